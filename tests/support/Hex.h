@@ -1,0 +1,19 @@
+// Hex text <-> bytes for tests and vector files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamrel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Accepts upper or lower case; blanks between digits are ignored. Throws on anything else.
+Bytes FromHex(std::string_view text);
+std::string ToHex(const std::uint8_t* data, std::size_t length);
+inline std::string ToHex(const Bytes& bytes) { return ToHex(bytes.data(), bytes.size()); }
+Bytes FromText(std::string_view text);
+
+}  // namespace tamrel::test
