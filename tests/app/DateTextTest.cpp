@@ -18,9 +18,9 @@ TEST(DateText, FormsMonthDayYearWithoutLeadingZeros) {
 }
 
 TEST(DateText, DamagedMonthDoesNotReadOutsideTheTable) {
-  EXPECT_EQ(DateText(2001, 0, 1), "???-1-2001");
-  EXPECT_EQ(DateText(2001, 13, 1), "???-1-2001");
-  EXPECT_EQ(DateText(2001, 255, 1), "???-1-2001");
+  EXPECT_EQ(DateText(2001, 0, 1), "\?\?\?-1-2001");
+  EXPECT_EQ(DateText(2001, 13, 1), "\?\?\?-1-2001");
+  EXPECT_EQ(DateText(2001, 255, 1), "\?\?\?-1-2001");
 }
 
 }  // namespace

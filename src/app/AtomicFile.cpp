@@ -1,0 +1,101 @@
+// Crash-safe replacement of a file through a temporary file and rename.
+#include "app/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tamrel::app {
+
+namespace {
+
+Error IoError(const std::string& what, int error) {
+  return Error::Make(ErrorCode::Io, what + ": " + SystemErrorText(error));
+}
+
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
+Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::path& target) {
+  std::filesystem::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  const std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return IoError(target.string(), errno);
+  return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::filesystem::path(name.data()), fd));
+}
+
+AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd)
+    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd) {}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+Status AtomicFile::Write(const void* data, std::size_t length) {
+  if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
+  const auto* p = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t n = ::write(m_fd, p, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoError(m_target.string(), errno);
+    }
+    p += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return Ok();
+}
+
+Status AtomicFile::Commit() {
+  if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
+  struct stat existing {};
+  const mode_t mode = ::stat(m_target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : DefaultFileMode();
+  if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
+    const int error = errno;
+    Discard();
+    return IoError(m_target.string(), error);
+  }
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(m_temporary.c_str());
+    return IoError(m_target.string(), error);
+  }
+  if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(m_temporary.c_str());
+    return IoError(m_target.string(), error);
+  }
+  // Make the rename itself durable.
+  std::filesystem::path directory = m_target.parent_path();
+  if (directory.empty()) directory = ".";
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return Ok();
+}
+
+void AtomicFile::Discard() noexcept {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
+  ::unlink(m_temporary.c_str());
+}
+
+}  // namespace tamrel::app

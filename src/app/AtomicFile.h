@@ -1,0 +1,44 @@
+// Crash-safe replacement of a file: the new content goes to a temporary file in the target's
+// directory, is flushed to disk and then renamed over the target, so that at any moment the
+// target holds either its old or its complete new content. An uncommitted file is removed.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+
+#include "app/Error.h"
+
+namespace tamrel::app {
+
+class AtomicFile {
+ public:
+  // Creates the temporary file beside target. Error code Io with the system's reason.
+  static Result<std::unique_ptr<AtomicFile>> Create(const std::filesystem::path& target);
+
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  Status Write(const void* data, std::size_t length);
+  // Flushes, gives the file the target's permissions (or the default ones for a new file),
+  // renames it over the target and flushes the directory entry.
+  Status Commit();
+  // Removes the temporary file; the target is untouched. Called by the destructor if needed.
+  void Discard() noexcept;
+
+  const std::filesystem::path& Target() const { return m_target; }
+  const std::filesystem::path& TemporaryPath() const { return m_temporary; }
+
+ private:
+  AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+
+  std::filesystem::path m_target;
+  std::filesystem::path m_temporary;
+  int m_fd = -1;
+};
+
+// The system's text for errno, for messages that add the reason.
+std::string SystemErrorText(int error);
+
+}  // namespace tamrel::app

@@ -1,0 +1,55 @@
+// Errors as values: a code for programs (CLI exit statuses, tests) and the message the user sees.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace tamrel::app {
+
+enum class ErrorCode {
+  Io,                 // a file could not be opened, read, written or renamed
+  NotAContainer,      // input is not a TMR file
+  UnsupportedFormat,  // a format code or record this program does not read
+  Truncated,          // input ends before a structure is complete
+  Corrupt,            // input is complete but its content is inconsistent
+  WrongKey,           // a password or key does not fit
+  Cancelled,          // the user cancelled
+  BadArgument,        // a caller or user supplied an unusable value
+  Internal,           // a bug: an exception reached a flow boundary
+};
+
+struct Error {
+  ErrorCode code = ErrorCode::Internal;
+  std::string message;  // exact text shown to the user
+
+  static Error Make(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+};
+
+// Either a value or an Error.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : m_data(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(Error error) : m_data(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return std::holds_alternative<T>(m_data); }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<T>(m_data); }
+  const T& value() const { return std::get<T>(m_data); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const Error& error() const { return std::get<Error>(m_data); }
+
+ private:
+  std::variant<T, Error> m_data;
+};
+
+// Result of an operation that has no value.
+struct Done {};
+using Status = Result<Done>;
+inline Status Ok() { return Done{}; }
+
+}  // namespace tamrel::app

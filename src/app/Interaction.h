@@ -1,0 +1,84 @@
+// The interaction interface: how a flow asks and tells the user, without knowing whether a
+// window, a terminal or a test script answers. The GUI, the CLI and the tests implement it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamrel::app {
+
+enum class MessageKind {
+  Error,
+  Warning,
+  Information,
+  Confirmation,
+};
+
+enum class Button {
+  Ok,
+  Cancel,
+  Yes,
+  No,
+  All,
+};
+
+// A modal message box. In text, "\r" is a line break.
+struct MessageRequest {
+  MessageKind kind = MessageKind::Information;
+  std::string text;
+  std::vector<Button> buttons{Button::Ok};
+};
+
+struct FileDialogRequest {
+  enum class Mode {
+    Open,
+    Save,
+  };
+  Mode mode = Mode::Open;
+  std::string title;
+  std::string defaultExtension;  // without the dot, e.g. "tpk"
+  std::string presetName;
+  std::string filter;            // "Description|pattern|Description|pattern|"
+  std::string initialDirectory;  // where the dialog opens; may not exist
+  bool promptOverwrite = false;  // ask before an existing file is replaced
+  bool mustExist = false;
+};
+
+struct FileDialogReply {
+  std::optional<std::string> path;  // absolute path of the chosen file; empty when cancelled
+  std::string directory;            // the directory the user ended in, also when cancelled
+};
+
+// The big-number progress window: one meter, a detail line and Cancel. Open while the
+// object lives; the main window stays disabled meanwhile.
+class BigNumProgressWindow {
+ public:
+  virtual ~BigNumProgressWindow() = default;
+  virtual void SetMeter(int percent) = 0;
+  // Lets pending events run, then tells whether Cancel was pressed.
+  virtual bool CancelRequested() = 0;
+};
+
+class Interaction {
+ public:
+  virtual ~Interaction() = default;
+
+  // Shows a message box and returns the button pressed (the first one for a single button).
+  virtual Button Message(const MessageRequest& request) = 0;
+  virtual FileDialogReply ChooseFile(const FileDialogRequest& request) = 0;
+  virtual std::unique_ptr<BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
+                                                                    const std::string& detail) = 0;
+  // The editor page's text changed through a flow: redraw it.
+  virtual void EditorChanged() {}
+
+  void ShowError(const std::string& text) { Message({MessageKind::Error, text, {Button::Ok}}); }
+  void ShowWarning(const std::string& text) { Message({MessageKind::Warning, text, {Button::Ok}}); }
+  void ShowInformation(const std::string& text) { Message({MessageKind::Information, text, {Button::Ok}}); }
+};
+
+// "N key" + "s" unless N is exactly 1: the plural rule of every count in messages.
+std::string CountText(long long count, const std::string& noun);
+
+}  // namespace tamrel::app

@@ -1,0 +1,110 @@
+// The settings state and the settings file.
+#include "app/Settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "app/IniFile.h"
+
+namespace tamrel::app {
+
+namespace {
+
+constexpr std::size_t kFlagWidth = 5;
+constexpr std::size_t kTextWidth = 254;
+
+bool ReadFlag(const IniFile& ini, const char* key) {
+  std::string value = ini.Get(kSettingsSection, key, kFlagWidth).value_or("false");
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return value == "true";
+}
+
+std::string ReadText(const IniFile& ini, const char* key) {
+  return ini.Get(kSettingsSection, key, kTextWidth).value_or("");
+}
+
+// A decimal number, or 0 for anything else; clamped to the groups' range -1..2.
+int ReadGroup(const IniFile& ini, const char* key) {
+  const std::string value = ini.Get(kSettingsSection, key, kFlagWidth).value_or("0");
+  std::size_t i = (!value.empty() && (value[0] == '-' || value[0] == '+')) ? 1 : 0;
+  if (i == value.size()) return 0;
+  long number = 0;
+  for (; i < value.size(); ++i) {
+    if (value[i] < '0' || value[i] > '9') return 0;
+    number = number * 10 + (value[i] - '0');
+  }
+  if (value[0] == '-') number = -number;
+  return static_cast<int>(std::clamp(number, -1L, 2L));
+}
+
+// A value that could not be read back whole is not written: a path cut short would name
+// another place.
+std::string Writable(const std::string& value) { return value.size() <= kTextWidth ? value : std::string(); }
+
+std::string CurrentDirectory() {
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+}  // namespace
+
+std::filesystem::path DefaultSettingsPath() {
+  if (const char* explicitPath = std::getenv("TAMREL_SETTINGS"); explicitPath && *explicitPath)
+    return explicitPath;
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    base = ".";
+  }
+  return base / "tamrel" / kSettingsFileName;
+}
+
+SettingsState LoadOptions(const std::filesystem::path& file) {
+  const IniFile ini = IniFile::Load(file);
+  SettingsState state;
+  state.DirStart = ReadFlag(ini, "DirStart");
+  const std::string lastDir = ReadText(ini, "LastDir");
+  if (state.DirStart && !lastDir.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(lastDir, ec);  // a directory that is gone is no error
+  }
+  state.LastDir = CurrentDirectory();
+  state.KeyDir = ReadText(ini, "KeyDir");
+  if (state.KeyDir.empty()) state.KeyDir = state.LastDir;
+  state.SaveOptions = ReadFlag(ini, "SaveOptions");
+  state.DefaultKeyRing = ReadText(ini, "DefaultKeyRing");
+  state.DefaultKeyID = ReadText(ini, "DefaultKeyID");
+  state.DecryptSource = ReadGroup(ini, "DecryptSource");
+  state.DecryptTarget = ReadGroup(ini, "DecryptTarget");
+  state.Signature = ReadGroup(ini, "Signature");
+  return state;
+}
+
+Status SaveOptions(const std::filesystem::path& file, const SettingsState& state) {
+  IniFile ini = IniFile::Load(file);
+  if (state.SaveOptions) {
+    ini.Set(kSettingsSection, "DecryptSource", std::to_string(state.DecryptSource));
+    ini.Set(kSettingsSection, "DecryptTarget", std::to_string(state.DecryptTarget));
+    ini.Set(kSettingsSection, "Signature", std::to_string(state.Signature));
+    ini.Set(kSettingsSection, "SaveOptions", "true");
+  } else {
+    ini.Set(kSettingsSection, "SaveOptions", "false");
+  }
+  ini.Set(kSettingsSection, "DirStart", state.DirStart ? "true" : "false");
+  ini.Set(kSettingsSection, "LastDir", state.DirStart ? Writable(state.LastDir) : std::string());
+  ini.Set(kSettingsSection, "KeyDir", Writable(state.KeyDir));
+  ini.Set(kSettingsSection, "DefaultKeyRing", Writable(state.DefaultKeyRing));
+  ini.Set(kSettingsSection, "DefaultKeyID", Writable(state.DefaultKeyID));
+
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  return ini.Save(file);
+}
+
+}  // namespace tamrel::app
