@@ -1,0 +1,93 @@
+// CRC-32: the lookup table, published check values, and the register against zlib's crc32 on
+// random data fed in random pieces.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/Hex.h"
+#include "support/VectorFile.h"
+#include "crypto/Crc.h"
+
+namespace tamrel::crypto {
+namespace {
+
+using test::Bytes;
+
+Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes bytes(length);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
+  return bytes;
+}
+
+std::uint32_t ZlibCrc32(std::uint32_t start, const std::uint8_t* data, std::size_t length) {
+  return static_cast<std::uint32_t>(crc32(start, data, static_cast<uInt>(length)));
+}
+
+TEST(Crc, TableEqualsZlibTable) {
+  EXPECT_EQ(CrcTable[0], 0u);
+  EXPECT_EQ(CrcTable[1], 0x77073096u);
+  EXPECT_EQ(CrcTable[255], 0x2D02EF8Du);
+  const z_crc_t* zlibTable = get_crc_table();
+  for (std::size_t n = 0; n < 256; ++n) EXPECT_EQ(CrcTable[n], zlibTable[n]) << "entry " << n;
+}
+
+TEST(Crc, PublishedCheckValues) {
+  for (const auto& v : test::LoadVectors("crc32.vec")) {
+    SCOPED_TRACE(v.source + ", line " + std::to_string(v.line));
+    const Bytes message = v.Has("Text") ? test::FromText(v.Text("Text")) : v.HexBytes("Msg");
+    const std::uint32_t expected =
+        static_cast<std::uint32_t>(std::stoul(v.Text("Crc"), nullptr, 16));
+    EXPECT_EQ(Crc32(message.data(), message.size()), expected);
+  }
+}
+
+TEST(Crc, EmptyDataLeavesRegisterAndGivesZeroChecksum) {
+  Crc crc;
+  crc.CrcValue = 0x12345678u;
+  crc.CrcUpdate(nullptr, 0);
+  EXPECT_EQ(crc.CrcValue, 0x12345678u);
+  EXPECT_EQ(Crc32(nullptr, 0), 0u);
+}
+
+// zlib complements the register on entry and exit, so zlib's crc32(c, ...) is the
+// complement of our register run from the complement of c.
+TEST(Crc, RegisterFromAnyStartMatchesZlibForEveryShortLengthAndAlignment) {
+  std::mt19937 rng(5202);
+  const Bytes data = RandomBytes(rng, 64);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; offset + length <= data.size() && length <= 40; ++length) {
+      const std::uint32_t start = static_cast<std::uint32_t>(rng());
+      Crc crc;
+      crc.CrcValue = ~start;
+      crc.CrcUpdate(data.data() + offset, length);
+      EXPECT_EQ(~crc.CrcValue, ZlibCrc32(start, data.data() + offset, length))
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
+TEST(Crc, RandomDataInRandomPiecesMatchesZlib) {
+  std::mt19937 rng(5203);
+  for (int trial = 0; trial < 30; ++trial) {
+    const Bytes data = RandomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 30000)(rng));
+    Crc crc;
+    crc.CrcValue = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < data.size();) {
+      const std::size_t piece =
+          std::min(data.size() - at, std::uniform_int_distribution<std::size_t>(0, 9000)(rng));
+      crc.CrcUpdate(data.data() + at, piece);
+      at += piece;
+    }
+    const std::uint32_t expected = ZlibCrc32(0, data.data(), data.size());
+    EXPECT_EQ(crc.CrcValue ^ 0xFFFFFFFFu, expected) << "trial " << trial;
+    EXPECT_EQ(Crc32(data.data(), data.size()), expected) << "trial " << trial;
+  }
+}
+
+}  // namespace
+}  // namespace tamrel::crypto
