@@ -39,7 +39,7 @@ class RecordingStream : public LzssStream {
  private:
   std::array<std::uint8_t, kLzssBufferSize> m_in{};
   std::array<std::uint8_t, kLzssBufferSize> m_out{};
-  const Bytes& m_compressed;
+  Bytes m_compressed;
   std::vector<std::size_t> m_pieces;
   std::size_t m_taken = 0;
   std::size_t m_fills = 0;
