@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace tamrel::app {
 namespace {
 
 Error IoError(const std::string& what, int error) {
-  return Error::Make(ErrorCode::Io, what + ": " + SystemErrorText(error));
+  return Error::Make(ErrorCode::Io, what + ": " + SystemErrorText(error), error);
 }
 
 mode_t DefaultFileMode() {
@@ -28,7 +29,16 @@ mode_t DefaultFileMode() {
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
-Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::path& target) {
+constexpr std::size_t kBufferSize = 8192;
+
+Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::path& requested) {
+  std::filesystem::path target = requested;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    if (!ec) target = std::move(resolved);
+  }
+  if (std::filesystem::is_directory(target, ec)) return IoError(requested.string(), EISDIR);
   std::filesystem::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
   const std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -40,7 +50,10 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::pa
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd) {}
+    : m_target(std::move(target)),
+      m_temporary(std::move(temporary)),
+      m_fd(fd),
+      m_buffer(std::make_unique<char[]>(kBufferSize)) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -48,19 +61,39 @@ Status AtomicFile::Write(const void* data, std::size_t length) {
   if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
   const auto* p = static_cast<const char*>(data);
   while (length > 0) {
-    const ssize_t n = ::write(m_fd, p, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return IoError(m_target.string(), errno);
+    const std::size_t piece = std::min(length, kBufferSize - m_used);
+    std::memcpy(m_buffer.get() + m_used, p, piece);
+    m_used += piece;
+    p += piece;
+    length -= piece;
+    if (m_used == kBufferSize) {
+      if (Status flushed = Flush(); !flushed) return flushed;
     }
-    p += n;
-    length -= static_cast<std::size_t>(n);
   }
+  return Ok();
+}
+
+Status AtomicFile::Flush() {
+  std::size_t done = 0;
+  while (done < m_used) {
+    const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      m_used = 0;
+      return IoError(m_target.string(), n == 0 ? ENOSPC : errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  m_used = 0;
   return Ok();
 }
 
 Status AtomicFile::Commit() {
   if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
+  if (Status flushed = Flush(); !flushed) {
+    Discard();
+    return flushed;
+  }
   struct stat existing {};
   const mode_t mode = ::stat(m_target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : DefaultFileMode();
   if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {

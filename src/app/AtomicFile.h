@@ -13,13 +13,16 @@ namespace tamrel::app {
 
 class AtomicFile {
  public:
-  // Creates the temporary file beside target. Error code Io with the system's reason.
+  // Creates the temporary file beside target. A target that is a symbolic link is resolved,
+  // so the file it points to is replaced, not the link; a directory is refused.
+  // Errors have code Io and the system's reason as their message.
   static Result<std::unique_ptr<AtomicFile>> Create(const std::filesystem::path& target);
 
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
+  // Buffered: a failure may show only in a later Write or in Commit.
   Status Write(const void* data, std::size_t length);
   // Flushes, gives the file the target's permissions (or the default ones for a new file),
   // renames it over the target and flushes the directory entry.
@@ -33,9 +36,13 @@ class AtomicFile {
  private:
   AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
 
+  Status Flush();
+
   std::filesystem::path m_target;
   std::filesystem::path m_temporary;
   int m_fd = -1;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_used = 0;
 };
 
 // The system's text for errno, for messages that add the reason.

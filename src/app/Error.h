@@ -22,8 +22,11 @@ enum class ErrorCode {
 struct Error {
   ErrorCode code = ErrorCode::Internal;
   std::string message;  // exact text shown to the user
+  int systemError = 0;  // errno of a failed system call, 0 when none
 
-  static Error Make(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+  static Error Make(ErrorCode code, std::string message, int systemError = 0) {
+    return Error{code, std::move(message), systemError};
+  }
 };
 
 // Either a value or an Error.
