@@ -1,0 +1,274 @@
+// The key ring file operations: create, read, read one record, insert, delete.
+#include "keys/KeyRingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/AtomicFile.h"
+
+namespace tamrel::keys {
+
+namespace {
+
+using app::Error;
+using app::ErrorCode;
+using app::Result;
+using app::Status;
+
+constexpr std::uint8_t kMagic[kMagicSize] = {'T', 'M', 'R', 'K', 'R', '3', '0'};
+// Records moved per read or write while a key ring is copied.
+constexpr std::size_t kChunkRecords = 64;
+
+std::uint64_t RecordOffset(std::uint64_t index) { return kMagicSize + kRecordSize * index; }
+
+Error OpenError(const std::filesystem::path& path) {
+  return Error::Make(ErrorCode::Io, "Error opening " + path.string());
+}
+
+Error ReadError(const std::filesystem::path& path, int error) {
+  return Error::Make(ErrorCode::Io, "Error reading " + path.string() + ": " + app::SystemErrorText(error));
+}
+
+Error ChangedError(const std::filesystem::path& path, const std::string& what) {
+  return Error::Make(ErrorCode::Io, "Error reading " + path.string() + ": " + what);
+}
+
+// A file opened for reading, closed when it goes out of scope.
+class InputFile {
+ public:
+  static Result<std::unique_ptr<InputFile>> Open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return OpenError(path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return OpenError(path);
+    }
+    return std::unique_ptr<InputFile>(new InputFile(path, fd, static_cast<std::uint64_t>(info.st_size)));
+  }
+
+  ~InputFile() { ::close(m_fd); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Reads up to `length` bytes at `offset`, fewer only at the end of the file.
+  Result<std::size_t> ReadAt(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(m_fd, data + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ReadError(m_path, errno);
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  // Reads exactly `length` bytes at `offset`; a file that ends earlier was cut meanwhile.
+  Status ReadExactly(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
+    const Result<std::size_t> got = ReadAt(data, length, offset);
+    if (!got) return got.error();
+    if (*got != length) return ChangedError(m_path, "the file ended early");
+    return app::Ok();
+  }
+
+  // The 7-byte magic is there.
+  Status CheckMagic() const {
+    std::uint8_t magic[kMagicSize];
+    const Result<std::size_t> got = ReadAt(magic, kMagicSize, 0);
+    if (!got) return got.error();
+    if (*got != kMagicSize || std::memcmp(magic, kMagic, kMagicSize) != 0)
+      return Error::Make(ErrorCode::UnsupportedFormat, "Unrecognized format in " + m_path.string());
+    return app::Ok();
+  }
+
+  // Whole records behind the magic when the file was opened.
+  std::uint64_t RecordCount() const { return m_size < kMagicSize ? 0 : (m_size - kMagicSize) / kRecordSize; }
+
+ private:
+  InputFile(std::filesystem::path path, int fd, std::uint64_t size)
+      : m_path(std::move(path)), m_fd(fd), m_size(size) {}
+
+  std::filesystem::path m_path;
+  int m_fd;
+  std::uint64_t m_size;
+};
+
+Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path) {
+  Result<std::unique_ptr<InputFile>> file = InputFile::Open(path);
+  if (!file) return file;
+  if (Status magic = (*file)->CheckMagic(); !magic) return magic.error();
+  return file;
+}
+
+// Refuses a key ring whose record count differs from the caller's last reading: positions
+// computed from that reading would name other records.
+Status CheckCount(const InputFile& file, const std::filesystem::path& path, std::size_t count) {
+  const std::uint64_t actual = file.RecordCount();
+  if (actual == count) return app::Ok();
+  return Error::Make(ErrorCode::BadArgument, path.string() + " was changed by another program: it holds " +
+                                                 std::to_string(actual) + " keys instead of " +
+                                                 std::to_string(count) + ". Open the key ring again.");
+}
+
+// The new content of a key ring on its way to the temporary file: the magic, then records
+// copied from the old file or given, buffered in chunks.
+class RingWriter {
+ public:
+  explicit RingWriter(app::AtomicFile& out) : m_out(out) {
+    m_buffer.reserve(kChunkRecords * kRecordSize);
+    m_buffer.insert(m_buffer.end(), kMagic, kMagic + kMagicSize);
+  }
+
+  Status Add(const std::uint8_t* record) {
+    m_buffer.insert(m_buffer.end(), record, record + kRecordSize);
+    return m_buffer.size() >= kChunkRecords * kRecordSize ? Flush() : app::Ok();
+  }
+
+  // Copies records [first, last) of `in`, skipping those `skip` names.
+  template <typename Skip>
+  Status CopyFrom(const InputFile& in, std::uint64_t first, std::uint64_t last, Skip skip) {
+    std::vector<std::uint8_t> chunk(kChunkRecords * kRecordSize);
+    for (std::uint64_t i = first; i < last;) {
+      const std::uint64_t n = std::min<std::uint64_t>(kChunkRecords, last - i);
+      if (Status s = in.ReadExactly(chunk.data(), n * kRecordSize, RecordOffset(i)); !s) return s;
+      for (std::uint64_t k = 0; k < n; ++k)
+        if (!skip(i + k))
+          if (Status s = Add(chunk.data() + k * kRecordSize); !s) return s;
+      i += n;
+    }
+    return app::Ok();
+  }
+
+  Status Flush() {
+    Status written = m_out.Write(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    if (!written) return Error::Make(ErrorCode::Io, "Error writing " + written.error().message);
+    return app::Ok();
+  }
+
+  Status Commit() {
+    if (Status s = Flush(); !s) return s;
+    if (Status s = m_out.Commit(); !s)
+      return Error::Make(ErrorCode::Io, "Error writing " + s.error().message);
+    return app::Ok();
+  }
+
+ private:
+  app::AtomicFile& m_out;
+  std::vector<std::uint8_t> m_buffer;
+};
+
+Result<std::unique_ptr<app::AtomicFile>> CreateReplacement(const std::filesystem::path& path) {
+  Result<std::unique_ptr<app::AtomicFile>> out = app::AtomicFile::Create(path);
+  if (!out) return Error::Make(ErrorCode::Io, "Error writing " + out.error().message);
+  return out;
+}
+
+}  // namespace
+
+Status CreateKeyRing(const std::filesystem::path& path) {
+  const Error failed = Error::Make(ErrorCode::Io, "Error creating " + path.filename().string());
+  Result<std::unique_ptr<app::AtomicFile>> out = app::AtomicFile::Create(path);
+  if (!out) return failed;
+  if (!(*out)->Write(kMagic, kMagicSize) || !(*out)->Commit()) return failed;
+  return app::Ok();
+}
+
+Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path) {
+  Result<std::unique_ptr<InputFile>> file = OpenKeyRing(path);
+  if (!file) return file.error();
+
+  // Read to the end of the file rather than to the size seen at opening: what counts is what
+  // the reads deliver, and a trailing partial record is dropped.
+  std::vector<TPubKeyRecord> records;
+  std::vector<std::uint8_t> chunk(kChunkRecords * kRecordSize);
+  for (std::uint64_t offset = kMagicSize;;) {
+    const Result<std::size_t> got = (*file)->ReadAt(chunk.data(), chunk.size(), offset);
+    if (!got) return got.error();
+    const std::size_t whole = *got / kRecordSize;
+    for (std::size_t k = 0; k < whole; ++k) {
+      TPubKeyRecord& record = records.emplace_back();
+      std::memcpy(record.bytes.data(), chunk.data() + k * kRecordSize, kRecordSize);
+    }
+    if (*got < chunk.size()) break;
+    offset += chunk.size();
+  }
+  return records;
+}
+
+Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std::size_t index) {
+  Result<std::unique_ptr<InputFile>> file = OpenKeyRing(path);
+  if (!file) return file.error();
+  const std::uint64_t count = (*file)->RecordCount();
+  if (index >= count)
+    return Error::Make(ErrorCode::Truncated, "Error reading key " + std::to_string(index + 1) + " from " +
+                                                 path.string() + ": the key ring holds " +
+                                                 std::to_string(count) + (count == 1 ? " key" : " keys"));
+  TPubKeyRecord record;
+  const Result<std::size_t> got = (*file)->ReadAt(record.bytes.data(), kRecordSize, RecordOffset(index));
+  if (!got) return got.error();
+  if (*got != kRecordSize) {
+    Error error = ChangedError(path, "the file ended early");
+    error.code = ErrorCode::Truncated;
+    return error;
+  }
+  return record;
+}
+
+Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record) {
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
+  if (!opened) return opened.error();
+  const InputFile& in = **opened;
+  if (Status s = CheckCount(in, path, count); !s) return s;
+
+  // The slot the in-place algorithm would fill: after the last record, searching from the
+  // end, whose key is not greater than the new one.
+  const std::string key = NameSortKey(record.UserName());
+  std::uint64_t slot = count;
+  TPubKeyRecord existing;
+  while (slot > 0) {
+    if (Status s = in.ReadExactly(existing.bytes.data(), kRecordSize, RecordOffset(slot - 1)); !s) return s;
+    if (NameSortKey(existing.UserName()) <= key) break;  // bytewise, as unsigned values
+    --slot;
+  }
+
+  Result<std::unique_ptr<app::AtomicFile>> out = CreateReplacement(path);
+  if (!out) return out.error();
+  RingWriter writer(**out);
+  const auto none = [](std::uint64_t) { return false; };
+  if (Status s = writer.CopyFrom(in, 0, slot, none); !s) return s;
+  if (Status s = writer.Add(record.bytes.data()); !s) return s;
+  if (Status s = writer.CopyFrom(in, slot, count, none); !s) return s;
+  return writer.Commit();
+}
+
+Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count,
+                        const std::vector<bool>& selected) {
+  assert(selected.size() == count);
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
+  if (!opened) return opened.error();
+  const InputFile& in = **opened;
+  if (Status s = CheckCount(in, path, count); !s) return s;
+  if (std::find(selected.begin(), selected.end(), true) == selected.end()) return app::Ok();
+
+  Result<std::unique_ptr<app::AtomicFile>> out = CreateReplacement(path);
+  if (!out) return out.error();
+  RingWriter writer(**out);
+  const auto isSelected = [&](std::uint64_t i) { return i < selected.size() && selected[i]; };
+  if (Status s = writer.CopyFrom(in, 0, count, isSelected); !s) return s;
+  return writer.Commit();
+}
+
+}  // namespace tamrel::keys

@@ -1,0 +1,45 @@
+// The key ring file: "TMRKR30" followed by 676-byte records in name sort key order, and the
+// five operations on it. Every change writes the complete new key ring to a temporary file
+// beside it and renames it over the old one, so that a failure at any moment leaves either the
+// old or the new key ring. A change interrupted by a crash may leave its temporary file
+// behind: a hidden file "." + key ring file name + "." + six random characters in the key
+// ring's directory, never named *.tpk.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "app/Error.h"
+#include "keys/PubKeyRecord.h"
+
+namespace tamrel::keys {
+
+// Creates the file, or replaces an existing one, holding only the magic.
+// Error: "Error creating " + file name without directory (Io).
+app::Status CreateKeyRing(const std::filesystem::path& path);
+
+// All whole records in file order; a trailing partial record is ignored. Records are not
+// checked (not even their CRC). Errors: "Error opening " + path (Io); "Unrecognized format in "
+// + path (UnsupportedFormat) for a file shorter than 7 bytes or with another magic; a read
+// error names the file (Io).
+app::Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path);
+
+// Record `index` (0 = first) with one positioned read. Errors as ReadKeyRing, and Truncated
+// for an index at or beyond the last whole record.
+app::Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std::size_t index);
+
+// Stores `record` after the last record (counted from the end) whose name sort key is less
+// than or equal to its own; in a sorted key ring, after every record with an equal key.
+// `count` is the record count of the caller's last reading: a key ring that now holds another
+// number of whole records was changed meanwhile and is refused (BadArgument), unchanged.
+app::Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count,
+                            const TPubKeyRecord& record);
+
+// Removes every record whose index is selected and keeps the order of the others.
+// `selected` has `count` entries; `count` is checked as for InsertKeyRecord. A selection of
+// nothing leaves the file untouched.
+app::Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count,
+                             const std::vector<bool>& selected);
+
+}  // namespace tamrel::keys

@@ -1,0 +1,71 @@
+// A scripted stand-in for the user: answers the flows' requests from a queue of expected
+// requests and records every request. An unexpected request, a request that does not match
+// the next expectation, or an expectation left unused fails the test.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Interaction.h"
+
+namespace tamrel::test {
+
+class ScriptedInteraction : public app::Interaction {
+ public:
+  ~ScriptedInteraction() override;
+
+  // Expect a message box of this kind with exactly this text; answer with the button.
+  ScriptedInteraction& ExpectMessage(app::MessageKind kind, std::string text, app::Button answer = app::Button::Ok);
+  ScriptedInteraction& ExpectError(std::string text) { return ExpectMessage(app::MessageKind::Error, std::move(text)); }
+  ScriptedInteraction& ExpectWarning(std::string text) { return ExpectMessage(app::MessageKind::Warning, std::move(text)); }
+  ScriptedInteraction& ExpectInformation(std::string text) {
+    return ExpectMessage(app::MessageKind::Information, std::move(text));
+  }
+  // Expect a file dialog with this title; answer with a path (nullopt: cancelled) and the
+  // directory the user ended in.
+  ScriptedInteraction& ExpectFileDialog(std::string title, std::optional<std::string> path, std::string directory = {});
+  // Expect the big-number progress window; cancel once the meter has been set cancelAfter times.
+  ScriptedInteraction& ExpectBigNumProgress(std::string caption, std::string detail,
+                                            std::optional<int> cancelAfter = std::nullopt);
+
+  app::Button Message(const app::MessageRequest& request) override;
+  app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
+  std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
+                                                                 const std::string& detail) override;
+  void EditorChanged() override { ++editorChanges; }
+
+  // Every request in order, as "Error: text", "File: title", "Progress: caption | detail".
+  std::vector<std::string> log;
+  // The file dialog requests in order, for checking their set-up.
+  std::vector<app::FileDialogRequest> fileDialogs;
+  // Meter values set on big-number progress windows, in order.
+  std::vector<int> meters;
+  int editorChanges = 0;
+
+ private:
+  struct Expectation {
+    enum class Type {
+      Message,
+      File,
+      Progress,
+    };
+    Type type = Type::Message;
+    app::MessageKind kind{};
+    std::string text;    // message text, dialog title or progress caption
+    std::string detail;  // progress detail
+    app::Button answer = app::Button::Ok;
+    std::optional<std::string> path;
+    std::string directory;
+    std::optional<int> cancelAfter;
+  };
+  std::optional<Expectation> Next(Expectation::Type type, const std::string& what);
+
+  std::deque<Expectation> m_script;
+};
+
+std::string KindName(app::MessageKind kind);
+
+}  // namespace tamrel::test
