@@ -25,32 +25,6 @@ struct Change {
   std::vector<bool> selected;  // empty for an insertion
 };
 
-// A fresh directory, on a RAM file system where there is one: flushing to disk costs nothing
-// there, so the killed process spends its time copying records rather than waiting, and most
-// kills land in the middle of a change.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-    std::string name = (base / "tamrel-crash-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) m_path = name;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
 std::string SurnameFor(std::uint64_t n) { return "L" + std::to_string((n * 2654435761u) % 100003u); }
 
 // Change j of round r of a key ring holding `count` records; the same on both sides of fork.
@@ -108,8 +82,7 @@ std::string Image(const std::vector<TPubKeyRecord>& records) {
 }
 
 TEST(KeyRingCrash, KilledChangesLeaveEitherTheOldOrTheNewKeyRing) {
-  ScratchDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  test::TempDir dir(/*preferRam=*/true);
   const auto path = dir.path() / "ring.tpk";
   std::vector<TPubKeyRecord> records;
   for (std::uint32_t i = 0; i < 500; ++i)

@@ -8,7 +8,9 @@ namespace tamrel::test {
 
 class TempDir {
  public:
-  TempDir();
+  // preferRam: on a RAM file system where there is one, so that flushing to disk costs
+  // nothing (crash tests want the killed process busy writing, not waiting).
+  explicit TempDir(bool preferRam = false);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,256 @@
+// Public key text blocks: export and import.
+#include "keys/KeyBlocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "app/DateText.h"
+#include "crypto/BigPower.h"
+#include "crypto/ByteOrder.h"
+#include "crypto/Prime.h"
+#include "crypto/Radix64.h"
+#include "keys/KeyRingFile.h"
+
+namespace tamrel::keys {
+
+namespace {
+
+constexpr std::size_t kWindowBytes = crypto::kRadix64LineBytes;  // one body line: 48 bytes
+constexpr std::size_t kHeadBytes = 25;                            // date, counter, Q
+
+std::string Upper(std::string_view text, std::size_t count) {
+  std::string out(text.substr(0, std::min(count, text.size())));
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The body stream: date, counter, Q, the significant bytes of Y, CRC; padded to whole groups.
+std::vector<std::uint8_t> BodyStream(const TPubKeyRecord& record) {
+  const std::size_t yBytes = record.Words() * 4;
+  std::vector<std::uint8_t> body(kHeadBytes + yBytes + 4, 0);
+  const std::uint16_t year = record.ExpYear();
+  body[0] = static_cast<std::uint8_t>(year >> 4);
+  body[1] = static_cast<std::uint8_t>(((year & 0x0F) << 4) | (record.ExpMonth() & 0x0F));
+  body[2] = record.ExpDay();
+  crypto::Store16Le(&body[3], record.Counter());
+  const auto q = record.Q();
+  std::copy(q.begin(), q.end(), body.begin() + 5);
+  const crypto::BigNum y = record.Y();
+  for (std::size_t w = 0; w < record.Words(); ++w) crypto::Store32Le(&body[kHeadBytes + 4 * w], y[w]);
+  crypto::Store32Le(&body[kHeadBytes + yBytes], record.CRC());
+  body.resize((body.size() + 2) / 3 * 3, 0);
+  return body;
+}
+
+// Reads the body of a block line by line through a 48-byte window.
+class BodyReader {
+ public:
+  BodyReader(const app::TextBuffer& text, std::size_t& line) : m_text(text), m_line(line) {}
+
+  // Decodes the next line into the window; false when the text has no more lines.
+  bool NextLine() {
+    if (m_line >= m_text.WrappedLineCount()) return false;
+    ++m_line;
+    const std::string content = m_text.WrappedLine(m_line);
+    crypto::Radix64Decode(std::string_view(content).substr(0, std::min<std::size_t>(content.size(), 64)),
+                          m_window.data(), m_window.size());
+    m_position = 0;
+    return true;
+  }
+
+  // The next count bytes, refilling the window from the next line when it is used up.
+  bool Take(std::uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (m_position == kWindowBytes && !NextLine()) return false;
+      out[i] = m_window[m_position++];
+    }
+    return true;
+  }
+
+  const std::array<std::uint8_t, kWindowBytes>& Window() const { return m_window; }
+  void Skip(std::size_t count) { m_position += count; }
+
+ private:
+  const app::TextBuffer& m_text;
+  std::size_t& m_line;
+  std::array<std::uint8_t, kWindowBytes> m_window{};
+  std::size_t m_position = kWindowBytes;
+};
+
+}  // namespace
+
+app::Result<std::vector<std::string>> KeyBlockLines(const TPubKeyRecord& record) {
+  const std::string id = KeyIdString(record);
+  if (!record.ValidKeySize())
+    return app::Error::Make(app::ErrorCode::Corrupt, "Key " + id + " has an invalid key size and cannot be exported.");
+  if (record.ExpYear() > 4095)
+    return app::Error::Make(app::ErrorCode::Corrupt,
+                            "Key " + id + " cannot be exported: its expiration year is above 4095.");
+  std::vector<std::string> lines;
+  lines.push_back("Begin TmrKey30 " + id);
+  lines.push_back(record.UserName());
+  const std::vector<std::uint8_t> body = BodyStream(record);
+  for (std::string& line : crypto::Radix64EncodeLines(body.data(), body.size())) lines.push_back(std::move(line));
+  lines.push_back("End TmrKey " + app::DateText(record.ExpYear(), record.ExpMonth(), record.ExpDay()));
+  return lines;
+}
+
+ExportOutcome ExportKeyBlocks(const std::filesystem::path& keyRing, const std::vector<std::size_t>& indexes,
+                              app::TextBuffer& text, app::Interaction& ui) {
+  ExportOutcome outcome;
+  std::size_t& exported = outcome.exported;
+  for (std::size_t index : indexes) {
+    const auto record = ReadKeyRecord(keyRing, index);
+    if (!record) {
+      ui.ShowError(record.error().message);
+      outcome.readFailed = true;
+      break;
+    }
+    const auto lines = KeyBlockLines(*record);
+    if (!lines) {
+      ui.ShowError(lines.error().message);
+      continue;
+    }
+    text.AppendParagraph("");
+    for (const std::string& line : *lines) text.AppendParagraph(line);
+    ++exported;
+  }
+  if (exported > 0) {
+    text.SetModified(true);
+    ui.EditorChanged();
+  }
+  return outcome;
+}
+
+ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing,
+                              std::size_t& recordCount, app::Interaction& ui) {
+  ImportOutcome outcome;
+  const std::size_t lineCount = text.WrappedLineCount();
+  std::size_t j = 0;  // the last line read
+  auto stop = [&](const std::string& message) {
+    ui.ShowError(message);
+    outcome.showSummary = false;
+    return outcome;
+  };
+
+  while (recordCount < kMaxKeysPerRing && j < lineCount) {
+    // Find the next first line of a block.
+    std::string first;
+    while (j < lineCount) {
+      first = text.WrappedLine(++j);
+      if (Upper(first, 14) == "BEGIN TMRKEY30") break;
+      first.clear();
+    }
+    if (first.empty()) break;
+    const std::size_t beginLine = j;
+
+    TPubKeyRecord record;
+    if (first.size() < 16) continue;
+    const char mark = first[15];
+    const std::uint8_t keySize = mark == '-' ? 0 : mark == '+' ? 1 : mark == '*' ? 2 : 3;
+    if (keySize > 2) continue;
+    record.SetKeySize(keySize);
+
+    const std::string hex = first.substr(16, 8);
+    std::uint32_t keyId = 0;
+    bool hexOk = !hex.empty();
+    for (char c : hex) {
+      const int digit = HexDigit(c);
+      if (digit < 0) hexOk = false;
+      keyId = (keyId << 4) | static_cast<std::uint32_t>(std::max(digit, 0));
+    }
+    if (!hexOk)
+      return stop("Key block at line " + std::to_string(beginLine) + " has an invalid key ID: \"" + hex + "\".");
+    record.SetKeyID(keyId);
+    const std::string id = KeyIdString(keySize, keyId);
+    const std::string cutOff = "Key block for " + id + " at line " + std::to_string(beginLine) +
+                               " is cut off by the end of the text.";
+
+    if (j >= lineCount) return stop(cutOff);
+    const std::string name = text.WrappedLine(++j);
+    record.SetUserName(std::string_view(name).substr(0, std::min<std::size_t>(name.size(), 64)));
+
+    BodyReader body(text, j);
+    if (!body.NextLine()) return stop(cutOff);
+    const auto& head = body.Window();
+    const int year = head[0] * 16 + (head[1] >> 4);
+    const int month = head[1] & 0x0F;
+    const int day = head[2];
+    if (!IsCalendarDate(year, month, day)) {
+      ui.ShowError("Key: " + id + " has invalid expiration date.");
+      continue;
+    }
+    record.SetExpiration(static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                         static_cast<std::uint8_t>(day));
+    record.SetCounter(crypto::Load16Le(&head[3]));
+    std::array<std::uint8_t, 20> q{};
+    std::copy_n(head.begin() + 5, q.size(), q.begin());
+    record.SetQ(q);
+    body.Skip(kHeadBytes);
+
+    const std::size_t words = record.Words();
+    std::array<std::uint8_t, 192> yBytes{};
+    if (!body.Take(yBytes.data(), words * 4)) return stop(cutOff);
+    crypto::BigNum y{};
+    for (std::size_t w = 0; w < words; ++w) y[w] = crypto::Load32Le(&yBytes[w * 4]);
+    record.SetY(y);
+
+    crypto::Prime prime;
+    prime.PrimeQ = q;
+    prime.PrimeCounter = record.Counter();
+    prime.HashExpand(words - 5);
+    prime.AddCounter();
+    prime.FormPrime(words);
+    record.SetP(prime.PrimeP);
+
+    crypto::BigNum g{};
+    crypto::BigPowerStatus status;
+    {
+      auto window = ui.ShowBigNumProgress("Creating generator for key: " + std::to_string(outcome.added + 1),
+                                          std::to_string(words * 32) + "-bit g");
+      crypto::BigPowerProgress progress;
+      progress.ShowProgress = true;
+      progress.ProgressBase = 0;
+      progress.ProgressSpan = 100;
+      progress.step = [&](std::optional<int> meter) {
+        if (meter) window->SetMeter(*meter);
+        return window->CancelRequested();
+      };
+      status = crypto::BigPow2Mod(g, prime.PrimeX, prime.PrimeP, words, progress);
+    }
+    if (status == crypto::BigPowerStatus::Cancelled) break;
+    if (status == crypto::BigPowerStatus::BadModulus) {
+      // Only a damaged Q gives a prime shorter than its size class.
+      ui.ShowError("Key: " + id + " has an invalid prime modulus.");
+      continue;
+    }
+    record.SetG(g);
+
+    std::array<std::uint8_t, 4> crc{};
+    if (!body.Take(crc.data(), crc.size())) return stop(cutOff);
+    record.SetCRC(crypto::Load32Le(crc.data()));
+    if (record.ComputeCrc() != record.CRC()) {
+      ui.ShowError("CRC failure for key: " + id);
+      continue;
+    }
+
+    if (j >= lineCount) return stop(cutOff);
+    if (Upper(text.WrappedLine(++j), 10) != "END TMRKEY") continue;
+    if (app::Status inserted = InsertKeyRecord(keyRing, recordCount, record); !inserted)
+      return stop(inserted.error().message);
+    ++outcome.added;
+    ++recordCount;
+    outcome.lastUserName = record.UserName();
+  }
+  return outcome;
+}
+
+}  // namespace tamrel::keys

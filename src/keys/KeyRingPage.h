@@ -1,0 +1,68 @@
+// The logic of the Keys page: the current key ring, its list of keys, the label and the
+// buttons' enabled states, and the flows behind Open, New, Default, Close, Delete, Import
+// and Export. The page widget only draws this state and forwards its events.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Interaction.h"
+#include "app/Settings.h"
+#include "app/TextBuffer.h"
+
+namespace tamrel::keys {
+
+class KeyRingPage {
+ public:
+  KeyRingPage(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1)
+      : m_settings(settings), m_ui(ui), m_editor(editor1) {}
+
+  // State (read by the widget).
+  std::string KeyRingPath;  // empty when no key ring is open
+  std::string KeyRingFileName;
+  std::size_t RecordCount = 0;
+  std::size_t ExpiredCount = 0;
+  std::optional<std::size_t> DefaultIndex;
+  std::vector<std::string> Lines;  // KeyListBox
+  std::vector<bool> Selected;      // one flag per line; the widget keeps it in step
+
+  std::string KeyLabel = kNoKeyRing;
+  bool CloseEnabled = false;
+  bool ImportEnabled = false;
+  bool ExportEnabled = false;
+  bool DeleteEnabled = false;
+  bool VerifyEnabled = false;
+
+  void UpdateKeyPage();
+  // Fills the list from the current key ring; false (after the message and CloseKeyRing)
+  // when it cannot be read.
+  bool LoadKeyList();
+  void CloseKeyRing();
+
+  void KeyRingOpenBtnClick();
+  void KeyRingCloseBtnClick() { CloseKeyRing(); }
+  void KeyRingDefaultBtnClick();
+  void KeyRingNewBtnClick();
+  void KeyDeleteBtnClick();
+  void KeyListBoxClick();      // the selection changed
+  void KeyFromEditorBtnClick();  // import key text blocks from the editor
+  void KeyToEditorBtnClick();    // export the selected keys to the editor
+
+  std::size_t SelectedCount() const;
+  void SelectOnly(std::size_t index);
+
+  static constexpr const char* kNoKeyRing = "No key ring selected";
+
+ private:
+  void OpenAs(const std::string& path);
+  void WarnExpired();
+  void UpdateSelectionButtons();
+
+  app::SettingsState& m_settings;
+  app::Interaction& m_ui;
+  app::TextBuffer& m_editor;
+};
+
+}  // namespace tamrel::keys

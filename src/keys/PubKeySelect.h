@@ -1,0 +1,47 @@
+// The logic of the public key selection dialog: lists one key ring, lets the user switch to
+// another, preselects a key and hands back the key ring, the key ID string and the position
+// of the picked key. The window only draws this state and forwards its events.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Interaction.h"
+#include "app/Settings.h"
+
+namespace tamrel::keys {
+
+class PubKeySelect {
+ public:
+  PubKeySelect(app::SettingsState& settings, app::Interaction& ui) : m_settings(settings), m_ui(ui) {}
+
+  // In: the key ring to list and the key to preselect. Out: the key ring listed when the
+  // dialog closed and the picked key's ID string (empty for none).
+  std::string SelectKeyRing;
+  std::string SelectKeyID;
+  std::string Caption;
+
+  // What the dialog shows.
+  std::string Label = kNoKeyRing;
+  std::vector<std::string> Lines;  // KeyRingCB: one display line per record
+  int ItemIndex = -1;              // selected entry, -1 for none
+  bool FocusOnOk = false;          // else on "Key Ring"
+
+  void FormShow();
+  void LoadKeyRing();
+  void BitBtn1Click();  // "Key Ring"
+  void BitBtn2Click();  // OK
+
+  // Position of the picked entry in SelectKeyRing after OK, -1 for none.
+  int PickedPosition() const { return SelectKeyID.empty() ? -1 : ItemIndex; }
+
+  static constexpr const char* kNoKeyRing = "No key ring selected";
+
+ private:
+  void ShowNoKeyRing();
+
+  app::SettingsState& m_settings;
+  app::Interaction& m_ui;
+};
+
+}  // namespace tamrel::keys
