@@ -1,0 +1,162 @@
+// CBC chaining of Blowfish, CAST-128 and their cascade over buffers, in place, with the
+// chaining value kept in `CipherIV`.
+#include "crypto/BfCast.h"
+
+#include <cassert>
+
+#include "crypto/ByteOrder.h"
+#include "crypto/SecureWipe.h"
+
+namespace tamrel::crypto {
+
+namespace {
+
+enum class WordOrder {
+  BigEndian,
+  LittleEndian,
+};
+
+template <WordOrder Order>
+std::uint32_t LoadWord(const std::uint8_t* p) {
+  if constexpr (Order == WordOrder::BigEndian) {
+    return Load32Be(p);
+  } else {
+    return Load32Le(p);
+  }
+}
+
+template <WordOrder Order>
+void StoreWord(std::uint8_t* p, std::uint32_t v) {
+  if constexpr (Order == WordOrder::BigEndian) {
+    Store32Be(p, v);
+  } else {
+    Store32Le(p, v);
+  }
+}
+
+// The chaining words are always the little-endian readings of `CipherIV`, whatever the data order.
+template <WordOrder Order, typename Cipher>
+void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer,
+                const Cipher& cipher) {
+  assert(buffer != nullptr || length == 0);
+  std::uint32_t iv0 = Load32Le(iv.data());
+  std::uint32_t iv1 = Load32Le(iv.data() + 4);
+  for (std::size_t blocks = length / 8; blocks > 0; --blocks, buffer += 8) {
+    iv0 ^= LoadWord<Order>(buffer);
+    iv1 ^= LoadWord<Order>(buffer + 4);
+    cipher(iv0, iv1);
+    StoreWord<Order>(buffer, iv0);
+    StoreWord<Order>(buffer + 4, iv1);
+  }
+  Store32Le(iv.data(), iv0);
+  Store32Le(iv.data() + 4, iv1);
+}
+
+// CBC decryption of one block needs only ciphertext, so blocks go in pairs whose rounds overlap.
+template <WordOrder Order, typename Inverse, typename InverseTwo>
+void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer,
+                const Inverse& inverse, const InverseTwo& inverseTwo) {
+  assert(buffer != nullptr || length == 0);
+  std::uint32_t iv0 = Load32Le(iv.data());
+  std::uint32_t iv1 = Load32Le(iv.data() + 4);
+  std::size_t blocks = length / 8;
+  for (; blocks >= 2; blocks -= 2, buffer += 16) {
+    const std::uint32_t c0 = LoadWord<Order>(buffer);
+    const std::uint32_t c1 = LoadWord<Order>(buffer + 4);
+    const std::uint32_t c2 = LoadWord<Order>(buffer + 8);
+    const std::uint32_t c3 = LoadWord<Order>(buffer + 12);
+    std::uint32_t p0 = c0;
+    std::uint32_t p1 = c1;
+    std::uint32_t p2 = c2;
+    std::uint32_t p3 = c3;
+    inverseTwo(p0, p1, p2, p3);
+    StoreWord<Order>(buffer, p0 ^ iv0);
+    StoreWord<Order>(buffer + 4, p1 ^ iv1);
+    StoreWord<Order>(buffer + 8, p2 ^ c0);
+    StoreWord<Order>(buffer + 12, p3 ^ c1);
+    iv0 = c2;
+    iv1 = c3;
+  }
+  if (blocks == 1) {
+    const std::uint32_t c0 = LoadWord<Order>(buffer);
+    const std::uint32_t c1 = LoadWord<Order>(buffer + 4);
+    std::uint32_t p0 = c0;
+    std::uint32_t p1 = c1;
+    inverse(p0, p1);
+    StoreWord<Order>(buffer, p0 ^ iv0);
+    StoreWord<Order>(buffer + 4, p1 ^ iv1);
+    iv0 = c0;
+    iv1 = c1;
+  }
+  Store32Le(iv.data(), iv0);
+  Store32Le(iv.data() + 4, iv1);
+}
+
+}  // namespace
+
+BfCast::~BfCast() {
+  SecureWipeObject(BlowfishKey);
+  SecureWipeObject(CastKey);
+  SecureWipeObject(CipherIV);
+}
+
+void BfCast::BlowfishInit(std::uint8_t variant) { m_blowfish.BlowfishInit(BlowfishKey, variant); }
+
+void BfCast::CastInit() { m_cast.CastInit(CastKey); }
+
+void BfCast::BlowfishEncryptCBC(std::uint8_t variant, std::size_t length, std::uint8_t* buffer) {
+  const auto cipher = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.BlowfishEncryptBlock(l, r); };
+  if (variant == BlowfishStandardTables) {
+    EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, cipher);
+  } else {
+    EncryptCbc<WordOrder::LittleEndian>(CipherIV, length, buffer, cipher);
+  }
+}
+
+void BfCast::BlowfishDecryptCBC(std::uint8_t variant, std::size_t length, std::uint8_t* buffer) {
+  const auto inverse = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.BlowfishDecryptBlock(l, r); };
+  const auto inverseTwo = [this](std::uint32_t& l0, std::uint32_t& r0, std::uint32_t& l1, std::uint32_t& r1) {
+    m_blowfish.BlowfishDecryptTwoBlocks(l0, r0, l1, r1);
+  };
+  if (variant == BlowfishStandardTables) {
+    DecryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, inverse, inverseTwo);
+  } else {
+    DecryptCbc<WordOrder::LittleEndian>(CipherIV, length, buffer, inverse, inverseTwo);
+  }
+}
+
+void BfCast::CastEncryptCBC(std::size_t length, std::uint8_t* buffer) {
+  EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) {
+    m_cast.CastEncryptBlock(l, r);
+  });
+}
+
+void BfCast::CastDecryptCBC(std::size_t length, std::uint8_t* buffer) {
+  DecryptCbc<WordOrder::BigEndian>(
+      CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) { m_cast.CastDecryptBlock(l, r); },
+      [this](std::uint32_t& l0, std::uint32_t& r0, std::uint32_t& l1, std::uint32_t& r1) {
+        m_cast.CastDecryptTwoBlocks(l0, r0, l1, r1);
+      });
+}
+
+void BfCast::CascadeEncryptCBC(std::size_t length, std::uint8_t* buffer) {
+  EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) {
+    m_blowfish.BlowfishEncryptBlock(l, r);
+    m_cast.CastEncryptBlock(l, r);
+  });
+}
+
+void BfCast::CascadeDecryptCBC(std::size_t length, std::uint8_t* buffer) {
+  DecryptCbc<WordOrder::BigEndian>(
+      CipherIV, length, buffer,
+      [this](std::uint32_t& l, std::uint32_t& r) {
+        m_cast.CastDecryptBlock(l, r);
+        m_blowfish.BlowfishDecryptBlock(l, r);
+      },
+      [this](std::uint32_t& l0, std::uint32_t& r0, std::uint32_t& l1, std::uint32_t& r1) {
+        m_cast.CastDecryptTwoBlocks(l0, r0, l1, r1);
+        m_blowfish.BlowfishDecryptTwoBlocks(l0, r0, l1, r1);
+      });
+}
+
+}  // namespace tamrel::crypto

@@ -1,0 +1,283 @@
+// CBC over Blowfish (both table variants), CAST-128 and the cascade: one suite run in every
+// mode, checked against OpenSSL's CBC (with the byte-order mapping of key, IV and data words)
+// and for chaining across calls, buffer tails and short lengths.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "crypto/BfCast.h"
+#include "crypto/ByteOrder.h"
+#include "support/Hex.h"
+#include "support/OpenSslLegacy.h"
+
+namespace tamrel::crypto {
+namespace {
+
+using test::Bytes;
+
+Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes bytes(length);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
+  return bytes;
+}
+
+template <std::size_t N>
+Bytes AsBytes(const std::array<std::uint8_t, N>& array) {
+  return Bytes(array.begin(), array.end());
+}
+
+// Turns little-endian word readings into big-endian ones (key words, IV words, data words).
+Bytes ReverseWithinWords(Bytes bytes) {
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
+    std::reverse(bytes.begin() + at, bytes.begin() + at + 4);
+  return bytes;
+}
+
+// OpenSSL's cipher by name over whole blocks, no padding.
+Bytes OpenSsl(const char* name, const Bytes& key, const Bytes& iv, const Bytes& data) {
+  EXPECT_TRUE(test::LoadOpenSslLegacy());
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes out(data.size());
+  int outLength = 0;
+  const bool ok =
+      cipher != nullptr && ctx != nullptr &&
+      EVP_EncryptInit_ex(ctx, cipher, nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
+      EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.data(), iv.empty() ? nullptr : iv.data()) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+      EVP_EncryptUpdate(ctx, out.data(), &outLength, data.data(), static_cast<int>(data.size())) == 1;
+  EXPECT_TRUE(ok) << name;
+  EXPECT_EQ(static_cast<std::size_t>(outLength), data.size());
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  return out;
+}
+
+// Ordinary CBC in bytes, for compositions OpenSSL has no single cipher for.
+Bytes ReferenceCbc(Bytes chain, const Bytes& data, const std::function<Bytes(const Bytes&)>& encryptBlock) {
+  Bytes out;
+  for (std::size_t at = 0; at + 8 <= data.size(); at += 8) {
+    Bytes block(data.begin() + at, data.begin() + at + 8);
+    for (int n = 0; n < 8; ++n) block[n] ^= chain[n];
+    chain = encryptBlock(block);
+    out.insert(out.end(), chain.begin(), chain.end());
+  }
+  return out;
+}
+
+// Expected ciphertexts from the keys and the initial CipherIV. Big-endian modes: the IV words
+// are little-endian readings, so OpenSSL's IV is CipherIV reversed within each word, and
+// published Blowfish takes BlowfishKey reversed within each word.
+Bytes ExpectBlowfishStandard(const BfCast& state, const Bytes& data) {
+  return OpenSsl("BF-CBC", ReverseWithinWords(AsBytes(state.BlowfishKey)),
+                 ReverseWithinWords(AsBytes(state.CipherIV)), data);
+}
+
+Bytes ExpectCast(const BfCast& state, const Bytes& data) {
+  return OpenSsl("CAST5-CBC", AsBytes(state.CastKey), ReverseWithinWords(AsBytes(state.CipherIV)), data);
+}
+
+Bytes ExpectCascade(const BfCast& state, const Bytes& data) {
+  const Bytes blowfishKey = ReverseWithinWords(AsBytes(state.BlowfishKey));
+  const Bytes castKey = AsBytes(state.CastKey);
+  return ReferenceCbc(ReverseWithinWords(AsBytes(state.CipherIV)), data, [&](const Bytes& block) {
+    return OpenSsl("CAST5-ECB", castKey, {}, OpenSsl("BF-ECB", blowfishKey, {}, block));
+  });
+}
+
+// Generated tables have no OpenSSL counterpart; the block cipher is our Blowfish, whose tables
+// BlowfishTest checks. What is checked here is the little-endian data and IV words.
+Bytes ExpectBlowfishGenerated(const BfCast& state, const Bytes& data) {
+  Blowfish bf;
+  bf.BlowfishInit(state.BlowfishKey, BlowfishGeneratedTables);
+  return ReferenceCbc(AsBytes(state.CipherIV), data, [&](const Bytes& block) {
+    std::uint32_t l = Load32Le(block.data());
+    std::uint32_t r = Load32Le(block.data() + 4);
+    bf.BlowfishEncryptBlock(l, r);
+    Bytes out(8);
+    Store32Le(out.data(), l);
+    Store32Le(out.data() + 4, r);
+    return out;
+  });
+}
+
+struct Mode {
+  const char* name;
+  bool littleEndianWords;
+  void (*keySchedule)(BfCast&);
+  void (*encrypt)(BfCast&, std::size_t, std::uint8_t*);
+  void (*decrypt)(BfCast&, std::size_t, std::uint8_t*);
+  Bytes (*expected)(const BfCast&, const Bytes&);
+};
+
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+const Mode kModes[] = {
+    {"BlowfishStandardTables", false, [](BfCast& s) { s.BlowfishInit(BlowfishStandardTables); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC(BlowfishStandardTables, n, b); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC(BlowfishStandardTables, n, b); },
+     ExpectBlowfishStandard},
+    {"BlowfishGeneratedTables", true, [](BfCast& s) { s.BlowfishInit(BlowfishGeneratedTables); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC(BlowfishGeneratedTables, n, b); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC(BlowfishGeneratedTables, n, b); },
+     ExpectBlowfishGenerated},
+    {"Cast", false, [](BfCast& s) { s.CastInit(); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastEncryptCBC(n, b); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastDecryptCBC(n, b); }, ExpectCast},
+    {"Cascade", false,
+     [](BfCast& s) {
+       s.BlowfishInit(BlowfishStandardTables);
+       s.CastInit();
+     },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeEncryptCBC(n, b); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeDecryptCBC(n, b); }, ExpectCascade},
+};
+
+class BfCastMode : public ::testing::TestWithParam<Mode> {
+ protected:
+  // Random keys and IV, key schedules run; returns the IV for restarting runs.
+  Bytes KeyRandomly(BfCast& state) {
+    const Bytes blowfishKey = RandomBytes(m_rng, state.BlowfishKey.size());
+    const Bytes castKey = RandomBytes(m_rng, state.CastKey.size());
+    const Bytes iv = RandomBytes(m_rng, state.CipherIV.size());
+    std::copy(blowfishKey.begin(), blowfishKey.end(), state.BlowfishKey.begin());
+    std::copy(castKey.begin(), castKey.end(), state.CastKey.begin());
+    SetIv(state, iv);
+    GetParam().keySchedule(state);
+    return iv;
+  }
+
+  static void SetIv(BfCast& state, const Bytes& iv) {
+    std::copy(iv.begin(), iv.end(), state.CipherIV.begin());
+  }
+
+  // CipherIV after a run holds the last ciphertext block as little-endian word readings.
+  Bytes IvAsCiphertextBlock(const BfCast& state) const {
+    const Bytes iv = AsBytes(state.CipherIV);
+    return GetParam().littleEndianWords ? iv : ReverseWithinWords(iv);
+  }
+
+  std::mt19937 m_rng{5300};
+};
+
+TEST_P(BfCastMode, EncryptMatchesReferenceCbcAndLeavesLastBlockInCipherIV) {
+  for (const std::size_t length : {8u, 16u, 64u, 1024u}) {
+    BfCast state;
+    KeyRandomly(state);
+    const Bytes plain = RandomBytes(m_rng, length);
+    const Bytes expected = GetParam().expected(state, plain);
+    Bytes data = plain;
+    GetParam().encrypt(state, data.size(), data.data());
+    EXPECT_EQ(test::ToHex(data), test::ToHex(expected)) << "length " << length;
+    EXPECT_EQ(test::ToHex(IvAsCiphertextBlock(state)), test::ToHex(Bytes(data.end() - 8, data.end())));
+  }
+}
+
+TEST_P(BfCastMode, DecryptAfterEncryptGivesTheBufferBack) {
+  for (const std::size_t length : {8u, 24u, 61u, 8192u}) {
+    BfCast state;
+    const Bytes iv = KeyRandomly(state);
+    const Bytes plain = RandomBytes(m_rng, length);
+    Bytes data = plain;
+    GetParam().encrypt(state, data.size(), data.data());
+    EXPECT_NE(test::ToHex(data), test::ToHex(plain));
+    SetIv(state, iv);
+    GetParam().decrypt(state, data.size(), data.data());
+    EXPECT_EQ(test::ToHex(data), test::ToHex(plain)) << "length " << length;
+  }
+}
+
+TEST_P(BfCastMode, CallsOverEightAndSixteenBytesEqualOneCallOverTwentyFour) {
+  for (const bool encrypt : {true, false}) {
+    const auto run = encrypt ? GetParam().encrypt : GetParam().decrypt;
+    BfCast state;
+    const Bytes iv = KeyRandomly(state);
+    const Bytes input = RandomBytes(m_rng, 24);
+
+    Bytes whole = input;
+    run(state, whole.size(), whole.data());
+    const Bytes ivAfterWhole = AsBytes(state.CipherIV);
+
+    SetIv(state, iv);
+    Bytes pieces = input;
+    run(state, 8, pieces.data());
+    run(state, 16, pieces.data() + 8);
+    EXPECT_EQ(test::ToHex(pieces), test::ToHex(whole)) << (encrypt ? "encrypt" : "decrypt");
+    EXPECT_EQ(test::ToHex(AsBytes(state.CipherIV)), test::ToHex(ivAfterWhole));
+  }
+}
+
+TEST_P(BfCastMode, NineteenBytesAreTwoBlocksAndAnUntouchedTail) {
+  for (const bool encrypt : {true, false}) {
+    const auto run = encrypt ? GetParam().encrypt : GetParam().decrypt;
+    BfCast state;
+    const Bytes iv = KeyRandomly(state);
+    const Bytes input = RandomBytes(m_rng, 19);
+
+    Bytes sixteen(input.begin(), input.begin() + 16);
+    run(state, sixteen.size(), sixteen.data());
+    const Bytes ivAfterSixteen = AsBytes(state.CipherIV);
+
+    SetIv(state, iv);
+    Bytes data = input;
+    run(state, data.size(), data.data());
+    EXPECT_EQ(test::ToHex(Bytes(data.begin(), data.begin() + 16)), test::ToHex(sixteen));
+    EXPECT_EQ(test::ToHex(Bytes(data.begin() + 16, data.end())),
+              test::ToHex(Bytes(input.begin() + 16, input.end())));
+    EXPECT_EQ(test::ToHex(AsBytes(state.CipherIV)), test::ToHex(ivAfterSixteen));
+    // The chaining value is the second ciphertext block: the output when encrypting, the input when
+    // decrypting.
+    const Bytes ciphertext = encrypt ? data : input;
+    EXPECT_EQ(test::ToHex(IvAsCiphertextBlock(state)),
+              test::ToHex(Bytes(ciphertext.begin() + 8, ciphertext.begin() + 16)));
+  }
+}
+
+TEST_P(BfCastMode, LengthsBelowEightLeaveBufferAndCipherIVUnchanged) {
+  BfCast state;
+  const Bytes iv = KeyRandomly(state);
+  const Bytes input = RandomBytes(m_rng, 7);
+  for (std::size_t length = 0; length < 8; ++length) {
+    for (const auto run : {GetParam().encrypt, GetParam().decrypt}) {
+      Bytes data = input;
+      run(state, length, data.data());
+      EXPECT_EQ(test::ToHex(data), test::ToHex(input)) << "length " << length;
+      EXPECT_EQ(test::ToHex(AsBytes(state.CipherIV)), test::ToHex(iv)) << "length " << length;
+    }
+  }
+  GetParam().encrypt(state, 0, nullptr);
+  EXPECT_EQ(test::ToHex(AsBytes(state.CipherIV)), test::ToHex(iv));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, BfCastMode, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<Mode>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST(BfCast, BigEndianRunsXorTheFirstBlockWithIvBytesInOrder3210And7654) {
+  // IV bytes 00..07 act as 03 02 01 00 07 06 05 04 on the first block and plain CBC thereafter.
+  BfCast withIv;
+  BfCast withoutIv;
+  for (BfCast* state : {&withIv, &withoutIv}) {
+    state->BlowfishKey.fill(0x5A);
+    state->CastKey.fill(0xA5);
+    state->BlowfishInit(BlowfishStandardTables);
+    state->CastInit();
+  }
+  withIv.CipherIV = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  Bytes a = test::FromHex("00000000000000001111111111111111");
+  Bytes b = test::FromHex("03020100070605041111111111111111");
+  withIv.CascadeEncryptCBC(a.size(), a.data());
+  withoutIv.CascadeEncryptCBC(b.size(), b.data());
+  EXPECT_EQ(test::ToHex(a), test::ToHex(b));
+}
+
+}  // namespace
+}  // namespace tamrel::crypto

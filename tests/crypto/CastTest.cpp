@@ -1,0 +1,127 @@
+// CAST-128 block functions and key schedule: the RFC 2144 vectors including the maintenance
+// test, and OpenSSL CAST5 as the oracle on random keys and blocks.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+
+#include "crypto/ByteOrder.h"
+#include "crypto/Cast.h"
+#include "support/Hex.h"
+#include "support/OpenSslLegacy.h"
+#include "support/VectorFile.h"
+
+namespace tamrel::crypto {
+namespace {
+
+using test::Bytes;
+
+Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes bytes(length);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
+  return bytes;
+}
+
+Cast Keyed(const std::uint8_t* key) {
+  Cast cast;
+  cast.CastInit(std::span<const std::uint8_t, Cast::KeySize>(key, Cast::KeySize));
+  return cast;
+}
+
+// Blocks in place, words read big-endian as RFC 2144 numbers its bytes.
+void EncryptInPlace(const Cast& cast, std::uint8_t* data, std::size_t length) {
+  for (std::size_t at = 0; at < length; at += 8) {
+    std::uint32_t l = Load32Be(data + at);
+    std::uint32_t r = Load32Be(data + at + 4);
+    cast.CastEncryptBlock(l, r);
+    Store32Be(data + at, l);
+    Store32Be(data + at + 4, r);
+  }
+}
+
+void DecryptInPlace(const Cast& cast, std::uint8_t* data, std::size_t length) {
+  for (std::size_t at = 0; at < length; at += 8) {
+    std::uint32_t l = Load32Be(data + at);
+    std::uint32_t r = Load32Be(data + at + 4);
+    cast.CastDecryptBlock(l, r);
+    Store32Be(data + at, l);
+    Store32Be(data + at + 4, r);
+  }
+}
+
+Bytes OpenSslCast5Ecb(const Bytes& key, const Bytes& data, bool encrypt) {
+  EXPECT_TRUE(test::LoadOpenSslLegacy());
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "CAST5-ECB", nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes out(data.size());
+  int outLength = 0;
+  const bool ok =
+      cipher != nullptr && ctx != nullptr &&
+      EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+      EVP_CipherUpdate(ctx, out.data(), &outLength, data.data(), static_cast<int>(data.size())) == 1;
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(static_cast<std::size_t>(outLength), data.size());
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  return out;
+}
+
+TEST(Cast, Rfc2144SingleBlockVectorEncryptsAndDecrypts) {
+  for (const auto& v : test::LoadVectors("cast128.vec")) {
+    if (v.section != "Cast128Ecb") continue;
+    SCOPED_TRACE(v.source + ", line " + std::to_string(v.line));
+    const Cast cast = Keyed(v.HexBytes("Key").data());
+    Bytes block = v.HexBytes("Plaintext");
+    EncryptInPlace(cast, block.data(), block.size());
+    EXPECT_EQ(test::ToHex(block), test::ToHex(v.HexBytes("Ciphertext")));
+    DecryptInPlace(cast, block.data(), block.size());
+    EXPECT_EQ(test::ToHex(block), test::ToHex(v.HexBytes("Plaintext")));
+  }
+}
+
+TEST(Cast, Rfc2144MaintenanceTestAfterOneMillionIterations) {
+#ifndef __OPTIMIZE__
+  // Two million key schedules take seconds unoptimised; the sanitizer build covers the same code
+  // through the other tests, the optimised build runs this one.
+  GTEST_SKIP() << "runs in optimised builds only";
+#endif
+  for (const auto& v : test::LoadVectors("cast128.vec")) {
+    if (v.section != "Cast128Maintenance") continue;
+    SCOPED_TRACE(v.source + ", line " + std::to_string(v.line));
+    Bytes a = v.HexBytes("A");
+    Bytes b = v.HexBytes("B");
+    const long iterations = std::stol(v.Text("Iterations"));
+    Cast cast;
+    for (long n = 0; n < iterations; ++n) {
+      cast.CastInit(std::span<const std::uint8_t, Cast::KeySize>(b.data(), Cast::KeySize));
+      EncryptInPlace(cast, a.data(), 16);
+      cast.CastInit(std::span<const std::uint8_t, Cast::KeySize>(a.data(), Cast::KeySize));
+      EncryptInPlace(cast, b.data(), 16);
+    }
+    EXPECT_EQ(test::ToHex(a), test::ToHex(v.HexBytes("ExpectedA")));
+    EXPECT_EQ(test::ToHex(b), test::ToHex(v.HexBytes("ExpectedB")));
+  }
+}
+
+TEST(Cast, MatchesOpenSslCast5OnRandomKeysAndBlocks) {
+  std::mt19937 rng(2144);
+  for (int round = 0; round < 100; ++round) {
+    const Bytes key = RandomBytes(rng, Cast::KeySize);
+    const Bytes plain = RandomBytes(rng, 64);
+    const Cast cast = Keyed(key.data());
+    Bytes data = plain;
+    EncryptInPlace(cast, data.data(), data.size());
+    EXPECT_EQ(test::ToHex(data), test::ToHex(OpenSslCast5Ecb(key, plain, true)));
+    // Decryption checked on its own against the oracle, not only as our inverse.
+    const Bytes foreign = RandomBytes(rng, 64);
+    data = foreign;
+    DecryptInPlace(cast, data.data(), data.size());
+    EXPECT_EQ(test::ToHex(data), test::ToHex(OpenSslCast5Ecb(key, foreign, false)));
+  }
+}
+
+}  // namespace
+}  // namespace tamrel::crypto
