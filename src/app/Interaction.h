@@ -61,6 +61,18 @@ class BigNumProgressWindow {
   virtual bool CancelRequested() = 0;
 };
 
+// The byte-wise progress window: a detail line, a meter for the current file and one for
+// all the work, and Cancel. Open while the object lives; the main window stays disabled.
+class ByteProgressWindow {
+ public:
+  virtual ~ByteProgressWindow() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetDetail(const std::string& detail) = 0;
+  virtual void SetMeters(int currentPercent, int allPercent) = 0;
+  // Lets pending events run, then tells whether Cancel was pressed.
+  virtual bool CancelRequested() = 0;
+};
+
 class Interaction {
  public:
   virtual ~Interaction() = default;
@@ -70,8 +82,17 @@ class Interaction {
   virtual FileDialogReply ChooseFile(const FileDialogRequest& request) = 0;
   virtual std::unique_ptr<BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
                                                                     const std::string& detail) = 0;
+  virtual std::unique_ptr<ByteProgressWindow> ShowByteProgress(const std::string& caption) = 0;
   // The editor page's text changed through a flow: redraw it.
   virtual void EditorChanged() {}
+  // The editor page now shows a text that came from this file name.
+  virtual void SetEditorFileName(const std::string& /*name*/) {}
+  // The clipboard's text, or nullopt when it holds none.
+  virtual std::optional<std::string> ClipboardText() = 0;
+  // Places text on the clipboard; false when the clipboard refuses it.
+  virtual bool SetClipboardText(const std::string& text) = 0;
+  // Waits while letting events run, so final figures can be seen.
+  virtual void Pause(int /*milliseconds*/) {}
 
   void ShowError(const std::string& text) { Message({MessageKind::Error, text, {Button::Ok}}); }
   void ShowWarning(const std::string& text) { Message({MessageKind::Warning, text, {Button::Ok}}); }

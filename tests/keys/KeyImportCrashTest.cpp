@@ -31,6 +31,9 @@ class SilentInteraction : public app::Interaction {
     };
     return std::make_unique<Window>();
   }
+  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string&) override { return nullptr; }
+  std::optional<std::string> ClipboardText() override { return std::nullopt; }
+  bool SetClipboardText(const std::string&) override { return false; }
 };
 
 TEST(KeyImportCrash, KilledImportLeavesAReadableKeyRingWithoutDuplicates) {

@@ -23,6 +23,24 @@ class ScriptedProgress : public app::BigNumProgressWindow {
   int m_sets = 0;
 };
 
+class ScriptedByteProgress : public app::ByteProgressWindow {
+ public:
+  ScriptedByteProgress(ScriptedInteraction& owner, std::optional<int> cancelAfter)
+      : m_owner(owner), m_cancelAfter(cancelAfter) {}
+  void SetCaption(const std::string& caption) override { m_owner.progressTexts.push_back("Caption: " + caption); }
+  void SetDetail(const std::string& detail) override { m_owner.progressTexts.push_back("Detail: " + detail); }
+  void SetMeters(int current, int all) override {
+    m_owner.byteMeters.emplace_back(current, all);
+    ++m_sets;
+  }
+  bool CancelRequested() override { return m_cancelAfter && m_sets >= *m_cancelAfter; }
+
+ private:
+  ScriptedInteraction& m_owner;
+  std::optional<int> m_cancelAfter;
+  int m_sets = 0;
+};
+
 }  // namespace
 
 std::string KindName(app::MessageKind kind) {
@@ -73,6 +91,24 @@ ScriptedInteraction& ScriptedInteraction::ExpectBigNumProgress(std::string capti
   e.cancelAfter = cancelAfter;
   m_script.push_back(std::move(e));
   return *this;
+}
+
+ScriptedInteraction& ScriptedInteraction::ExpectByteProgress(std::string caption, std::optional<int> cancelAfter) {
+  Expectation e;
+  e.type = Expectation::Type::ByteProgress;
+  e.text = std::move(caption);
+  e.cancelAfter = cancelAfter;
+  m_script.push_back(std::move(e));
+  return *this;
+}
+
+std::unique_ptr<app::ByteProgressWindow> ScriptedInteraction::ShowByteProgress(const std::string& caption) {
+  const std::string entry = "Byte progress: " + caption;
+  log.push_back(entry);
+  const auto e = Next(Expectation::Type::ByteProgress, entry);
+  if (!e) return std::make_unique<ScriptedByteProgress>(*this, std::nullopt);
+  EXPECT_EQ(entry, "Byte progress: " + e->text);
+  return std::make_unique<ScriptedByteProgress>(*this, e->cancelAfter);
 }
 
 std::optional<ScriptedInteraction::Expectation> ScriptedInteraction::Next(Expectation::Type type,

@@ -31,11 +31,23 @@ class ScriptedInteraction : public app::Interaction {
   ScriptedInteraction& ExpectBigNumProgress(std::string caption, std::string detail,
                                             std::optional<int> cancelAfter = std::nullopt);
 
+  // Expect the byte-wise progress window with this caption; cancel once the meters have
+  // been set cancelAfter times.
+  ScriptedInteraction& ExpectByteProgress(std::string caption, std::optional<int> cancelAfter = std::nullopt);
+
   app::Button Message(const app::MessageRequest& request) override;
   app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
   std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
                                                                  const std::string& detail) override;
+  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string& caption) override;
   void EditorChanged() override { ++editorChanges; }
+  void SetEditorFileName(const std::string& name) override { editorFileName = name; }
+  std::optional<std::string> ClipboardText() override { return clipboard; }
+  bool SetClipboardText(const std::string& text) override {
+    if (clipboardRefuses) return false;
+    clipboard = text;
+    return true;
+  }
 
   // Every request in order, as "Error: text", "File: title", "Progress: caption | detail".
   std::vector<std::string> log;
@@ -44,6 +56,12 @@ class ScriptedInteraction : public app::Interaction {
   // Meter values set on big-number progress windows, in order.
   std::vector<int> meters;
   int editorChanges = 0;
+  std::string editorFileName;
+  std::optional<std::string> clipboard;
+  bool clipboardRefuses = false;
+  // Byte progress: every caption and detail set, and every (current, all) meter pair.
+  std::vector<std::string> progressTexts;
+  std::vector<std::pair<int, int>> byteMeters;
 
  private:
   struct Expectation {
@@ -51,6 +69,7 @@ class ScriptedInteraction : public app::Interaction {
       Message,
       File,
       Progress,
+      ByteProgress,
     };
     Type type = Type::Message;
     app::MessageKind kind{};

@@ -1,0 +1,104 @@
+// The cipher of an open container.
+#include "container/SessionCipher.h"
+
+#include <algorithm>
+
+#include "crypto/SecureWipe.h"
+#include "crypto/Sha.h"
+
+namespace tamrel::container {
+
+namespace {
+constexpr std::size_t kPc1Discard = 10000;
+}
+
+void SessionCipher::LoadPrivateKeyForm(const FormatInfo& format, const std::array<std::uint8_t, 20>& digest) {
+  std::array<std::uint8_t, 20> reversedGroups{};
+  for (std::size_t g = 0; g < 5; ++g) std::copy_n(digest.begin() + 4 * (4 - g), 4, reversedGroups.begin() + 4 * g);
+  LoadKeys(format, reversedGroups, digest);
+  crypto::SecureWipeObject(reversedGroups);
+}
+
+void SessionCipher::LoadPublicKeyForm(const FormatInfo& format, const std::array<std::uint8_t, 20>& sessionKey) {
+  LoadKeys(format, sessionKey, sessionKey);
+}
+
+void SessionCipher::LoadKeys(const FormatInfo& format, const std::array<std::uint8_t, 20>& blowfishKey,
+                             const std::array<std::uint8_t, 20>& keyBytes) {
+  m_format = format;
+  switch (format.cipher) {
+    case CipherKind::Pc1:
+      std::copy_n(keyBytes.begin(), 5, m_pc1.Pc1Key.begin() + 5);
+      break;
+    case CipherKind::Cast:
+      std::copy_n(keyBytes.begin(), m_blocks.CastKey.size(), m_blocks.CastKey.begin());
+      m_blocks.CastInit();
+      break;
+    case CipherKind::Blowfish:
+      m_blocks.BlowfishKey = blowfishKey;
+      m_blocks.BlowfishInit(format.blowfishVariant);
+      break;
+    case CipherKind::Cascade: {
+      m_blocks.BlowfishKey = blowfishKey;
+      m_blocks.BlowfishInit(0);
+      crypto::ShaDigestBytes castKey = crypto::Sha::Digest(blowfishKey.data(), blowfishKey.size());
+      std::copy_n(castKey.begin(), m_blocks.CastKey.size(), m_blocks.CastKey.begin());
+      crypto::SecureWipeObject(castKey);
+      m_blocks.CastInit();
+      break;
+    }
+  }
+}
+
+bool SessionCipher::CheckValueMatches(const std::array<std::uint8_t, 8>& headerIV,
+                                      const std::array<std::uint8_t, 2>& check) {
+  if (m_format.cipher == CipherKind::Pc1) {
+    StartRun(headerIV.data());
+    for (std::size_t i = 0; i < kPc1Discard; ++i) m_pc1.Pc1NextByte();
+    const std::uint8_t b0 = m_pc1.Pc1NextByte();
+    const std::uint8_t b1 = m_pc1.Pc1NextByte();
+    return check[0] == b0 && check[1] == b1;
+  }
+  std::array<std::uint8_t, 8> block{};
+  m_blocks.CipherIV = headerIV;
+  switch (m_format.cipher) {
+    case CipherKind::Cast:
+      m_blocks.CastEncryptCBC(block.size(), block.data());
+      break;
+    case CipherKind::Blowfish:
+      m_blocks.BlowfishEncryptCBC(m_format.blowfishVariant, block.size(), block.data());
+      break;
+    default:
+      m_blocks.CascadeEncryptCBC(block.size(), block.data());
+      break;
+  }
+  return check[0] == block[7] && check[1] == block[6];
+}
+
+void SessionCipher::StartRun(const std::uint8_t* iv) {
+  if (m_format.cipher == CipherKind::Pc1) {
+    std::copy_n(iv, 5, m_pc1.Pc1Key.begin());
+    m_pc1.Pc1Init();
+  } else {
+    std::copy_n(iv, 8, m_blocks.CipherIV.begin());
+  }
+}
+
+void SessionCipher::Decrypt(std::uint8_t* buffer, std::size_t length) {
+  switch (m_format.cipher) {
+    case CipherKind::Pc1:
+      m_pc1.Pc1Crypt(length, buffer);
+      break;
+    case CipherKind::Cast:
+      m_blocks.CastDecryptCBC(length, buffer);
+      break;
+    case CipherKind::Blowfish:
+      m_blocks.BlowfishDecryptCBC(m_format.blowfishVariant, length, buffer);
+      break;
+    case CipherKind::Cascade:
+      m_blocks.CascadeDecryptCBC(length, buffer);
+      break;
+  }
+}
+
+}  // namespace tamrel::container
