@@ -19,13 +19,7 @@ namespace tamrel::crypto {
 namespace {
 
 using test::Bytes;
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes bytes(length);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
-  return bytes;
-}
+using test::RandomBytes;
 
 template <std::size_t N>
 Bytes AsBytes(const std::array<std::uint8_t, N>& array) {

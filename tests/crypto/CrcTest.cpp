@@ -16,13 +16,7 @@ namespace tamrel::crypto {
 namespace {
 
 using test::Bytes;
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes bytes(length);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
-  return bytes;
-}
+using test::RandomBytes;
 
 std::uint32_t ZlibCrc32(std::uint32_t start, const std::uint8_t* data, std::size_t length) {
   return static_cast<std::uint32_t>(crc32(start, data, static_cast<uInt>(length)));

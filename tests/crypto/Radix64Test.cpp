@@ -14,16 +14,10 @@ namespace tamrel::crypto {
 namespace {
 
 using test::Bytes;
+using test::RandomBytes;
 
 constexpr std::string_view kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes bytes(length);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
-  return bytes;
-}
 
 // Standard base64 of the data completed with zero bytes to whole groups, each character
 // moved to the character with the same value in our alphabet.

@@ -16,6 +16,7 @@ namespace tamrel::crypto {
 namespace {
 
 using test::Bytes;
+using test::RandomBytes;
 
 std::string Hex(const ShaDigestBytes& digest) { return test::ToHex(digest.data(), digest.size()); }
 
@@ -27,13 +28,6 @@ std::string OpenSslShaDigest(const Bytes& message) {
   EXPECT_EQ(mdLength, 20u);
   std::reverse(md, md + 20);
   return test::ToHex(md, 20);
-}
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t length) {
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes bytes(length);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
-  return bytes;
 }
 
 std::string FeedPieces(const Bytes& message, const std::vector<std::size_t>& pieces) {
