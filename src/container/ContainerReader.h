@@ -1,0 +1,159 @@
+// ContainerReader: delivers a TMR container's logical byte stream from a binary file, from an
+// armored file (whole or split into NAME.P01 ... NAME.P99) or from the armored wrapped lines
+// of a text buffer, with the positions the listing and decryption flows record and return to.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/Error.h"
+#include "container/InputFile.h"
+
+namespace tamrel::app {
+class TextBuffer;
+}
+
+namespace tamrel::container {
+
+enum class ReaderForm {
+  Binary,
+  Armor,
+};
+
+// Where a section starts. value: byte offset in the part's file (file sources) or the line
+// counter (text source); part: the split part holding it (1 when not split); line: the line
+// counter at that point, so that line offsets stay right after returning here.
+struct ReaderPosition {
+  std::uint64_t value = 0;
+  int part = 1;
+  std::uint64_t line = 1;
+  friend bool operator==(const ReaderPosition&, const ReaderPosition&) = default;
+};
+
+// Failures set the shared abort flag and keep an error value with the message to show.
+// Reads go on reporting the full count asked for in the armor form after an abort, so
+// callers check Aborted() after every read.
+class ContainerReader {
+ public:
+  // Longest armor line kept; longer text lines are delivered in pieces of this size.
+  static constexpr std::size_t kMaxLine = 82;
+  // FindArmor looks at no more lines than this.
+  static constexpr int kArmorSearchLines = 100;
+
+  // abortFlag: shared with the progress window's Cancel; must outlive the reader.
+  explicit ContainerReader(bool& abortFlag);
+  ContainerReader(const ContainerReader&) = delete;
+  ContainerReader& operator=(const ContainerReader&) = delete;
+
+  // Opens a file read-only and forgets any earlier source. split: the name ends in ".P01"
+  // (IsSplitName): armor may continue in NAME.P02 ... NAME.P99. The form is binary until
+  // SetBinary or FindArmor decides. Error: "Error opening " + file name without directory (Io).
+  app::Status OpenFile(const std::filesystem::path& path, bool split);
+  // Armor from the wrapped lines of `text` (cut to 82 characters); `text` must outlive the
+  // reader's use of it. Forgets any earlier source.
+  void UseText(const app::TextBuffer& text);
+  // Closes the file; form, split flag and positions are kept, and SetPosition opens the
+  // file (or the part it names) again.
+  void Close();
+
+  // The first up to n bytes of the file (fewer when it is shorter; 0 for a text source).
+  // Error: "Error opening " + file name when the read fails (Io).
+  app::Result<std::size_t> ReadHead(std::uint8_t* out, std::size_t n);
+  // Binary form; the stream continues after the first headBytes bytes.
+  void SetBinary(std::size_t headBytes);
+
+  struct ArmorStart {
+    bool found = false;
+    int formatCode = 0;  // two hexadecimal digits after "Begin TMRX"; 0 when they are not
+  };
+  // Armor form: finds the "Begin TMRX" line among the first 100 lines, from the start of
+  // the file or text, and records its line number. Not finding it is no failure.
+  ArmorStart FindArmor();
+
+  // Binary: up to n bytes, fewer at the end of the file (out[count..n) left as it was).
+  // Armor: n bytes, always reported as n; after a failure or an outside abort the rest of
+  // out is left as it was.
+  std::size_t ReadBytes(std::uint8_t* out, std::size_t n);
+  // Armor: the next byte comes from a fresh line. No effect on the binary form.
+  void StartSection();
+
+  ReaderPosition Position() const;
+  // Goes to a position taken by Position(), opening the file or its part again when needed
+  // (failure: "Error opening split file:\r" + part name, or "Error opening " + file name,
+  // and the abort flag). Armor: the next byte comes from a fresh line.
+  void SetPosition(const ReaderPosition& p);
+
+  // Armor: reads and discards n lines, switching parts on "End TMR"; stops on an abort.
+  void SkipLines(std::uint64_t n);
+  // Moves to the local header record a next-entry position points at: binary, that byte
+  // offset in the current file; armor, that line offset from the "Begin TMRX" line (a
+  // position at or before the current line skips nothing).
+  void SkipToNextEntry(std::uint32_t nextEntry);
+
+  std::uint64_t LineCounter() const { return m_lineCounter; }
+  std::uint64_t BeginLine() const { return m_beginLine; }
+
+  bool Aborted() const { return *m_abort; }
+  // The reader's failure behind the current abort; nullopt when the abort came from
+  // elsewhere or the flag is clear.
+  const std::optional<app::Error>& Failure() const;
+
+  ReaderForm Form() const { return m_form; }
+  bool Split() const { return m_split; }
+  int PartNumber() const { return m_part; }
+
+  // The name ends in ".P01", in any case.
+  static bool IsSplitName(const std::filesystem::path& path);
+  // NAME.P01 -> NAME.Pkk: the last two characters replaced by the part number, two digits.
+  static std::filesystem::path PartPath(const std::filesystem::path& firstPart, int part);
+
+ private:
+  enum class Source {
+    None,
+    File,
+    Text,
+  };
+  // Position 1..48 is the next byte of the decoded line; 49 means a new line is needed.
+  static constexpr int kNeedLine = 49;
+
+  void ResetState();
+  // A fresh operation forgets the failure of an abort the caller has since cleared.
+  void BeginOperation();
+  void Fail(app::Error error);
+  bool SourceExhausted();
+  // One armor line into m_line, counted; at the end of the source fails with
+  // "Unexpected end of file reached.".
+  bool ReadLine();
+  bool ReadFileLine();
+  bool ReadTextLine();
+  // ReadLine, then the part switch when the line closes a part of a split container.
+  bool ReadLineAcrossParts();
+  bool SwitchToNextPart();
+  bool OpenPart(int part);
+  bool LineIs(std::string_view text) const;
+
+  bool* m_abort;
+  std::optional<app::Error> m_failure;
+
+  Source m_source = Source::None;
+  InputFile m_file;
+  const app::TextBuffer* m_text = nullptr;
+  std::filesystem::path m_firstPart;
+
+  ReaderForm m_form = ReaderForm::Binary;
+  bool m_split = false;
+  int m_part = 1;
+
+  std::array<char, kMaxLine> m_line{};
+  std::size_t m_lineLength = 0;
+  std::array<std::uint8_t, 48> m_decoded{};
+  int m_position = kNeedLine;
+  std::uint64_t m_lineCounter = 1;
+  std::uint64_t m_beginLine = 0;
+};
+
+}  // namespace tamrel::container
