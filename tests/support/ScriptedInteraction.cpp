@@ -114,7 +114,7 @@ std::unique_ptr<app::ByteProgressWindow> ScriptedInteraction::ShowByteProgress(c
 std::optional<ScriptedInteraction::Expectation> ScriptedInteraction::Next(Expectation::Type type,
                                                                           const std::string& what) {
   if (m_script.empty()) {
-    ADD_FAILURE() << "unexpected request: " << what;
+    if (!lenient) ADD_FAILURE() << "unexpected request: " << what;
     return std::nullopt;
   }
   Expectation e = m_script.front();
@@ -130,7 +130,7 @@ app::Button ScriptedInteraction::Message(const app::MessageRequest& request) {
   const std::string entry = KindName(request.kind) + ": " + request.text;
   log.push_back(entry);
   const auto e = Next(Expectation::Type::Message, entry);
-  if (!e) return request.buttons.empty() ? app::Button::Ok : request.buttons.back();
+  if (!e) return request.buttons.empty() ? app::Button::Ok : request.buttons.front();
   EXPECT_EQ(entry, KindName(e->kind) + ": " + e->text);
   return e->answer;
 }

@@ -17,6 +17,10 @@ class ScriptedInteraction : public app::Interaction {
  public:
   ~ScriptedInteraction() override;
 
+  // Lenient: requests beyond the script are answered (first button, cancelled dialogs, no
+  // cancel) and only recorded. For hostile-input tests, whose message sequence varies.
+  bool lenient = false;
+
   // Expect a message box of this kind with exactly this text; answer with the button.
   ScriptedInteraction& ExpectMessage(app::MessageKind kind, std::string text, app::Button answer = app::Button::Ok);
   ScriptedInteraction& ExpectError(std::string text) { return ExpectMessage(app::MessageKind::Error, std::move(text)); }

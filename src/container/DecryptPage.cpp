@@ -1,0 +1,246 @@
+// The Decrypt page: opening a container and listing its files, closing it, selecting.
+#include "container/DecryptPage.h"
+
+#include <algorithm>
+#include <array>
+
+#include "container/RecordReading.h"
+#include "container/SessionKeyRecovery.h"
+#include "crypto/ByteOrder.h"
+
+namespace tamrel::container {
+
+namespace {
+
+constexpr const char* kTmrFilter = "Tamrel files (*.tmr,*.p01)|*.tmr;*.p01|All files (*.*)|*.*";
+constexpr std::size_t kEntryFixed = 5;  // KeySize and KeyID
+
+std::string Damaged(const std::string& displayName, const std::string& what) {
+  return displayName + " is damaged: " + what;
+}
+
+}  // namespace
+
+DecryptPage::DecryptPage(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
+                         app::TextBuffer& editor1)
+    : m_settings(settings), m_ui(ui), m_dialogs(dialogs), m_editor(editor1), m_keyDialog(settings, ui) {}
+
+DecryptPage::~DecryptPage() = default;
+
+void DecryptPage::Forget() {
+  m_container.reset();
+  Lines.clear();
+  Selected.clear();
+}
+
+void DecryptPage::CloseContainer() {
+  Forget();
+  DecryptLabel = kNoFile;
+  DecryptLabelA.clear();
+  DecryptLabelB.clear();
+  DecryptLabelC.clear();
+  DecryptLabelD.clear();
+  CloseEnabled = false;
+  SelectAllEnabled = false;
+  DecryptEnabled = false;
+}
+
+void DecryptPage::SelectAllFiles() {
+  Selected.assign(Lines.size(), true);
+  if (!Lines.empty()) DecryptEnabled = true;
+}
+
+void DecryptPage::FileListClicked() {
+  Selected.resize(Lines.size(), false);
+  if (std::find(Selected.begin(), Selected.end(), true) != Selected.end()) DecryptEnabled = true;
+}
+
+void DecryptPage::ReportReaderFailure() {
+  if (m_container && m_container->reader.Failure()) m_ui.ShowError(m_container->reader.Failure()->message);
+}
+
+bool DecryptPage::ReadEntries(std::vector<KeyEntry>& entries, std::size_t count) {
+  Container& c = *m_container;
+  entries.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::array<std::uint8_t, kEntryFixed + 20> fixed{};
+    if (!ReadExactly(c, m_ui, fixed.data(), kEntryFixed + c.format.keyBytes)) return false;
+    KeyEntry entry;
+    entry.KeySize = fixed[0];
+    entry.KeyID = crypto::Load32Le(&fixed[1]);
+    if (entry.KeySize > 2) {
+      m_ui.ShowError(Damaged(c.displayName, "an entry names a key of unknown size."));
+      return false;
+    }
+    std::copy_n(fixed.begin() + kEntryFixed, c.format.keyBytes, entry.masked.begin());
+    std::array<std::uint8_t, 192> ephemeral{};
+    if (!ReadExactly(c, m_ui, ephemeral.data(), entry.EphemeralBytes())) return false;
+    entry.ephemeral = crypto::BigNumFromBytes(ephemeral.data(), ephemeral.size());
+    entries.push_back(entry);
+  }
+  return true;
+}
+
+bool DecryptPage::ReadContainerHead() {
+  Container& c = *m_container;
+  std::array<std::uint8_t, kPrivateHeaderSize> bytes{};
+  if (!ReadExactly(c, m_ui, bytes.data(), c.format.headerSize)) return false;
+  c.header = ParseHeader(c.format, bytes.data());
+  if (c.header.fileCount > kMaxFiles) {
+    m_ui.ShowError(Damaged(c.displayName, "it claims more than 1000 files."));
+    return false;
+  }
+  if (c.format.form == HeaderForm::PublicKey) {
+    if (c.header.recipientCount > kMaxRecipients || c.header.trusteeCount > kMaxTrustees) {
+      m_ui.ShowError(Damaged(c.displayName, "it claims more than 250 recipients or 10 trustees."));
+      return false;
+    }
+    if (!ReadEntries(c.recipients, c.header.recipientCount)) return false;
+    if (!ReadEntries(c.trustees, c.header.trusteeCount)) return false;
+    m_keyDialog.SetEntries(c.recipients, c.trustees, c.header.threshold);
+  }
+  c.reader.StartSection();
+  if (c.header.signedFlag) {
+    std::array<std::uint8_t, kSignatureBlockSize> block{};
+    if (!ReadExactly(c, m_ui, block.data(), block.size())) return false;
+    c.signature = ParseSignatureBlock(block.data());
+    c.reader.StartSection();
+  }
+  return true;
+}
+
+bool DecryptPage::ReadLocalHeader(LocalHeader& header) {
+  return ReadLocalHeaderRecord(*m_container, m_ui, header);
+}
+
+void DecryptPage::ListFiles() {
+  Container& c = *m_container;
+  const std::size_t count = c.header.fileCount;
+  for (std::size_t i = 0; i < count; ++i) {
+    FileRow row;
+    row.position = c.reader.Position();
+    if (!ReadLocalHeader(row.header)) break;
+    if (!row.header.magicOk) {
+      m_ui.ShowError("File has a corrupted local header");
+      CloseContainer();
+      return;
+    }
+    row.displayLine = FileDisplayLine(row.header);
+    Lines.push_back(row.displayLine);
+    c.files.push_back(std::move(row));
+    if (i + 1 < count) {
+      c.reader.SkipToNextEntry(c.files.back().header.nextEntry);
+      if (c.reader.Aborted()) {
+        ReportReaderFailure();
+        break;
+      }
+    }
+  }
+  Selected.assign(Lines.size(), false);
+  c.reader.Close();
+}
+
+void DecryptPage::OpenContainer(Source source) {
+  std::unique_ptr<Container> next = std::make_unique<Container>();
+  Container& c = *next;
+  c.source = source;
+  if (source == Source::Editor) {
+    CloseContainer();
+    for (std::size_t n = 1; n <= m_editor.WrappedLineCount(); ++n) c.editor3.AppendParagraph(m_editor.WrappedLine(n));
+    c.displayName = "Editor";
+  } else if (source == Source::Clipboard) {
+    CloseContainer();
+    c.editor3.SetText(m_ui.ClipboardText().value_or(""));
+    c.displayName = "Clipboard";
+  } else if (!PendingContainer.empty()) {
+    c.path = std::exchange(PendingContainer, std::string());
+    CloseContainer();
+  } else {
+    app::FileDialogRequest request;
+    request.mode = app::FileDialogRequest::Mode::Open;
+    request.title = "Select a TMR file to decrypt";
+    request.filter = kTmrFilter;
+    request.initialDirectory = m_settings.LastDir;
+    const app::FileDialogReply reply = m_ui.ChooseFile(request);
+    if (!reply.path) return;  // the open container stays as it was
+    c.path = *reply.path;
+    m_settings.LastDir = c.path.parent_path().string();
+    CloseContainer();
+  }
+
+  int formatCode = 0;
+  bool binary = false;
+  if (source == Source::TmrFile) {
+    c.split = ContainerReader::IsSplitName(c.path);
+    c.displayName = c.path.filename().string();
+    if (app::Status opened = c.reader.OpenFile(c.path, c.split); !opened) {
+      m_ui.ShowError("Error opening " + c.displayName);
+      return;
+    }
+    std::array<std::uint8_t, 5> head{};
+    const auto read = c.reader.ReadHead(head.data(), head.size());
+    if (!read) {
+      m_ui.ShowError("Error opening " + c.displayName);
+      return;
+    }
+    m_destination = c.path.parent_path().string();
+    if (*read == 5 && std::equal(head.begin(), head.begin() + 4, "TMRX")) {
+      c.reader.SetBinary(5);
+      formatCode = head[4];
+      binary = true;
+    }
+  } else {
+    c.reader.UseText(c.editor3);
+  }
+  if (!binary) {
+    const ContainerReader::ArmorStart start = c.reader.FindArmor();
+    if (!start.found) {
+      if (source == Source::TmrFile)
+        m_ui.ShowError(c.displayName + " is not a valid TMR file.");
+      else
+        m_ui.ShowError(c.displayName + " does not contain a valid ASCII TMR file.");
+      return;
+    }
+    formatCode = start.formatCode;
+  }
+  const auto format = LookupFormat(formatCode);
+  if (!format) {
+    m_ui.ShowError("Unrecognized format in " + c.displayName);
+    return;
+  }
+  c.format = *format;
+  m_container = std::move(next);
+  if (!ReadContainerHead()) {
+    Forget();
+    return;
+  }
+
+  if (c.header.headersEncrypted) {
+    const app::Button answer =
+        m_ui.Message({app::MessageKind::Information, c.displayName + " headers are encrypted, select OK to decrypt.",
+                      {app::Button::Ok, app::Button::Cancel}});
+    if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_settings, m_ui, m_dialogs)) {
+      CloseContainer();
+      return;
+    }
+  }
+
+  DecryptLabel = app::CountText(c.header.fileCount, "file") + " in " + c.displayName;
+  DecryptLabelA = c.format.cipherName;
+  DecryptLabelB = std::string(binary ? "Binary format" : "ASCII format") +
+                  (c.split ? " (split)" : "");
+  DecryptLabelC = c.format.form == HeaderForm::PublicKey ? "Public Key" : "Private Key";
+  DecryptLabelD = c.signature ? "Sig: " + c.signature->KeyIdString() : "Not signed";
+  CloseEnabled = true;
+  SelectAllEnabled = c.header.fileCount > 0;
+  DecryptEnabled = false;
+
+  ListFiles();
+  if (m_container && m_container->files.size() < m_container->header.fileCount) {
+    // The listing ended early: only listed files can be addressed.
+    m_container->header.fileCount = static_cast<std::uint16_t>(m_container->files.size());
+    SelectAllEnabled = !m_container->files.empty();
+  }
+}
+
+}  // namespace tamrel::container

@@ -1,0 +1,91 @@
+// The logic of the Decrypt page: the open container, its file list, the labels and the
+// buttons' enabled states, and the flows behind Open, Close, Select All and Decrypt. The
+// page widget only draws this state and forwards its events.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Interaction.h"
+#include "app/Settings.h"
+#include "app/TextBuffer.h"
+#include "container/Container.h"
+#include "container/ContainerDialogs.h"
+#include "container/DecryptKeyDialog.h"
+
+namespace tamrel::container {
+
+// What the Decrypt flow needs of signature verification, which lives in another part of
+// the program: choosing the signer's key before a run and checking the digest after it.
+class EmbeddedSignatureCheck {
+ public:
+  virtual ~EmbeddedSignatureCheck() = default;
+  // Lets the user choose the signer's key; false when no key was chosen. On true the
+  // chosen key's KeySize and KeyID are filled in.
+  virtual bool SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) = 0;
+  // Checks r and s against the digest of all plaintext with the chosen key and reports the verdict.
+  virtual void VerifyEmbeddedSignature(const SignatureBlock& block, const std::array<std::uint8_t, 20>& digest) = 0;
+};
+
+enum class Target {
+  DiskFiles = 0,
+  Editor = 1,
+  Clipboard = 2,
+};
+
+class DecryptPage {
+ public:
+  DecryptPage(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
+              app::TextBuffer& editor1);
+  ~DecryptPage();
+
+  // Signature verification of signed containers; without it a run ends after the count.
+  void SetSignatureCheck(EmbeddedSignatureCheck* check) { m_signatureCheck = check; }
+
+  // State (read by the widget).
+  std::vector<std::string> Lines;  // DecryptListBox
+  std::vector<bool> Selected;
+  std::string DecryptLabel = kNoFile;
+  std::string DecryptLabelA, DecryptLabelB, DecryptLabelC, DecryptLabelD;
+  bool CloseEnabled = false;
+  bool SelectAllEnabled = false;
+  bool DecryptEnabled = false;
+
+  // A container named on the command line, opened by the next TMR file Open.
+  std::string PendingContainer;
+
+  // The open container, or null.
+  const Container* Open() const { return m_container.get(); }
+  DecryptKeyDialog& KeyDialog() { return m_keyDialog; }
+
+  void OpenContainer(Source source);
+  void CloseContainer();
+  void SelectAllFiles();
+  void FileListClicked();
+  void DecryptSelected(Target target);
+
+  static constexpr const char* kNoFile = "No file selected";
+
+ private:
+  bool ReadContainerHead();
+  bool ReadEntries(std::vector<KeyEntry>& entries, std::size_t count);
+  bool ReadLocalHeader(LocalHeader& header);
+  void ListFiles();
+  void ReportReaderFailure();
+  void Forget();
+
+  app::SettingsState& m_settings;
+  app::Interaction& m_ui;
+  ContainerDialogs& m_dialogs;
+  app::TextBuffer& m_editor;
+  DecryptKeyDialog m_keyDialog;
+  EmbeddedSignatureCheck* m_signatureCheck = nullptr;
+  std::unique_ptr<Container> m_container;
+  std::string m_destination;  // the destination dialog's directory
+
+  friend class DecryptRun;
+};
+
+}  // namespace tamrel::container

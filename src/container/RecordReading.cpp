@@ -1,0 +1,46 @@
+// Reading whole records of the open container's stream.
+#include "container/RecordReading.h"
+
+#include <array>
+
+#include "crypto/ByteOrder.h"
+
+namespace tamrel::container {
+
+bool ReadExactly(Container& c, app::Interaction& ui, std::uint8_t* out, std::size_t count) {
+  const std::size_t got = c.reader.ReadBytes(out, count);
+  if (c.reader.Aborted()) {
+    if (c.reader.Failure()) ui.ShowError(c.reader.Failure()->message);
+    return false;
+  }
+  if (got < count) {
+    ui.ShowError("Unexpected end of file reached.");
+    c.abortFlag = true;
+    return false;
+  }
+  return true;
+}
+
+bool ReadLocalHeaderRecord(Container& c, app::Interaction& ui, LocalHeader& header) {
+  std::array<std::uint8_t, 8> iv{};
+  if (c.header.headersEncrypted && !ReadExactly(c, ui, iv.data(), iv.size())) return false;
+  std::array<std::uint8_t, 2> lengthBytes{};
+  if (!ReadExactly(c, ui, lengthBytes.data(), lengthBytes.size())) return false;
+  const std::size_t length = crypto::Load16Le(lengthBytes.data());
+  header = LocalHeader{};
+  if (length > kMaxLocalHeader) {
+    c.reader.StartSection();
+    return true;
+  }
+  std::array<std::uint8_t, kMaxLocalHeader> bytes{};
+  if (!ReadExactly(c, ui, bytes.data(), length)) return false;
+  if (c.header.headersEncrypted) {
+    c.cipher.StartRun(iv.data());
+    c.cipher.Decrypt(bytes.data(), length);
+  }
+  header = ParseLocalHeader(bytes.data(), length);
+  c.reader.StartSection();
+  return true;
+}
+
+}  // namespace tamrel::container

@@ -1,0 +1,22 @@
+// Reading whole records of the open container's stream, for the listing and the decryption.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/Interaction.h"
+#include "container/Container.h"
+
+namespace tamrel::container {
+
+// Reads exactly count bytes. A failure of the reader is shown with its message; a short
+// read (a binary file that ends early) is shown as "Unexpected end of file reached." and
+// sets the abort flag, so no field is ever taken from bytes that were not in the file.
+bool ReadExactly(Container& container, app::Interaction& ui, std::uint8_t* out, std::size_t count);
+
+// Reads one local header record (decrypting it when the headers are encrypted) and starts
+// a new section. False after a read failure (already shown). A length above 296 gives a
+// header whose magic does not match, which the caller reports as corrupted.
+bool ReadLocalHeaderRecord(Container& container, app::Interaction& ui, LocalHeader& header);
+
+}  // namespace tamrel::container

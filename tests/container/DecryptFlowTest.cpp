@@ -1,0 +1,573 @@
+// The Decrypt page's flows end to end on forged containers: opening every format code in
+// every form, listing, recovering the session key and decrypting to disk, editor and
+// clipboard, with the exact messages a user sees.
+#include <gtest/gtest.h>
+
+#include "ScriptedContainerDialogs.h"
+#include "ScriptedInteraction.h"
+#include "TempDir.h"
+#include "container/DecryptPage.h"
+#include "forge/ContainerForge.h"
+#include "forge/KeyForge.h"
+
+namespace tamrel::container {
+namespace {
+
+using forge::ContainerForm;
+using forge::ContainerOptions;
+using forge::ForgeFile;
+using test::ScriptedContainerDialogs;
+using test::ScriptedInteraction;
+using test::TempDir;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
+  std::vector<std::uint8_t> out(n);
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : out) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+ForgeFile File(std::string name, std::vector<std::uint8_t> content, std::uint8_t method = 1) {
+  ForgeFile f;
+  f.longName = std::move(name);
+  f.shortName = "SHORT.TXT";
+  f.content = std::move(content);
+  f.method = method;
+  return f;
+}
+
+const forge::ForgedKey& RecipientKey() {
+  static const forge::ForgedKey key =
+      forge::ForgeKey("Rita Recipient <rita@x>", 0, 0x0000A11Cu, "rita's pw", {2099, 1, 1}, 11);
+  return key;
+}
+
+enum class Where {
+  BinaryFile,
+  ArmorFile,
+  EditorText,
+  ClipboardText,
+};
+
+struct Fixture : ::testing::Test {
+  TempDir dir;
+  app::SettingsState settings;
+  ScriptedInteraction ui;
+  ScriptedContainerDialogs dialogs;
+  app::TextBuffer editor;
+  DecryptPage page{settings, ui, dialogs, editor};
+  std::filesystem::path out;
+
+  void SetUp() override {
+    out = dir / "out";
+    std::filesystem::create_directory(out);
+    dialogs.destination = out.string();
+  }
+
+  std::string Output(const std::string& name) { return test::ReadFileBytes(out / name); }
+
+  // Puts the container where the test wants it and opens it from there.
+  std::string OpenFrom(const ContainerOptions& options, Where where, const std::string& name = "box.tmr") {
+    ContainerOptions o = options;
+    o.form = where == Where::BinaryFile ? ContainerForm::Binary : ContainerForm::Armor;
+    const forge::ForgedContainer forged = forge::ForgeContainer(o);
+    switch (where) {
+      case Where::BinaryFile:
+        forge::WriteBinaryFile(dir / name, forged);
+        page.PendingContainer = (dir / name).string();
+        page.OpenContainer(Source::TmrFile);
+        return name;
+      case Where::ArmorFile:
+        forge::WriteArmorFile(dir / name, forged);
+        page.PendingContainer = (dir / name).string();
+        page.OpenContainer(Source::TmrFile);
+        return name;
+      case Where::EditorText:
+        editor.SetText(forged.ArmorText());
+        page.OpenContainer(Source::Editor);
+        return "Editor";
+      case Where::ClipboardText:
+        ui.clipboard = forged.ArmorText();
+        page.OpenContainer(Source::Clipboard);
+        return "Clipboard";
+    }
+    return {};
+  }
+
+  void ExpectRecipientDialog(const std::string& ring, const std::string& password) {
+    dialogs.keyDialogSteps.push_back([ring, password](DecryptKeyDialog& d) {
+      d.LoadKeyRing(ring);
+      d.PubKeyCB.ItemIndex = 0;
+      d.Password = crypto::SecretString(password);
+      return d.Decrypt1BtnClick();
+    });
+  }
+};
+
+// ---- every format code from every source -------------------------------------------------
+
+struct CodeAndSource {
+  int code;
+  Where where;
+};
+
+class EveryFormat : public Fixture, public ::testing::WithParamInterface<CodeAndSource> {};
+
+TEST_P(EveryFormat, OpensListsAndDecryptsToDisk) {
+  const auto [code, where] = GetParam();
+  ContainerOptions o;
+  o.formatCode = static_cast<std::uint8_t>(code);
+  o.seed = static_cast<std::uint64_t>(code) * 10 + static_cast<std::uint64_t>(where);
+  o.password = "Open Sesame";
+  const std::string text = "Dear reader,\r\nthis is a letter that repeats: repeats, repeats, repeats.\r\n";
+  o.files = {File("letter.txt", Bytes(text)), File("data.bin", RandomBytes(20000, 3), 0), File("empty.txt", {})};
+  std::string ring;
+  if (code >= 9) {
+    ring = (dir / "mine.tpk").string();
+    forge::WriteKeyRingFile(ring, {RecipientKey().record});
+    o.recipients = {RecipientKey().record};
+  }
+
+  const std::string name = OpenFrom(o, where);
+  EXPECT_EQ(page.DecryptLabel, "3 files in " + name);
+  EXPECT_EQ(page.DecryptLabelA, LookupFormat(code)->cipherName);
+  EXPECT_EQ(page.DecryptLabelB, where == Where::BinaryFile ? "Binary format" : "ASCII format");
+  EXPECT_EQ(page.DecryptLabelC, code >= 9 ? "Public Key" : "Private Key");
+  EXPECT_EQ(page.DecryptLabelD, "Not signed");
+  ASSERT_EQ(page.Lines.size(), 3u);
+  EXPECT_EQ(page.Lines[0].substr(0, 20), "letter.txt          ");
+  EXPECT_TRUE(page.CloseEnabled && page.SelectAllEnabled);
+  EXPECT_FALSE(page.DecryptEnabled);
+
+  page.SelectAllFiles();
+  EXPECT_TRUE(page.DecryptEnabled);
+  if (code >= 9) {
+    ExpectRecipientDialog(ring, "rita's pw");
+    ui.ExpectBigNumProgress("Decrypting private session key", "Public Key ID = -0000A11C");
+  } else {
+    dialogs.passwords.push_back("Open Sesame");
+  }
+  ui.ExpectByteProgress("Decrypting from " + name);
+  ui.ExpectInformation("3 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+
+  EXPECT_EQ(Output("letter.txt"), text);
+  const auto data = RandomBytes(20000, 3);
+  EXPECT_TRUE(Output("data.bin") == std::string(data.begin(), data.end())) << "data.bin differs";
+  EXPECT_EQ(Output("empty.txt"), "");
+  if (code < 9) {
+    ASSERT_EQ(dialogs.passwordRequests.size(), 1u);
+    EXPECT_EQ(dialogs.passwordRequests[0].caption, name);
+    EXPECT_EQ(dialogs.passwordRequests[0].caseLabel, "Case sensitivity is ON");
+  }
+}
+
+std::vector<CodeAndSource> AllCodesAndSources() {
+  std::vector<CodeAndSource> all;
+  for (int code = 3; code <= 12; ++code)
+    for (Where w : {Where::BinaryFile, Where::ArmorFile, Where::EditorText, Where::ClipboardText}) all.push_back({code, w});
+  return all;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CodeAndSource>& param) {
+  static const char* kWhere[] = {"Binary", "Armor", "Editor", "Clipboard"};
+  return "Code" + std::to_string(param.param.code) + kWhere[static_cast<int>(param.param.where)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, EveryFormat, ::testing::ValuesIn(AllCodesAndSources()), CaseName);
+
+
+// ---- opening ------------------------------------------------------------------------------
+
+ContainerOptions PrivateBox(std::vector<ForgeFile> files, std::uint8_t code = 7) {
+  ContainerOptions o;
+  o.formatCode = code;
+  o.password = "pw";
+  o.files = std::move(files);
+  return o;
+}
+
+TEST_F(Fixture, OpenDialogIsSetUpAndCancelLeavesTheListAlone) {
+  OpenFrom(PrivateBox({File("a.txt", Bytes("a"))}), Where::BinaryFile);
+  const auto lines = page.Lines;
+  settings.LastDir = "/last";
+  ui.ExpectFileDialog("Select a TMR file to decrypt", std::nullopt);
+  page.OpenContainer(Source::TmrFile);
+  EXPECT_EQ(page.Lines, lines);
+  EXPECT_EQ(page.DecryptLabel, "1 file in box.tmr");
+  ASSERT_EQ(ui.fileDialogs.size(), 1u);
+  EXPECT_EQ(ui.fileDialogs[0].filter, "Tamrel files (*.tmr,*.p01)|*.tmr;*.p01|All files (*.*)|*.*");
+  EXPECT_EQ(ui.fileDialogs[0].initialDirectory, "/last");
+  EXPECT_EQ(ui.fileDialogs[0].defaultExtension, "");
+}
+
+TEST_F(Fixture, WhatIsNotAContainerIsNamed) {
+  test::WriteFileBytes(dir / "notes.txt", "just some text\nno armor here\n");
+  ui.ExpectError("notes.txt is not a valid TMR file.");
+  page.PendingContainer = (dir / "notes.txt").string();
+  page.OpenContainer(Source::TmrFile);
+  EXPECT_EQ(page.DecryptLabel, "No file selected");
+
+  test::WriteFileBytes(dir / "tiny.tmr", "TMR");
+  ui.ExpectError("tiny.tmr is not a valid TMR file.");
+  page.PendingContainer = (dir / "tiny.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+
+  test::WriteFileBytes(dir / "odd.tmr", std::string("TMRX") + char(13) + std::string(40, '\0'));
+  ui.ExpectError("Unrecognized format in odd.tmr");
+  page.PendingContainer = (dir / "odd.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+
+  ui.ExpectError("Error opening gone.tmr");
+  page.PendingContainer = (dir / "gone.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+
+  editor.SetText("Dear friend,\nnothing to decrypt.");
+  ui.ExpectError("Editor does not contain a valid ASCII TMR file.");
+  page.OpenContainer(Source::Editor);
+  ui.clipboard.reset();
+  ui.ExpectError("Clipboard does not contain a valid ASCII TMR file.");
+  page.OpenContainer(Source::Clipboard);
+  EXPECT_TRUE(page.Lines.empty());
+}
+
+TEST_F(Fixture, ZeroAndOneFileLabels) {
+  OpenFrom(PrivateBox({}), Where::BinaryFile);
+  EXPECT_EQ(page.DecryptLabel, "0 files in box.tmr");
+  EXPECT_FALSE(page.SelectAllEnabled);
+  page.SelectAllFiles();
+  EXPECT_FALSE(page.DecryptEnabled);
+  OpenFrom(PrivateBox({File("one.txt", Bytes("1"))}), Where::ArmorFile, "one.tmr");
+  EXPECT_EQ(page.DecryptLabel, "1 file in one.tmr");
+}
+
+TEST_F(Fixture, EncryptedHeadersAskFirstAndCancelLeavesNothing) {
+  ContainerOptions o = PrivateBox({File("secret-name.txt", Bytes("x"))});
+  o.headersEncrypted = true;
+  ui.ExpectMessage(app::MessageKind::Information, "box.tmr headers are encrypted, select OK to decrypt.",
+                   app::Button::Cancel);
+  OpenFrom(o, Where::BinaryFile);
+  EXPECT_EQ(page.DecryptLabel, "No file selected");
+  EXPECT_TRUE(page.Lines.empty());
+
+  ui.ExpectMessage(app::MessageKind::Information, "box.tmr headers are encrypted, select OK to decrypt.",
+                   app::Button::Ok);
+  dialogs.passwords.push_back("pw");
+  OpenFrom(o, Where::BinaryFile);
+  ASSERT_EQ(page.Lines.size(), 1u);
+  EXPECT_EQ(page.Lines[0].substr(0, 15), "secret-name.txt");
+  // The key is known now: decrypting asks no password.
+  page.SelectAllFiles();
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("1 file decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("secret-name.txt"), "x");
+}
+
+TEST_F(Fixture, WrongPasswordAndCaseInsensitivePassword) {
+  ContainerOptions o = PrivateBox({File("a.txt", Bytes("alpha"))});
+  o.password = "MiXeD";
+  o.caseSensitive = false;
+  OpenFrom(o, Where::BinaryFile);
+  page.SelectAllFiles();
+  dialogs.passwords.push_back("wrong");
+  ui.ExpectError("Password is incorrect");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_FALSE(std::filesystem::exists(out / "a.txt"));
+
+  dialogs.passwords.push_back("mixed");
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("1 file decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("a.txt"), "alpha");
+  EXPECT_EQ(dialogs.passwordRequests.back().caseLabel, "Case sensitivity is OFF");
+}
+
+TEST_F(Fixture, SplitContainerWithALocalHeaderOnTheFirstLineOfAPart) {
+  ContainerOptions o = PrivateBox({File("one.txt", Bytes(std::string(300, 'a'))), File("two.txt", RandomBytes(500, 2), 0),
+                                   File("three.txt", Bytes("third"))});
+  o.form = ContainerForm::Armor;
+  const auto plain = forge::ForgeContainer(o);
+  // Break before the second and the third file's local header: each begins a part.
+  o.armor.splitBefore = {plain.files[1].armorLine, plain.files[2].armorLine};
+  o.armor.partPreambles = {{}, {"Part two follows", ""}, {"Part three"}};
+  const auto split = forge::ForgeContainer(o);
+  ASSERT_EQ(split.parts.size(), 3u);
+  const auto paths = forge::WriteSplitParts(dir / "BOX.P01", split);
+  page.PendingContainer = paths[0].string();
+  page.OpenContainer(Source::TmrFile);
+  EXPECT_EQ(page.DecryptLabelB, "ASCII format (split)");
+  ASSERT_EQ(page.Lines.size(), 3u);
+  page.SelectAllFiles();
+  dialogs.passwords.push_back("pw");
+  ui.ExpectByteProgress("Decrypting from BOX.P01");
+  ui.ExpectInformation("3 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("one.txt"), std::string(300, 'a'));
+  EXPECT_EQ(Output("three.txt"), "third");
+  EXPECT_NE(std::find(ui.progressTexts.begin(), ui.progressTexts.end(), "Caption: Decrypting from BOX.P02"),
+            ui.progressTexts.end());
+}
+
+TEST_F(Fixture, MissingSplitPartEndsTheListingKeepingWhatWasListed) {
+  ContainerOptions o = PrivateBox({File("one.txt", Bytes("1")), File("two.txt", Bytes("2"))});
+  o.form = ContainerForm::Armor;
+  o.armor.splitBefore = {forge::ForgeContainer(o).files[1].armorLine};
+  const auto paths = forge::WriteSplitParts(dir / "BOX.P01", forge::ForgeContainer(o));
+  std::filesystem::remove(paths[1]);
+  ui.ExpectError("Error opening split file:\r" + paths[1].string());
+  page.PendingContainer = paths[0].string();
+  page.OpenContainer(Source::TmrFile);
+  EXPECT_EQ(page.Lines.size(), 1u);
+  page.SelectAllFiles();
+  EXPECT_TRUE(page.DecryptEnabled);
+}
+
+// Hostile input: every cut of a container and random damage give messages, never a crash
+// or a read out of bounds (the sanitizer build runs this too).
+void OpenAndDecryptLeniently(const std::filesystem::path& path, const std::filesystem::path& out,
+                             std::vector<std::string>& log) {
+  app::SettingsState settings;
+  ScriptedInteraction ui;
+  ui.lenient = true;
+  ScriptedContainerDialogs dialogs;
+  dialogs.lenientPassword = "pw";
+  dialogs.destination = out.string();
+  app::TextBuffer editor;
+  DecryptPage page{settings, ui, dialogs, editor};
+  page.PendingContainer = path.string();
+  page.OpenContainer(Source::TmrFile);
+  page.SelectAllFiles();
+  if (page.DecryptEnabled) page.DecryptSelected(Target::DiskFiles);
+  log = ui.log;
+}
+
+TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
+  const auto forged = forge::ForgeContainer(PrivateBox({File("a.txt", RandomBytes(5000, 9), 0), File("b.txt", Bytes("b"))}));
+  for (std::size_t cut = 5; cut < forged.binary.size(); cut += cut < 120 ? 1 : 97) {
+    SCOPED_TRACE(cut);
+    test::WriteFileBytes(dir / "cut.tmr", std::string(forged.binary.begin(), forged.binary.begin() + static_cast<std::ptrdiff_t>(cut)));
+    std::vector<std::string> log;
+    OpenAndDecryptLeniently(dir / "cut.tmr", out, log);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Error: ", 0) == 0; }));
+    EXPECT_FALSE(std::filesystem::exists(out / "b.txt"));
+  }
+}
+
+TEST_F(Fixture, RandomDamageNeverCrashes) {
+  ContainerOptions o = PrivateBox({File("a.txt", Bytes(std::string(3000, 'q'))), File("b.bin", RandomBytes(3000, 4), 0)});
+  const auto binary = forge::ForgeContainer(o).binary;
+  o.form = ContainerForm::Armor;
+  const std::string armor = forge::ForgeContainer(o).ArmorText();
+  std::uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  for (int round = 0; round < 30; ++round) {
+    std::string bytes = round % 2 ? armor : std::string(binary.begin(), binary.end());
+    for (int k = 0; k < 1 + round % 5; ++k) bytes[5 + next() % (bytes.size() - 5)] = static_cast<char>(next());
+    test::WriteFileBytes(dir / "bad.tmr", bytes);
+    std::vector<std::string> log;
+    OpenAndDecryptLeniently(dir / "bad.tmr", out, log);
+  }
+}
+
+// ---- decrypting -----------------------------------------------------------------------------
+
+struct RunFixture : Fixture {
+  // Opens a private-key container with these files, selects all and queues the password.
+  void OpenBox(std::vector<ForgeFile> files, Where where = Where::BinaryFile) {
+    OpenFrom(PrivateBox(std::move(files)), where);
+    page.SelectAllFiles();
+    dialogs.passwords.push_back("pw");
+  }
+};
+
+TEST_F(RunFixture, EditorTargetTakesLfAndCrLfLinesAndTheLastLineWithoutBreak) {
+  struct Case {
+    std::string plaintext;
+    std::vector<std::string> paragraphs;
+  };
+  const Case cases[] = {
+      {"one\ntwo\nthree", {"one", "two", "three"}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"tab\there\r\n\r\nend", {"tab     here", "", "end"}},
+  };
+  for (const Case& c : cases) {
+    OpenBox({File("note.txt", Bytes(c.plaintext))});
+    editor.SetText("old text that is replaced without a question");
+    ui.ExpectByteProgress("Decrypting from box.tmr");
+    ui.ExpectInformation("note.txt decrypted into editor.");
+    page.DecryptSelected(Target::Editor);
+    std::vector<std::string> got;
+    for (std::size_t n = 1; n <= editor.ParagraphCount(); ++n) got.push_back(editor.Paragraph(n));
+    EXPECT_EQ(got, c.paragraphs) << c.plaintext;
+    EXPECT_EQ(ui.editorFileName, "note.txt");
+    EXPECT_TRUE(editor.Modified());
+  }
+}
+
+TEST_F(RunFixture, ClipboardTargetAndItsRefusal) {
+  OpenBox({File("clip.txt", Bytes("a\r\nb\n"))});
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("clip.txt decrypted onto clipboard.");
+  page.DecryptSelected(Target::Clipboard);
+  EXPECT_EQ(ui.clipboard, "a\r\nb");
+
+  ui.clipboardRefuses = true;
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectError("Error placing text onto clipboard.\rFile may be too large.");
+  page.DecryptSelected(Target::Clipboard);
+}
+
+TEST_F(RunFixture, OnlyOneFileAtATimeIntoTheEditor) {
+  OpenFrom(PrivateBox({File("a", Bytes("a")), File("b", Bytes("b"))}), Where::BinaryFile);
+  page.SelectAllFiles();
+  ui.ExpectError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
+  page.DecryptSelected(Target::Editor);
+}
+
+TEST_F(RunFixture, OverwriteNoAllAndCancel) {
+  std::vector<ForgeFile> files = {File("a.txt", Bytes("new a")), File("b.txt", Bytes("new b")), File("c.txt", Bytes("new c"))};
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) test::WriteFileBytes(out / name, "old");
+
+  OpenBox(files);
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectMessage(app::MessageKind::Confirmation, "a.txt already exists.  Overwrite?", app::Button::No);
+  ui.ExpectMessage(app::MessageKind::Confirmation, "b.txt already exists.  Overwrite?", app::Button::All);
+  ui.ExpectInformation("2 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("a.txt"), "old");
+  EXPECT_EQ(Output("b.txt"), "new b");
+  EXPECT_EQ(Output("c.txt"), "new c");
+
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectMessage(app::MessageKind::Confirmation, "a.txt already exists.  Overwrite?", app::Button::Cancel);
+  ui.ExpectInformation("0 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("a.txt"), "old");
+}
+
+TEST_F(RunFixture, CancelDuringTheSecondFileKeepsTheExistingFileAndLeavesNoPartialFile) {
+  const auto big = RandomBytes(100000, 5);
+  test::WriteFileBytes(out / "two.bin", "precious original");
+  OpenBox({File("one.bin", RandomBytes(100, 1), 0), File("two.bin", big, 0), File("three.bin", Bytes("3"), 0)});
+  ui.ExpectByteProgress("Decrypting from box.tmr", 4);  // one.bin's piece, then into two.bin
+  ui.ExpectMessage(app::MessageKind::Confirmation, "two.bin already exists.  Overwrite?", app::Button::Yes);
+  ui.ExpectInformation("1 file decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("two.bin"), "precious original");
+  EXPECT_FALSE(std::filesystem::exists(out / "three.bin"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++entries;
+  EXPECT_EQ(entries, 2u) << "a partial or temporary file was left behind";
+}
+
+TEST_F(RunFixture, CrcFailureWarnsAndKeepsTheFileUnknownMethodWritesNothing) {
+  ForgeFile damaged = File("crc.txt", Bytes("content"));
+  damaged.damage.badCrc = true;
+  ForgeFile unknown = File("odd.txt", Bytes("odd"));
+  unknown.damage.methodByte = 7;
+  OpenBox({damaged, unknown});
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectWarning("CRC-32 failure for crc.txt");
+  ui.ExpectError("Unknown compression method for odd.txt");
+  ui.ExpectWarning("CRC-32 failure for odd.txt");
+  ui.ExpectInformation("2 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("crc.txt"), "content");
+  EXPECT_EQ(Output("odd.txt"), "");
+}
+
+TEST_F(RunFixture, StoredNamesAreWrittenAsBareNamesInsideTheDestination) {
+  OpenBox({File("../../escape.txt", Bytes("1")), File("C:\\WINDOWS\\win.ini", Bytes("2")), File("/etc/x.conf", Bytes("3")),
+           File("D:drive.txt", Bytes("4"))});
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("4 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("escape.txt"), "1");
+  EXPECT_EQ(Output("win.ini"), "2");
+  EXPECT_EQ(Output("x.conf"), "3");
+  EXPECT_EQ(Output("drive.txt"), "4");
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
+}
+
+TEST_F(RunFixture, NamesThatCannotBeFileNamesAreRefused) {
+  for (const std::string& bad : std::vector<std::string>{"..", "dir/..", "C:", std::string("nul\0byte", 8)}) {
+    SCOPED_TRACE(bad);
+    OpenBox({File(bad, Bytes("x"))});
+    ui.ExpectByteProgress("Decrypting from box.tmr");
+    ui.ExpectError("Error creating " + bad + ": not a valid file name.");
+    ui.ExpectInformation("0 files decrypted.");
+    page.DecryptSelected(Target::DiskFiles);
+    EXPECT_EQ(page.DecryptLabel, "No file selected");
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++entries;
+  EXPECT_EQ(entries, 0u);
+}
+
+TEST_F(RunFixture, SizesAtThePieceBoundariesAndALargeCompressedFile) {
+  const auto stored = RandomBytes(8193, 8);
+  std::string text;
+  while (text.size() < 3'000'000) text += "A large file compresses well when it repeats itself. " + std::to_string(text.size() % 977) + "\r\n";
+  OpenBox({File("stored.bin", stored, 0), File("empty.bin", {}, 0), File("large.txt", Bytes(text))});
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("3 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_TRUE(Output("stored.bin") == std::string(stored.begin(), stored.end()));
+  EXPECT_EQ(Output("empty.bin"), "");
+  EXPECT_TRUE(Output("large.txt") == text);
+  EXPECT_EQ(ui.byteMeters.back(), std::make_pair(100, 100));
+}
+
+TEST_F(RunFixture, DestinationDialogCancelDecryptsNothingButRemembersTheDirectory) {
+  OpenBox({File("a.txt", Bytes("a"))});
+  dialogs.destinationOk = false;
+  dialogs.destination = "/somewhere";
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(settings.LastDir, "/somewhere");
+  EXPECT_FALSE(std::filesystem::exists(out / "a.txt"));
+  ASSERT_EQ(dialogs.destinationRequests.size(), 1u);
+  EXPECT_EQ(dialogs.destinationRequests[0], dir.path().string());  // the container's directory
+}
+
+TEST_F(RunFixture, CorruptedLocalHeaderClosesTheContainer) {
+  ForgeFile bad = File("bad.txt", Bytes("x"));
+  bad.damage.badMagic = true;
+  ui.ExpectError("File has a corrupted local header");
+  OpenFrom(PrivateBox({File("good.txt", Bytes("g")), bad}), Where::BinaryFile);
+  EXPECT_EQ(page.DecryptLabel, "No file selected");
+  EXPECT_TRUE(page.Lines.empty());
+}
+
+// Memory stays flat however large the container: run with TAMREL_LARGE_CONTAINER_MB=200 and
+// compare the peak resident size with a small run (the figure goes to the closing report).
+TEST_F(RunFixture, LargeContainerStreamsThroughFixedBuffers) {
+  const char* megabytes = std::getenv("TAMREL_LARGE_CONTAINER_MB");
+  if (megabytes == nullptr) GTEST_SKIP() << "set TAMREL_LARGE_CONTAINER_MB to run";
+  ContainerOptions o = PrivateBox({});
+  ForgeFile big = File("big.bin", {}, 0);
+  big.generator = forge::PseudoRandomContent(99);
+  big.generatedSize = std::stoull(megabytes) * 1024 * 1024;
+  ForgeFile text = File("big.txt", {}, 1);
+  text.generator = forge::RepeatingTextContent("streamed text, compressed on the way\r\n");
+  text.generatedSize = big.generatedSize / 4;
+  o.files = {big, text};
+  forge::ForgeContainerToDisk(o, dir / "big.tmr");
+  page.PendingContainer = (dir / "big.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+  page.SelectAllFiles();
+  dialogs.passwords.push_back("pw");
+  ui.ExpectByteProgress("Decrypting from big.tmr");
+  ui.ExpectInformation("2 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(std::filesystem::file_size(out / "big.bin"), big.generatedSize);
+  EXPECT_EQ(std::filesystem::file_size(out / "big.txt"), text.generatedSize);
+}
+
+}  // namespace
+}  // namespace tamrel::container
