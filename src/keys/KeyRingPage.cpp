@@ -176,4 +176,15 @@ void KeyRingPage::KeyFromEditorBtnClick() {
   if (RecordCount == kMaxKeysPerRing) m_ui.ShowInformation("This key ring is full: 1000 keys maximum.");
 }
 
+std::optional<TPubKeyRecord> KeyRingPage::ReadSelectedKey() {
+  if (KeyRingPath.empty() || SelectedCount() != 1) return std::nullopt;
+  const auto selected = std::find(Selected.begin(), Selected.end(), true);
+  const auto record = ReadKeyRecord(KeyRingPath, static_cast<std::size_t>(selected - Selected.begin()));
+  if (!record) {
+    m_ui.ShowError(record.error().message);
+    return std::nullopt;
+  }
+  return *record;
+}
+
 }  // namespace tamrel::keys

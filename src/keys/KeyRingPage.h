@@ -11,6 +11,7 @@
 #include "app/Interaction.h"
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
+#include "keys/PubKeyRecord.h"
 
 namespace tamrel::keys {
 
@@ -49,6 +50,11 @@ class KeyRingPage {
   void KeyListBoxClick();      // the selection changed
   void KeyFromEditorBtnClick();  // import key text blocks from the editor
   void KeyToEditorBtnClick();    // export the selected keys to the editor
+
+  // For the Verify button: the record of the one selected key, read from the current key ring
+  // at its list position. nullopt unless exactly one key is selected, or after the read error
+  // has been shown.
+  std::optional<TPubKeyRecord> ReadSelectedKey();
 
   std::size_t SelectedCount() const;
   void SelectOnly(std::size_t index);

@@ -9,28 +9,13 @@
 #include "crypto/ByteOrder.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/Sha.h"
+#include "forge/Mpz.h"
 
 namespace tamrel::forge {
 
 namespace {
 
 constexpr unsigned kField = 257;
-
-class Mpz {
- public:
-  Mpz() { mpz_init(m_value); }
-  ~Mpz() { mpz_clear(m_value); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  mpz_ptr get() { return m_value; }
-
- private:
-  mpz_t m_value;
-};
-
-void FromLittleEndian(mpz_ptr out, const std::uint8_t* bytes, std::size_t length) {
-  mpz_import(out, length, -1, 1, 0, 0, bytes);
-}
 
 void FromBigNum(mpz_ptr out, const crypto::BigNum& value) {
   std::uint8_t bytes[crypto::BigNumBytes];

@@ -1,0 +1,24 @@
+// The hook through which a decryption run has the signature of a signed container checked
+// by signature verification, which lives in another part of the program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "container/ContainerFormat.h"
+
+namespace tamrel::container {
+
+// What the Decrypt flow needs of signature verification, which lives in another part of
+// the program: choosing the signer's key before a run and checking the digest after it.
+class EmbeddedSignatureCheck {
+ public:
+  virtual ~EmbeddedSignatureCheck() = default;
+  // Lets the user choose the signer's key; false when no key was chosen. On true the
+  // chosen key's KeySize and KeyID are filled in.
+  virtual bool SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) = 0;
+  // Checks r and s against the digest of all plaintext with the chosen key and reports the verdict.
+  virtual void VerifyEmbeddedSignature(const SignatureBlock& block, const std::array<std::uint8_t, 20>& digest) = 0;
+};
+
+}  // namespace tamrel::container

@@ -1,0 +1,43 @@
+// Choosing the signer's key of a signed container and checking its signature.
+#include "sign/EmbeddedSignatureVerifier.h"
+
+#include "keys/KeyRingFile.h"
+#include "keys/PubKeySelect.h"
+#include "sign/SignatureCheck.h"
+
+namespace tamrel::sign {
+
+bool EmbeddedSignatureVerifier::SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) {
+  keys::PubKeySelect dialog(m_settings, m_ui);
+  dialog.SelectKeyRing = m_settings.DefaultKeyRing;
+  dialog.SelectKeyID = m_settings.DefaultKeyID;
+  dialog.Caption = kSelectSignerCaption;
+  m_dialogs.RunPubKeySelect(dialog);
+
+  const int position = dialog.PickedPosition();
+  if (position < 0) return false;
+  // The dialog may have switched key rings: its ring at the end is the one to read.
+  const auto record = keys::ReadKeyRecord(dialog.SelectKeyRing, static_cast<std::size_t>(position));
+  if (!record) return false;
+  SelectedPubKey = *record;
+  keySize = SelectedPubKey.KeySize();
+  keyId = SelectedPubKey.KeyID();
+  return true;
+}
+
+void EmbeddedSignatureVerifier::VerifyEmbeddedSignature(const container::SignatureBlock& block,
+                                                        const std::array<std::uint8_t, 20>& digest) {
+  if (const auto unusable = UnusableKeyText(SelectedPubKey)) {
+    m_ui.ShowError(*unusable);
+    return;
+  }
+  const CheckResult result = CheckSignatureValue(SelectedPubKey, block.r, block.s, digest,
+                                                 "Public Key ID = " + keys::KeyIdString(SelectedPubKey), m_ui);
+  if (result.status != CheckStatus::Completed) return;
+  if (result.Authentic(block.r))
+    m_ui.ShowInformation(kAuthentic);
+  else
+    m_ui.ShowError(kInvalid);
+}
+
+}  // namespace tamrel::sign

@@ -1,0 +1,286 @@
+// The Verify command, step by step in the order the user meets its messages.
+#include "sign/VerifyCommand.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/DateText.h"
+#include "app/TextFile.h"
+#include "crypto/Sha.h"
+#include "sign/DocumentFile.h"
+#include "sign/SignatureCheck.h"
+#include "sign/SignatureText.h"
+#include "sign/SignedTextReader.h"
+
+namespace tamrel::sign {
+
+namespace {
+
+constexpr const char* kSigFilter = "Signature files (*.sig)|*.sig|All files (*.*)|*.*|";
+constexpr const char* kAllFilter = "All files (*.*)|*.*|";
+constexpr std::size_t kLineLimit = 255;    // what the signature text keeps of each line
+constexpr std::size_t kDateTextLimit = 11;
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+int HashPercent(std::uint64_t hashed, std::uint64_t count) {
+  if (count == 0) return 100;
+  __extension__ typedef unsigned __int128 U128;
+  const U128 scaled = static_cast<U128>(hashed) * 100u;
+  U128 quotient = scaled / count;
+  const U128 twiceRemainder = (scaled % count) * 2u;
+  if (twiceRemainder > count || (twiceRemainder == count && (quotient & 1u) != 0)) ++quotient;
+  return static_cast<int>(quotient);
+}
+
+// One command: what it has found, read and opened so far. Every early end empties Editor2;
+// the document file closes with the object.
+class VerifyCommand::Run {
+ public:
+  Run(VerifyCommand& command, const keys::TPubKeyRecord& key) : m_c(command), m_ui(command.m_ui), m_key(key) {}
+
+  VerifyOutcome Execute(SignatureSource source, const keys::CivilDate& today);
+
+ private:
+  enum class Hashed {
+    Done,
+    Cancelled,
+    ReadFailed,
+  };
+
+  // Step 3: false when the command ends (the outcome is set).
+  bool FillEditor2(SignatureSource source);
+  bool ReadSignatureFile();
+  void AppendLinesOf(const app::TextBuffer& text);
+  // Step 5: the question and the document; false when the command ends.
+  bool OpenDocument();
+  Hashed Hash(crypto::ShaDigestBytes& digest);
+  std::size_t ReadSignedChunk(std::uint8_t* buffer, std::size_t capacity, std::uint64_t left);
+  VerifyOutcome End(VerifyOutcome outcome);
+  VerifyOutcome Fail(const std::string& error);
+
+  VerifyCommand& m_c;
+  app::Interaction& m_ui;
+  const keys::TPubKeyRecord m_key;  // a copy taken at the start
+  VerifyOutcome m_ended = VerifyOutcome::Failed;
+  DocumentFile m_document;
+  std::optional<SignedTextReader> m_signedText;
+  std::uint64_t m_byteCount = 0;
+};
+
+VerifyOutcome VerifyCommand::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source) {
+  return VerifySignature(key, source, keys::Today());
+}
+
+VerifyOutcome VerifyCommand::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source,
+                                             const keys::CivilDate& today) {
+  Run run(*this, key);
+  return run.Execute(source, today);
+}
+
+VerifyOutcome VerifyCommand::Run::End(VerifyOutcome outcome) {
+  m_c.m_editor2.Clear();
+  m_document.Close();
+  return outcome;
+}
+
+VerifyOutcome VerifyCommand::Run::Fail(const std::string& error) {
+  m_ui.ShowError(error);
+  return End(VerifyOutcome::Failed);
+}
+
+VerifyOutcome VerifyCommand::Run::Execute(SignatureSource source, const keys::CivilDate& today) {
+  // A damaged record is refused before the user chooses anything: no arithmetic may run on it.
+  if (const auto unusable = UnusableKeyText(m_key)) return Fail(*unusable);
+
+  const std::string keyId = keys::KeyIdString(m_key);
+  if (keys::IsExpired(m_key, today)) {
+    const std::string date = app::DateText(m_key.ExpYear(), m_key.ExpMonth(), m_key.ExpDay()).substr(0, kDateTextLimit);
+    m_ui.ShowWarning("Key " + keyId + " expired " + date + ".");
+  }
+
+  m_c.m_editor2.Clear();
+  m_c.m_sourceName.clear();
+  m_c.m_documentName.clear();
+  if (!FillEditor2(source)) return m_ended;
+  m_c.m_documentName = m_c.m_sourceName;
+
+  const SignatureLocation found = FindSignature(m_c.m_editor2);
+  switch (found.kind) {
+    case SignatureKind::None:
+      m_ui.ShowInformation("No signature found in " + m_c.m_sourceName + ".");
+      return End(VerifyOutcome::Failed);
+    case SignatureKind::Detached:
+      if (!OpenDocument()) return m_ended;
+      m_byteCount = m_document.Size();
+      break;
+    case SignatureKind::NoSignatureAfterMessage:
+      return Fail("No signature found in source document.");
+    case SignatureKind::ClearSigned:
+    case SignatureKind::EmptySignedText:
+      m_signedText.emplace(m_c.m_editor2, found.messageHeader + 1, found.signatureHeader - 1);
+      m_byteCount = m_signedText->ByteCount();
+      break;
+  }
+
+  if (m_byteCount == 0) return Fail("Signed document is empty, nothing to verify.");
+  const SignatureBlockText block = ReadSignatureBlock(m_c.m_editor2, found.signatureHeader);
+  if (block.keyId != keyId)
+    return Fail("Public key mismatch.  Document\rwas signed with key: " + block.keyId + ".");
+  const SignatureValues values = DecodeDataLine(block.dataLine);
+  if (!block.complete) return Fail("Error reading signature from " + m_c.m_sourceName + ".");
+
+  crypto::ShaDigestBytes digest{};
+  switch (Hash(digest)) {
+    case Hashed::Done:
+      break;
+    case Hashed::Cancelled:
+      return End(VerifyOutcome::Cancelled);
+    case Hashed::ReadFailed:
+      return Fail("Error reading " + m_c.m_documentName);
+  }
+
+  const CheckResult result = CheckSignatureValue(m_key, values.r, values.s, digest, m_c.m_documentName, m_ui);
+  if (result.status != CheckStatus::Completed) return End(VerifyOutcome::Cancelled);
+  if (result.Authentic(values.r)) {
+    m_ui.ShowInformation(kAuthentic);
+    return VerifyOutcome::Authentic;
+  }
+  m_ui.ShowError(kInvalid);
+  return VerifyOutcome::Invalid;
+}
+
+bool VerifyCommand::Run::FillEditor2(SignatureSource source) {
+  switch (source) {
+    case SignatureSource::DiskFile:
+      return ReadSignatureFile();
+    case SignatureSource::Editor:
+      m_c.m_sourceName = "Editor";
+      AppendLinesOf(m_c.m_editor1);
+      return true;
+    case SignatureSource::Clipboard: {
+      m_c.m_sourceName = "Clipboard";
+      app::TextBuffer editor3;  // the scratch buffer the clipboard text is pasted into
+      editor3.SetText(m_ui.ClipboardText().value_or(std::string()));
+      AppendLinesOf(editor3);
+      editor3.Clear();
+      return true;
+    }
+  }
+  m_ended = VerifyOutcome::Failed;
+  return false;
+}
+
+void VerifyCommand::Run::AppendLinesOf(const app::TextBuffer& text) {
+  // Appending trims again, so the blanks a wrapped line was broken at are not kept.
+  const std::size_t lines = text.WrappedLineCount();
+  for (std::size_t n = 1; n <= lines; ++n) {
+    std::string line = text.WrappedLine(n);
+    if (line.size() > kLineLimit) line.resize(kLineLimit);
+    m_c.m_editor2.AppendParagraph(line);
+  }
+}
+
+bool VerifyCommand::Run::ReadSignatureFile() {
+  app::FileDialogRequest request;
+  request.mode = app::FileDialogRequest::Mode::Open;
+  request.title = "Select a SIG file to verify";
+  request.defaultExtension = "sig";
+  request.filter = kSigFilter;
+  request.initialDirectory = m_c.m_settings.LastDir;
+  const app::FileDialogReply reply = m_ui.ChooseFile(request);
+  m_c.m_settings.LastDir = reply.directory;
+  if (!reply.path) {
+    m_ended = VerifyOutcome::Cancelled;
+    return false;
+  }
+  m_c.m_sourceName = FileNameOf(*reply.path);
+
+  app::TextFile file;
+  if (!file.Open(*reply.path).Ok()) {
+    m_ended = Fail("Error opening " + m_c.m_sourceName);
+    return false;
+  }
+  std::string line;
+  while (file.ReadLine(line, kLineLimit)) m_c.m_editor2.AppendParagraph(line);
+  if (!file.Status().Ok()) {
+    m_ended = Fail("Error reading " + m_c.m_sourceName);
+    return false;
+  }
+  return true;
+}
+
+bool VerifyCommand::Run::OpenDocument() {
+  const app::Button answer =
+      m_ui.Message({app::MessageKind::Information,
+                    "Standalone signature found.  Click OK\rto specify signed document on disk.",
+                    {app::Button::Ok, app::Button::Cancel}});
+  if (answer != app::Button::Ok) {
+    m_ended = End(VerifyOutcome::Cancelled);
+    return false;
+  }
+  app::FileDialogRequest request;
+  request.mode = app::FileDialogRequest::Mode::Open;
+  request.title = "Select signed file for verification";
+  request.filter = kAllFilter;
+  request.initialDirectory = m_c.m_settings.LastDir;
+  const app::FileDialogReply reply = m_ui.ChooseFile(request);
+  m_c.m_settings.LastDir = reply.directory;
+  if (!reply.path) {
+    m_ended = End(VerifyOutcome::Cancelled);
+    return false;
+  }
+  m_c.m_documentName = FileNameOf(*reply.path);
+  if (!m_document.Open(*reply.path)) {
+    m_ended = Fail("Error opening " + m_c.m_documentName);
+    return false;
+  }
+  return true;
+}
+
+std::size_t VerifyCommand::Run::ReadSignedChunk(std::uint8_t* buffer, std::size_t capacity, std::uint64_t left) {
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left));
+  if (m_signedText) return m_signedText->ReadSignedChunk(buffer, wanted);
+  // Never more than the size found at opening, should the file grow meanwhile.
+  return m_document.Read(buffer, wanted);
+}
+
+VerifyCommand::Run::Hashed VerifyCommand::Run::Hash(crypto::ShaDigestBytes& digest) {
+  std::vector<std::uint8_t> buffer(kHashBufferSize);
+  crypto::Sha sha;
+  sha.ShaInit();
+  std::uint64_t hashed = 0;
+
+  std::unique_ptr<app::ByteProgressWindow> window = m_ui.ShowByteProgress(kHashCaption);
+  window->SetDetail(m_c.m_documentName);
+  window->SetMeters(0, 0);
+  bool abort = false;
+  bool readFailed = false;
+  while (hashed < m_byteCount && !abort) {
+    const std::size_t n = ReadSignedChunk(buffer.data(), buffer.size(), m_byteCount - hashed);
+    if (n == 0) {  // the document shrank or a read failed: what was counted cannot be hashed
+      readFailed = true;
+      break;
+    }
+    sha.ShaUpdate(buffer.data(), n);
+    hashed += n;
+    const int percent = HashPercent(hashed, m_byteCount);
+    window->SetMeters(percent, percent);
+    abort = window->CancelRequested();
+  }
+  sha.ShaFinal();
+  digest = sha.ShaDigest;
+
+  m_ui.Pause(500);
+  window.reset();
+  m_document.Close();
+  if (abort) return Hashed::Cancelled;
+  return readFailed ? Hashed::ReadFailed : Hashed::Done;
+}
+
+}  // namespace tamrel::sign

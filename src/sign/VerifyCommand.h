@@ -1,0 +1,68 @@
+// The Verify command of the Keys page: reads a clear-signed message or a detached signature
+// from a disk file, the editor or the clipboard, finds and decodes it, hashes the signed
+// bytes under the byte-wise progress window, checks r and s with the selected key and shows
+// the verdict, with every message the user sees on the way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/Interaction.h"
+#include "app/Settings.h"
+#include "app/TextBuffer.h"
+#include "keys/PubKeyRecord.h"
+
+namespace tamrel::sign {
+
+// The Keys page's radio group "Signature"; the settings key of the same name stores it.
+enum class SignatureSource {
+  DiskFile = 0,
+  Editor = 1,
+  Clipboard = 2,
+};
+
+enum class VerifyOutcome {
+  Authentic,  // "VERIFIED: Signature is authentic." was shown
+  Invalid,    // "ERROR: Signature is invalid." was shown
+  Cancelled,  // the user ended it: no file chosen, Cancel to a question or in a progress window
+  Failed,     // an error or information message ended it before a verdict
+};
+
+inline constexpr const char* kHashCaption = "Secure Hash Algorithm";
+inline constexpr std::size_t kHashBufferSize = 8192;
+
+// bytes hashed · 100 / byte count, rounded to the nearest whole number (ties to even), exact
+// for any 64-bit counts; 100 for a count of 0.
+int HashPercent(std::uint64_t hashed, std::uint64_t count);
+
+// One object serves every Verify of the program's run; it holds the command state that the
+// specification keeps between commands (the hidden buffer Editor2, the source and document
+// names).
+class VerifyCommand {
+ public:
+  // editor1: the editor page's text, one of the three signature sources.
+  VerifyCommand(app::SettingsState& settings, app::Interaction& ui, const app::TextBuffer& editor1)
+      : m_settings(settings), m_ui(ui), m_editor1(editor1) {}
+
+  // Runs the command with a copy of `key`; ends with at most one verdict. `today` decides
+  // whether the key is expired.
+  VerifyOutcome VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source);
+  VerifyOutcome VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source, const keys::CivilDate& today);
+
+  // The signature text of the last command; emptied by a failure or a cancellation.
+  const app::TextBuffer& Editor2() const { return m_editor2; }
+  const std::string& SourceName() const { return m_sourceName; }
+  const std::string& DocumentName() const { return m_documentName; }
+
+ private:
+  class Run;
+
+  app::SettingsState& m_settings;
+  app::Interaction& m_ui;
+  const app::TextBuffer& m_editor1;
+  app::TextBuffer m_editor2;
+  std::string m_sourceName;
+  std::string m_documentName;
+};
+
+}  // namespace tamrel::sign

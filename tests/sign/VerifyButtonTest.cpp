@@ -1,0 +1,63 @@
+// The Keys page's part of the Verify button: reading the one selected key's record, which the
+// window then hands to the Verify command.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ScriptedInteraction.h"
+#include "SignTestKeys.h"
+#include "TempDir.h"
+#include "forge/Signer.h"
+#include "keys/KeyRingPage.h"
+#include "sign/VerifyCommand.h"
+
+namespace tamrel::sign {
+namespace {
+
+using test::ScriptedInteraction;
+
+struct PageFixture : ::testing::Test {
+  test::TempDir dir;
+  app::SettingsState settings;
+  ScriptedInteraction ui;
+  app::TextBuffer editor1;
+  keys::KeyRingPage page{settings, ui, editor1};
+
+  void SetUp() override {
+    // Sorted by name: "Olga Other" before "Sam Signer".
+    forge::WriteKeyRingFile(dir / "ring.tpk", {test::OtherKey().record, test::SignerKey().record});
+    page.KeyRingPath = (dir / "ring.tpk").string();
+    ASSERT_TRUE(page.LoadKeyList());
+  }
+};
+
+TEST_F(PageFixture, TheOneSelectedKeyIsReadAndVerifiesWithTheCommand) {
+  page.SelectOnly(1);
+  const auto key = page.ReadSelectedKey();
+  ASSERT_TRUE(key.has_value());
+  EXPECT_TRUE(key->bytes == test::SignerKey().record.bytes);
+
+  editor1.SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello"}, 1)));
+  ui.ExpectByteProgress("Secure Hash Algorithm");
+  ui.ExpectBigNumProgress("Verifying signed document", "Editor");
+  ui.ExpectInformation("VERIFIED: Signature is authentic.");
+  VerifyCommand command(settings, ui, editor1);
+  EXPECT_EQ(command.VerifySignature(*key, SignatureSource::Editor), VerifyOutcome::Authentic);
+}
+
+TEST_F(PageFixture, NothingIsReadUnlessExactlyOneKeyIsSelected) {
+  EXPECT_FALSE(page.ReadSelectedKey().has_value());
+  page.Selected.assign(2, true);
+  EXPECT_FALSE(page.ReadSelectedKey().has_value());
+  EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_F(PageFixture, AKeyRingGoneSinceListingIsReported) {
+  page.SelectOnly(0);
+  std::filesystem::remove(dir / "ring.tpk");
+  ui.ExpectError("Error opening " + page.KeyRingPath);
+  EXPECT_FALSE(page.ReadSelectedKey().has_value());
+}
+
+}  // namespace
+}  // namespace tamrel::sign
