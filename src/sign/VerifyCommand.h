@@ -35,9 +35,8 @@ inline constexpr std::size_t kHashBufferSize = 8192;
 // for any 64-bit counts; 100 for a count of 0.
 int HashPercent(std::uint64_t hashed, std::uint64_t count);
 
-// One object serves every Verify of the program's run; it holds the command state that the
-// specification keeps between commands (the hidden buffer Editor2, the source and document
-// names).
+// One object serves every Verify of the program's run; it holds the command state that lives
+// on between commands (the hidden buffer Editor2, the source and document names).
 class VerifyCommand {
  public:
   // editor1: the editor page's text, one of the three signature sources.

@@ -53,23 +53,23 @@ std::size_t KeyFieldBytes(int code) {
 
 // Keys made once per program: real keys, so that entries can be opened with the password.
 const ForgedKey& TestKey(std::size_t index) {
-  struct Spec {
+  struct KeyPlan {
     const char* name;
     std::uint8_t keySize;
     std::uint32_t keyId;
     const char* password;
   };
-  static constexpr Spec kSpecs[] = {{"Ann Lee <alee>", 0, 0x0A11CE00u, "ann's pw"},
+  static constexpr KeyPlan kPlans[] = {{"Ann Lee <alee>", 0, 0x0A11CE00u, "ann's pw"},
                                     {"Bob", 1, 0x00B0B001u, "bob's pw"},
                                     {"Carl Zed", 0, 0xC0FFEE02u, "carl's pw"},
                                     {"Dora", 0, 0xD0D0D003u, "dora's pw"},
                                     {"Eve", 2, 0xE0E0E004u, "eve's pw"}};
   // Made on first use only: each test runs in a process of its own.
-  static std::optional<ForgedKey> keys[std::size(kSpecs)];
+  static std::optional<ForgedKey> keys[std::size(kPlans)];
   std::optional<ForgedKey>& key = keys[index];
   if (!key) {
-    const Spec& spec = kSpecs[index];
-    key = ForgeKey(spec.name, spec.keySize, spec.keyId, spec.password, {2099, 1, 1}, 101 + index);
+    const KeyPlan& plan = kPlans[index];
+    key = ForgeKey(plan.name, plan.keySize, plan.keyId, plan.password, {2099, 1, 1}, 101 + index);
   }
   return *key;
 }
