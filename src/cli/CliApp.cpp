@@ -1,0 +1,163 @@
+// Option parsing with CLI11: the global options, the commands and their options.
+#include "cli/CliApp.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+
+#include "cli/DecryptCommand.h"
+#include "cli/ExitStatus.h"
+#include "cli/KeysCommand.h"
+#include "cli/ListCommand.h"
+#include "cli/VerifyCommand.h"
+#include "cli/TerminalInteraction.h"
+
+namespace tamrel::cli {
+
+namespace {
+
+void AddPasswordOptions(CLI::App& command, CommonOptions& common) {
+  command.add_option("--password-file", common.passwords.file,
+                     "Read the password from this file (one line per password)");
+  command.add_option("--password-fd", common.passwords.fd,
+                     "Read the password from this open file descriptor (one line per password)");
+  command.add_option("--password-env", common.passwords.env,
+                     "Read the password from the environment variable of this name");
+}
+
+void AddVerifyOptions(CLI::App& command, CommonOptions& common, std::string& verifyWith) {
+  command.add_option("--verify-with", verifyWith,
+                     "Signed containers: verify with this key (RING:KEYID; default: the default key settings)");
+  command.add_flag("--no-verify", common.keys.noVerify, "Signed containers: do not verify the signature");
+}
+
+void AddKeyOptions(CLI::App& command, CommonOptions& common) {
+  command.add_option("--keyring", common.keys.keyRing, "Key ring for public-key containers (default: DefaultKeyRing)");
+  command.add_option("--key", common.keys.keyId, "Recipient key ID for recipient decryption (e.g. --key=-0000A11C)");
+  command.add_option("--trustee", common.keys.trustees, "Trustee key ID for trustee decryption (repeatable)")
+      ->allow_extra_args(false);
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+  CLI::App app{"Tamrel 3 Decryption Module 1.01, command-line tool: lists, tests and decrypts TMR containers.\n"
+               "Exit status: 0 success, 1 a check failed, 2 bad usage or invalid input, 130 interrupted.",
+               "t3decrypt-cli"};
+  app.set_version_flag("--version", "t3decrypt-cli 1.01");
+  app.require_subcommand(1);
+  app.fallthrough();  // --settings also after the command
+  CommonOptions common;
+  app.add_option("--settings", common.settingsFile, "Settings file to read instead of the desktop program's");
+
+  std::string container;
+  bool json = false;
+  CLI::App* list = app.add_subcommand("list", "List the files of a container");
+  list->add_option("CONTAINER", container, "TMR container, or - for standard input")->required();
+  list->add_flag("--json", json, "Print the facts as JSON");
+  AddPasswordOptions(*list, common);
+  AddKeyOptions(*list, common);
+
+  DecryptOptions decrypt;
+  std::string overwrite = "ask";
+  const std::map<std::string, Overwrite> overwriteModes{
+      {"ask", Overwrite::Ask}, {"all", Overwrite::All}, {"none", Overwrite::None}};
+  CLI::App* dec = app.add_subcommand("decrypt", "Decrypt all or the named files of a container");
+  dec->add_option("CONTAINER", decrypt.container, "TMR container, or - for standard input")->required();
+  dec->add_option("NAME", decrypt.names, "Files to decrypt (default: all)");
+  dec->add_option("-o,--output", decrypt.directory, "Destination directory (default: the current directory)");
+  dec->add_flag("--stdout", decrypt.toStdout, "Write the one file to standard output");
+  dec->add_option("--overwrite", overwrite, "Existing files: ask (on a terminal), all or none")
+      ->check(CLI::IsMember({"ask", "all", "none"}));
+  AddPasswordOptions(*dec, common);
+  AddKeyOptions(*dec, common);
+  std::string verifyWith;
+  AddVerifyOptions(*dec, common, verifyWith);
+
+  std::string testContainer;
+  CLI::App* test = app.add_subcommand("test", "Decrypt every file without keeping it and check every CRC-32");
+  test->add_option("CONTAINER", testContainer, "TMR container, or - for standard input")->required();
+  AddPasswordOptions(*test, common);
+  AddKeyOptions(*test, common);
+  AddVerifyOptions(*test, common, verifyWith);
+
+  VerifyOptions verifyOptions;
+  CLI::App* verify = app.add_subcommand("verify", "Verify a clear-signed message or a detached signature");
+  verify->add_option("SIGNATURE", verifyOptions.signature, "Signature file, or - for standard input")->required();
+  verify->add_option("--document", verifyOptions.document, "The signed file of a detached signature");
+  verify->add_option("--keyring", common.keys.keyRing, "Key ring holding the signer's key (default: DefaultKeyRing)");
+  verify->add_option("--key", common.keys.keyId, "Signer's key ID (default: DefaultKeyID)");
+
+  KeysOptions keysOptions;
+  CLI::App* keys = app.add_subcommand("keys", "Key ring commands: list, create, import, export, delete");
+  keys->require_subcommand(1);
+  CLI::App* keysList = keys->add_subcommand("list", "List the keys of a key ring (expired keys marked)");
+  keysList->add_option("RING", keysOptions.ring, "Key ring file")->required();
+  keysList->add_flag("--json", keysOptions.json, "Print the keys as JSON");
+  CLI::App* keysCreate = keys->add_subcommand("create", "Create a new, empty key ring");
+  keysCreate->add_option("RING", keysOptions.ring, "Key ring file to create")->required();
+  CLI::App* keysImport = keys->add_subcommand("import", "Import every key text block of a text file");
+  keysImport->add_option("RING", keysOptions.ring, "Key ring file")->required();
+  keysImport->add_option("FILE", keysOptions.input, "Text holding key blocks, or - for standard input (default)");
+  CLI::App* keysExport = keys->add_subcommand("export", "Write the chosen keys as key text blocks");
+  keysExport->add_option("RING", keysOptions.ring, "Key ring file")->required();
+  keysExport->add_option("KEYID", keysOptions.keyIds, "Key IDs to export (e.g. -- -0000A11C)")->required();
+  keysExport->add_option("-o,--output", keysOptions.output, "File to write (default: standard output)");
+  CLI::App* keysDelete = keys->add_subcommand("delete", "Delete the chosen keys from a key ring");
+  keysDelete->add_option("RING", keysOptions.ring, "Key ring file")->required();
+  keysDelete->add_option("KEYID", keysOptions.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? kExitOk : kExitBadInput;
+  }
+  if (static_cast<int>(!common.passwords.file.empty()) + static_cast<int>(common.passwords.fd >= 0) +
+          static_cast<int>(!common.passwords.env.empty()) > 1) {
+    std::fprintf(stderr, "Give only one of --password-file, --password-fd and --password-env.\n");
+    return kExitBadInput;
+  }
+
+  if (!verifyWith.empty()) {
+    const std::size_t colon = verifyWith.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == verifyWith.size()) {
+      std::fprintf(stderr, "--verify-with takes RING:KEYID.\n");
+      return kExitBadInput;
+    }
+    common.keys.verifyRing = verifyWith.substr(0, colon);
+    common.keys.verifyKey = verifyWith.substr(colon + 1);
+  }
+
+  CatchInterrupt();
+  int status = kExitBadInput;
+  if (list->parsed()) {
+    status = RunList(common, container, json);
+  } else if (dec->parsed()) {
+    decrypt.overwrite = overwriteModes.at(overwrite);
+    status = RunDecrypt(common, decrypt);
+  } else if (test->parsed()) {
+    decrypt = DecryptOptions{};
+    decrypt.container = testContainer;
+    decrypt.testOnly = true;
+    decrypt.overwrite = Overwrite::None;
+    status = RunDecrypt(common, decrypt);
+  }
+  if (verify->parsed()) status = RunVerify(common, verifyOptions);
+  if (keys->parsed()) {
+    const std::pair<CLI::App*, KeysAction> actions[] = {{keysList, KeysAction::List},
+                                                        {keysCreate, KeysAction::Create},
+                                                        {keysImport, KeysAction::Import},
+                                                        {keysExport, KeysAction::Export},
+                                                        {keysDelete, KeysAction::Delete}};
+    for (const auto& [command, action] : actions)
+      if (command->parsed()) keysOptions.action = action;
+    status = RunKeys(common, keysOptions);
+  }
+  if (Interrupted()) {
+    std::fprintf(stderr, "Interrupted.\n");
+    return kExitInterrupted;
+  }
+  return status;
+}
+
+}  // namespace tamrel::cli

@@ -1,0 +1,8 @@
+// The command line: commands, options and their help, dispatch to the commands.
+#pragma once
+
+namespace tamrel::cli {
+
+int RunCli(int argc, char** argv);
+
+}  // namespace tamrel::cli

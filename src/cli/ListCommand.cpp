@@ -1,0 +1,89 @@
+// The list command: labels and file lines, or the same facts as JSON.
+#include "cli/ListCommand.h"
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace tamrel::cli {
+
+namespace {
+
+// ISO 8601 from an MS-DOS packed date and time; empty when it is no real date.
+std::string IsoDate(std::uint32_t dosDate) {
+  if (container::DosDateText(dosDate) == "00-00-00 00:00a") return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980u + (dosDate >> 25), (dosDate >> 21) & 0x0Fu,
+                (dosDate >> 16) & 0x1Fu, (dosDate >> 11) & 0x1Fu, (dosDate >> 5) & 0x3Fu, (dosDate & 0x1Fu) * 2u);
+  return text;
+}
+
+std::string Hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+nlohmann::json Facts(const container::DecryptPage& page) {
+  const container::Container& c = *page.Open();
+  nlohmann::json out;
+  out["container"] = c.displayName;
+  out["label"] = page.DecryptLabel;
+  out["formatCode"] = c.format.code;
+  out["cipher"] = c.format.cipherName;
+  out["form"] = c.format.form == container::HeaderForm::PublicKey ? "public key" : "private key";
+  out["armor"] = page.DecryptLabelB.starts_with("ASCII");
+  out["split"] = c.split;
+  out["headersEncrypted"] = c.header.headersEncrypted;
+  if (c.format.form == container::HeaderForm::PrivateKey) {
+    out["caseSensitive"] = c.header.caseSensitive;
+  } else {
+    nlohmann::json recipients = nlohmann::json::array();
+    for (const container::KeyEntry& e : c.recipients) recipients.push_back(e.KeyIdString());
+    nlohmann::json trustees = nlohmann::json::array();
+    for (const container::KeyEntry& e : c.trustees) trustees.push_back(e.KeyIdString());
+    out["recipients"] = recipients;
+    out["trustees"] = trustees;
+    out["threshold"] = c.header.threshold;
+  }
+  out["signer"] = c.signature ? nlohmann::json(c.signature->KeyIdString()) : nlohmann::json(nullptr);
+  nlohmann::json files = nlohmann::json::array();
+  for (const container::FileRow& row : c.files) {
+    const container::LocalHeader& h = row.header;
+    const std::int64_t size = h.fileSize;
+    nlohmann::json f;
+    f["name"] = h.Name();
+    f["shortName"] = h.shortName;
+    f["size"] = size;
+    f["storedSize"] = h.storedSize;
+    f["percentage"] = size == 0 ? 0 : (size - h.storedSize) * 100 / size;
+    const std::string date = IsoDate(h.fileDate);
+    f["date"] = date.empty() ? nlohmann::json(nullptr) : nlohmann::json(date);
+    f["crc32"] = Hex32(h.crc);
+    f["method"] = h.method == 0 ? "stored" : h.method == 1 ? "lzss" : "unknown";
+    f["line"] = row.displayLine;
+    files.push_back(f);
+  }
+  out["files"] = files;
+  return out;
+}
+
+}  // namespace
+
+int RunList(const CommonOptions& options, const std::string& container, bool json) {
+  ContainerSession session(options);
+  if (!session.Open(container)) return session.FailureStatus();
+  const container::DecryptPage& page = session.page;
+  if (json) {
+    std::cout << Facts(page).dump(2) << '\n';
+  } else {
+    std::cout << page.DecryptLabel << '\n';
+    for (const std::string* label : {&page.DecryptLabelA, &page.DecryptLabelB, &page.DecryptLabelC, &page.DecryptLabelD})
+      std::cout << *label << '\n';
+    for (const std::string& line : page.Lines) std::cout << line << '\n';
+  }
+  std::cout.flush();
+  return session.ui.ExitStatus();
+}
+
+}  // namespace tamrel::cli

@@ -1,0 +1,292 @@
+// The terminal's answers to the flows: messages, questions, passwords, keys and progress.
+#include "cli/TerminalInteraction.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "container/DecryptKeyDialog.h"
+#include "keys/KeyRingFile.h"
+#include "keys/PubKeySelect.h"
+
+namespace tamrel::cli {
+
+namespace {
+
+// A signal handler can only reach a flag of this kind.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+bool OnTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
+
+// Texts that report a failed check rather than unusable input.
+bool IsCheckFailure(const std::string& text) {
+  return text == "Password is incorrect" || text == "At least 1 trustee password was incorrect" ||
+         text.starts_with("CRC-32 failure") || text.starts_with("Public key mismatch") ||
+         text == "Selected key id does not match signer's key id." || text == "ERROR: Signature is invalid.";
+}
+
+bool HasButton(const app::MessageRequest& request, app::Button button) {
+  return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
+}
+
+int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (SameKeyId(ids[i], typed)) return static_cast<int>(i);
+  return -1;
+}
+
+// A bar on standard error that redraws itself in place.
+class Bar {
+ public:
+  explicit Bar(std::string caption) : m_caption(std::move(caption)), m_enabled(::isatty(STDERR_FILENO)) {}
+  ~Bar() {
+    if (m_enabled && m_drawn) std::fputc('\n', stderr);
+  }
+  void Set(std::string detail, int percent) {
+    if (!m_enabled || (percent == m_percent && detail == m_detail)) return;
+    m_percent = percent;
+    m_detail = std::move(detail);
+    const int filled = std::clamp(m_percent, 0, 100) / 5;
+    std::fprintf(stderr, "\r%s %s [%s%s] %3d%%\033[K", m_caption.c_str(), m_detail.c_str(),
+                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(20 - filled), ' ').c_str(), m_percent);
+    std::fflush(stderr);
+    m_drawn = true;
+  }
+  void SetCaption(std::string caption) { m_caption = std::move(caption); }
+  const std::string& Detail() const { return m_detail; }
+  int Percent() const { return m_percent; }
+
+ private:
+  std::string m_caption;
+  std::string m_detail;
+  int m_percent = -1;
+  bool m_enabled;
+  bool m_drawn = false;
+};
+
+class TerminalBigNumProgress : public app::BigNumProgressWindow {
+ public:
+  TerminalBigNumProgress(const std::string& caption, std::string detail) : m_bar(caption), m_detail(std::move(detail)) {}
+  void SetMeter(int percent) override { m_bar.Set(m_detail, percent); }
+  bool CancelRequested() override { return Interrupted(); }
+
+ private:
+  Bar m_bar;
+  std::string m_detail;
+};
+
+class TerminalByteProgress : public app::ByteProgressWindow {
+ public:
+  explicit TerminalByteProgress(const std::string& caption) : m_bar(caption) {}
+  void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
+  void SetDetail(const std::string& detail) override { m_bar.Set(detail, std::max(m_bar.Percent(), 0)); }
+  void SetMeters(int /*currentPercent*/, int allPercent) override { m_bar.Set(m_bar.Detail(), allPercent); }
+  bool CancelRequested() override { return Interrupted(); }
+
+ private:
+  Bar m_bar;
+};
+
+}  // namespace
+
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a prompt's read returns and cancels
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() { return g_interrupted != 0; }
+
+bool SameKeyId(const std::string& listed, const std::string& typed) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string a = upper(listed);
+  const std::string b = upper(typed);
+  return a == b || (b.size() == 8 && a.size() == 9 && a.substr(1) == b);
+}
+
+std::string AsLines(const std::string& text) {
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '\r', '\n');
+  return out;
+}
+
+TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys)
+    : m_passwords(std::move(passwords)), m_keys(std::move(keys)) {}
+
+int TerminalInteraction::ExitStatus() const { return Interrupted() ? kExitInterrupted : m_status; }
+
+void TerminalInteraction::Raise(int status) {
+  // A check failure outranks nothing but success; bad input outranks a check failure.
+  m_status = std::max(m_status, status);
+}
+
+void TerminalInteraction::Fail(int status, const std::string& text) {
+  std::fprintf(stderr, "%s\n", AsLines(text).c_str());
+  Raise(status);
+}
+
+app::Button TerminalInteraction::AskOnTerminal(const app::MessageRequest& request) {
+  std::fprintf(stderr, "%s [y]es, [n]o, [a]ll, [c]ancel: ", AsLines(request.text).c_str());
+  std::fflush(stderr);
+  std::string line;
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n <= 0 || c == '\n') break;
+    line.push_back(c);
+  }
+  const char answer = line.empty() ? 'n' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+  if (Interrupted() || answer == 'c') return app::Button::Cancel;
+  if (answer == 'y') return app::Button::Yes;
+  if (answer == 'a' && HasButton(request, app::Button::All)) return app::Button::All;
+  return app::Button::No;
+}
+
+app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
+  switch (request.kind) {
+    case app::MessageKind::Error:
+    case app::MessageKind::Warning:
+      std::fprintf(stderr, "%s\n", AsLines(request.text).c_str());
+      // Other warnings (expired keys, ...) inform and do not fail the command.
+      if (IsCheckFailure(request.text))
+        Raise(kExitCheckFailed);
+      else if (request.kind == app::MessageKind::Error)
+        Raise(kExitBadInput);
+      return request.buttons.front();
+    case app::MessageKind::Information:
+      break;
+    case app::MessageKind::Confirmation:
+      break;
+  }
+  // "OK to go on" questions: running the command with its arguments was the OK.
+  if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
+  if (request.kind == app::MessageKind::Information) {
+    std::FILE* results = resultsToStderr ? stderr : stdout;
+    std::fprintf(results, "%s\n", AsLines(request.text).c_str());
+    std::fflush(results);
+    return request.buttons.front();
+  }
+  if (HasButton(request, app::Button::All)) {  // an existing file
+    if (overwrite == Overwrite::All) return app::Button::All;
+    if (overwrite == Overwrite::Ask && OnTerminal()) return AskOnTerminal(request);
+    std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
+    return app::Button::No;
+  }
+  // The only other question: verify a signed container's signature?
+  if (request.text.starts_with("Plaintext was signed") && !m_keys.noVerify) return app::Button::Yes;
+  return HasButton(request, app::Button::No) ? app::Button::No : app::Button::Cancel;
+}
+
+app::FileDialogReply TerminalInteraction::ChooseFile(const app::FileDialogRequest& request) {
+  // A dialog the options give no answer for is cancelled.
+  app::FileDialogReply reply;
+  reply.directory = request.initialDirectory;
+  if (m_nextFile < chosenFiles.size()) {
+    reply.path = chosenFiles[m_nextFile++];
+    reply.directory = std::filesystem::path(*reply.path).parent_path().string();
+  }
+  return reply;
+}
+
+std::unique_ptr<app::BigNumProgressWindow> TerminalInteraction::ShowBigNumProgress(const std::string& caption,
+                                                                                   const std::string& detail) {
+  return std::make_unique<TerminalBigNumProgress>(caption, detail);
+}
+
+std::unique_ptr<app::ByteProgressWindow> TerminalInteraction::ShowByteProgress(const std::string& caption) {
+  return std::make_unique<TerminalByteProgress>(caption);
+}
+
+bool TerminalInteraction::SetClipboardText(const std::string& /*text*/) { return false; }
+
+std::optional<crypto::SecretString> TerminalInteraction::NextPassword(const std::string& prompt) {
+  std::optional<crypto::SecretString> password = m_passwords.Next(prompt);
+  if (!password && !m_passwords.Interrupted()) Fail(kExitBadInput, m_passwords.Failure());
+  return password;
+}
+
+std::optional<crypto::SecretString> TerminalInteraction::AskPassword(const container::PasswordRequest& request) {
+  return NextPassword("Password for " + request.caption + " (" + request.caseLabel + ")");
+}
+
+bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) {
+  const bool trustee = !m_keys.trustees.empty();
+  ++m_keyDialogRuns;
+  // The flow asks again after a damaged key; the options have no other answer.
+  if (m_keyDialogRuns > (trustee ? m_keys.trustees.size() : 1)) return false;
+  if (!m_ringLoaded && !m_keys.keyRing.empty()) {
+    if (!dialog.LoadKeyRing(m_keys.keyRing)) return false;
+    m_ringLoaded = true;
+  }
+  dialog.FormShow();
+  if (dialog.KeyRing.empty()) {
+    Fail(kExitBadInput, "No key ring: use --keyring or set DefaultKeyRing.");
+    return false;
+  }
+  const auto records = keys::ReadKeyRing(dialog.KeyRing);
+  std::vector<std::string> ringIds;
+  if (records)
+    for (const keys::TPubKeyRecord& record : *records) ringIds.push_back(keys::KeyIdString(record));
+
+  container::DropDownList& entries = trustee ? dialog.TrustIDCB : dialog.KeyIDCB;
+  std::string wanted = trustee ? m_keys.trustees[m_keyDialogRuns - 1] : m_keys.keyId;
+  if (wanted.empty()) {
+    // The preferred entry (DefaultKeyID) when its key is in the ring, else the first that is.
+    if (!(entries.HasSelection() && FindKeyId(ringIds, entries.Selected()) >= 0)) {
+      for (const std::string& id : entries.Items)
+        if (FindKeyId(ringIds, id) >= 0) {
+          wanted = id;
+          break;
+        }
+    }
+    if (wanted.empty()) wanted = entries.Selected();
+  }
+  const int entry = FindKeyId(entries.Items, wanted);
+  if (entry < 0) {
+    Fail(kExitCheckFailed, "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container.");
+    return false;
+  }
+  entries.ItemIndex = entry;
+  const int line = FindKeyId(ringIds, entries.Selected());
+  if (line >= 0) dialog.PubKeyCB.ItemIndex = line;
+
+  std::optional<crypto::SecretString> password = NextPassword("Password for key " + entries.Selected());
+  if (!password) return false;
+  dialog.Password = std::move(*password);
+  return trustee ? dialog.Decrypt2BtnClick() : dialog.Decrypt1BtnClick();
+}
+
+container::DestinationReply TerminalInteraction::ChooseDestination(const std::string& /*directory*/) {
+  return {true, destination};
+}
+
+void TerminalInteraction::RunPubKeySelect(keys::PubKeySelect& dialog) {
+  if (!m_keys.verifyRing.empty()) dialog.SelectKeyRing = m_keys.verifyRing;
+  const std::string wanted = m_keys.verifyKey.empty() ? dialog.SelectKeyID : m_keys.verifyKey;
+  dialog.FormShow();
+  if (dialog.SelectKeyRing.empty() || wanted.empty()) {
+    Fail(kExitBadInput, "No signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify.");
+    dialog.ItemIndex = -1;
+  } else {
+    dialog.ItemIndex = -1;
+    for (std::size_t i = 0; i < dialog.Lines.size(); ++i)
+      if (SameKeyId(dialog.Lines[i].substr(0, dialog.Lines[i].find(' ')), wanted)) dialog.ItemIndex = static_cast<int>(i);
+    if (dialog.ItemIndex < 0 && !dialog.Lines.empty())
+      Fail(kExitBadInput, "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + ".");
+  }
+  dialog.BitBtn2Click();
+}
+
+}  // namespace tamrel::cli

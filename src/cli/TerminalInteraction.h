@@ -1,0 +1,92 @@
+// The interaction interface and the container dialogs on a terminal: messages printed with
+// "\r" as a line break (errors and warnings to standard error), questions answered from the
+// options or asked only on a terminal, passwords and keys from the options, progress bars on
+// standard error when it is a terminal, Ctrl-C as the Cancel button, and the exit status the
+// messages imply.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Interaction.h"
+#include "cli/ExitStatus.h"
+#include "cli/PasswordSource.h"
+#include "container/ContainerDialogs.h"
+#include "keys/KeyRingDialogs.h"
+
+namespace tamrel::cli {
+
+enum class Overwrite {
+  Ask,
+  All,
+  None,
+};
+
+// What the options say about keys for public-key containers.
+struct KeyOptions {
+  std::string keyRing;                // --keyring; empty: the DefaultKeyRing setting
+  std::string keyId;                  // --key; empty: a recipient whose key is in the ring
+  std::vector<std::string> trustees;  // --trustee, in order
+  // Signed containers: --verify-with RING:KEYID; empty: the default key settings.
+  std::string verifyRing;
+  std::string verifyKey;
+  bool noVerify = false;  // --no-verify
+};
+
+// Installs the Ctrl-C handler; afterwards Interrupted() tells whether Ctrl-C was pressed.
+void CatchInterrupt();
+bool Interrupted();
+
+class TerminalInteraction : public app::Interaction,
+                            public container::ContainerDialogs,
+                            public keys::KeyDialogs {
+ public:
+  TerminalInteraction(PasswordOptions passwords, KeyOptions keys);
+
+  Overwrite overwrite = Overwrite::Ask;
+  bool resultsToStderr = false;  // standard output carries a file's bytes
+  std::string destination;       // the directory the destination dialog answers with
+  std::optional<std::string> clipboard;  // armored text read from standard input
+  std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
+
+  // The worst outcome the messages so far imply, 130 after Ctrl-C.
+  int ExitStatus() const;
+  // A failure of the tool itself (not a message of the system).
+  void Fail(int status, const std::string& text);
+
+  app::Button Message(const app::MessageRequest& request) override;
+  app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
+  std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
+                                                                const std::string& detail) override;
+  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string& caption) override;
+  std::optional<std::string> ClipboardText() override { return clipboard; }
+  bool SetClipboardText(const std::string& text) override;
+
+  std::optional<crypto::SecretString> AskPassword(const container::PasswordRequest& request) override;
+  bool RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) override;
+  container::DestinationReply ChooseDestination(const std::string& directory) override;
+  void RunPubKeySelect(keys::PubKeySelect& dialog) override;
+
+ private:
+  void Raise(int status);
+  std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
+  app::Button AskOnTerminal(const app::MessageRequest& request);
+
+  PasswordSource m_passwords;
+  KeyOptions m_keys;
+  int m_status = kExitOk;
+  std::size_t m_keyDialogRuns = 0;
+  std::size_t m_nextFile = 0;
+  bool m_ringLoaded = false;
+};
+
+// A key ID as typed matches a listed one: "+0000002F", or its eight digits alone, any case.
+bool SameKeyId(const std::string& listed, const std::string& typed);
+
+// Prints a system text with each "\r" as a line break.
+std::string AsLines(const std::string& text);
+
+}  // namespace tamrel::cli

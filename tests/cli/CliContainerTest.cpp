@@ -1,0 +1,340 @@
+// t3decrypt-cli end to end on password containers made by the forge: list (text and JSON),
+// test, decrypt to a directory and to standard output, every password source, overwrite
+// modes, standard input, and the exit statuses.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CliProcess.h"
+#include "TempDir.h"
+#include "forge/ContainerForge.h"
+
+namespace tamrel::test {
+namespace {
+
+using forge::ContainerOptions;
+using forge::ForgeFile;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string Pseudo(std::size_t n, std::uint32_t seed) {
+  std::string out(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 7;
+  for (char& c : out) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return out;
+}
+
+// zlib's CRC-32 as the independent reference, in the list's upper-case hexadecimal.
+std::string ZlibCrc(const std::string& data) {
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lX", crc);
+  return text;
+}
+
+ForgeFile File(std::string longName, std::string shortName, const std::string& content, std::uint8_t method) {
+  ForgeFile f;
+  f.longName = std::move(longName);
+  f.shortName = std::move(shortName);
+  f.content = Bytes(content);
+  f.method = method;
+  return f;
+}
+
+struct CliContainer : ::testing::Test {
+  TempDir root;
+  std::filesystem::path work = root / "work";
+  const std::string notes = "Meeting at noon.\nBring the keys.\n";
+  const std::string image = Pseudo(20000, 3);
+
+  CliContainer() { std::filesystem::create_directory(work); }
+
+  ContainerOptions Options(int code = 7) const {
+    ContainerOptions o;
+    o.formatCode = static_cast<std::uint8_t>(code);
+    o.password = "open sesame";
+    o.files = {File("notes.txt", "NOTES.TXT", notes, 1), File("image.bin", "IMAGE.BIN", image, 0)};
+    return o;
+  }
+
+  std::filesystem::path Make(const ContainerOptions& o, const std::string& name = "box.tmr") const {
+    const std::filesystem::path path = root / name;
+    if (o.form == forge::ContainerForm::Armor)
+      forge::WriteArmorFile(path, forge::ForgeContainer(o));
+    else
+      forge::WriteBinaryFile(path, forge::ForgeContainer(o));
+    return path;
+  }
+
+  CliResult Run(std::vector<std::string> args, std::string stdinText = {}) const {
+    CliCall call;
+    call.args = std::move(args);
+    call.stdinText = std::move(stdinText);
+    call.workDir = work;
+    return RunCli(call);
+  }
+
+  std::string PasswordFile(const std::string& text) const {
+    const std::filesystem::path path = root / "pw.txt";
+    WriteFileBytes(path, text);
+    return path.string();
+  }
+
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(work)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(CliContainer, ListPrintsTheDecryptPageLabelsAndFileLines) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"list", box.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string imageLine = "image.bin              20000  0% 06-19-98 10:22p " + ZlibCrc(image);
+  const std::string expectedStart =
+      "2 files in box.tmr\n160-bit Blowfish\nBinary format\nPrivate Key\nNot signed\nnotes.txt ";
+  EXPECT_EQ(r.out.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_NE(r.out.find(" 06-19-98 10:22p " + ZlibCrc(notes) + "\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with(imageLine + "\n")) << r.out;
+}
+
+TEST_F(CliContainer, ListJsonGivesTheSameFactsAsData) {
+  ContainerOptions o = Options(6);
+  o.form = forge::ContainerForm::Armor;
+  o.caseSensitive = false;
+  const auto box = Make(o, "box.asc");
+  const CliResult r = Run({"list", "--json", box.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["container"], "box.asc");
+  EXPECT_EQ(j["cipher"], "128-bit CAST");
+  EXPECT_EQ(j["form"], "private key");
+  EXPECT_EQ(j["armor"], true);
+  EXPECT_EQ(j["split"], false);
+  EXPECT_EQ(j["caseSensitive"], false);
+  EXPECT_TRUE(j["signer"].is_null());
+  ASSERT_EQ(j["files"].size(), 2u);
+  const nlohmann::json& notesRow = j["files"][0];
+  EXPECT_EQ(notesRow["name"], "notes.txt");
+  EXPECT_EQ(notesRow["shortName"], "NOTES.TXT");
+  EXPECT_EQ(notesRow["size"], notes.size());
+  EXPECT_EQ(notesRow["date"], "1998-06-19T22:22:00");
+  EXPECT_EQ(notesRow["crc32"], ZlibCrc(notes));
+  EXPECT_EQ(notesRow["method"], "lzss");
+  const nlohmann::json& imageRow = j["files"][1];
+  EXPECT_EQ(imageRow["crc32"], ZlibCrc(image));
+  EXPECT_EQ(imageRow["method"], "stored");
+  EXPECT_EQ(imageRow["percentage"], 0);
+}
+
+TEST_F(CliContainer, ListReadsArmorFromStandardInput) {
+  ContainerOptions o = Options(8);
+  o.form = forge::ContainerForm::Armor;
+  const CliResult r = Run({"list", "-"}, forge::ForgeContainer(o).ArmorText());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("2 files in Clipboard\n288-bit Cascade\nASCII format\n")) << r.out;
+}
+
+TEST_F(CliContainer, DecryptReadsBinaryContainerFromStandardInput) {
+  const auto bytes = forge::ForgeContainer(Options(5)).binary;
+  const CliResult r = Run({"decrypt", "-", "--password-file", PasswordFile("open sesame\n")},
+                          std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(work / "notes.txt"), notes);
+  EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
+}
+
+// Every password source gives the same result.
+TEST_F(CliContainer, DecryptTakesThePasswordFromEverySource) {
+  const auto box = Make(Options());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string fdText;
+  };
+  const std::vector<Case> cases = {
+      {"file", {"--password-file", PasswordFile("open sesame\r\n")}, {}, ""},
+      {"fd", {"--password-fd", "5"}, {}, "open sesame\n"},
+      {"env", {"--password-env", "BOX_PW"}, {{"BOX_PW", "open sesame"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directory(work);
+    CliCall call;
+    call.args = {"decrypt", box.string()};
+    call.args.insert(call.args.end(), c.args.begin(), c.args.end());
+    call.env = c.env;
+    call.fdText = c.fdText;
+    call.workDir = work;
+    const CliResult r = RunCli(call);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 files decrypted.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(work / "notes.txt"), notes);
+    EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
+  }
+}
+
+TEST_F(CliContainer, DecryptNamedFileIntoOutputDirectory) {
+  const auto box = Make(Options());
+  std::filesystem::create_directory(root / "out");
+  const CliResult r = Run({"decrypt", box.string(), "image.bin", "-o", (root / "out").string(), "--password-file",
+                           PasswordFile("open sesame")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 file decrypted.\n");
+  EXPECT_EQ(ReadFileBytes(root / "out" / "image.bin"), image);
+  EXPECT_FALSE(std::filesystem::exists(root / "out" / "notes.txt"));
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(CliContainer, WrongPasswordIsACheckFailure) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"decrypt", box.string(), "--password-file", PasswordFile("Open sesame")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Password is incorrect\n");
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(CliContainer, CaseInsensitiveContainerTakesThePasswordInAnyCase) {
+  ContainerOptions o = Options();
+  o.caseSensitive = false;
+  const auto box = Make(o);
+  const CliResult r = Run({"test", box.string(), "--password-file", PasswordFile("OPEN Sesame")});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(CliContainer, MissingPasswordWithoutTerminalFailsInsteadOfWaiting) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"decrypt", box.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "A password is needed: use --password-file, --password-fd or --password-env, or run on a terminal.\n");
+}
+
+TEST_F(CliContainer, UnsetPasswordVariableIsBadInput) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"test", box.string(), "--password-env", "TAMREL_NO_SUCH_VARIABLE"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "The environment variable TAMREL_NO_SUCH_VARIABLE is not set.\n");
+}
+
+TEST_F(CliContainer, StdoutCarriesExactlyTheOneFilesBytes) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"decrypt", box.string(), "image.bin", "--stdout", "--password-file", PasswordFile("open sesame")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, image);
+  EXPECT_EQ(r.err, "1 file decrypted.\n");
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(CliContainer, StdoutRefusesMoreThanOneFile) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"decrypt", box.string(), "--stdout", "--password-file", PasswordFile("open sesame")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Only 1 file at a time can be decrypted\ninto the editor or clipboard.\n");
+}
+
+TEST_F(CliContainer, UnknownFileNameIsBadUsage) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"decrypt", box.string(), "missing.txt", "--password-file", PasswordFile("open sesame")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "missing.txt is not in box.tmr.\n");
+}
+
+// Without a terminal "ask" keeps existing files, like "none"; only "all" replaces them.
+TEST_F(CliContainer, OverwriteModesDecideAboutExistingFiles) {
+  const auto box = Make(Options());
+  struct Case {
+    std::vector<std::string> mode;
+    bool replaced;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{}, false, "1 file decrypted.\n"},
+      {{"--overwrite", "ask"}, false, "1 file decrypted.\n"},
+      {{"--overwrite", "none"}, false, "1 file decrypted.\n"},
+      {{"--overwrite", "all"}, true, "2 files decrypted.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "default" : c.mode[1]);
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directory(work);
+    WriteFileBytes(work / "notes.txt", "old notes");
+    std::vector<std::string> args{"decrypt", box.string(), "--password-file", PasswordFile("open sesame")};
+    args.insert(args.end(), c.mode.begin(), c.mode.end());
+    const CliResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(ReadFileBytes(work / "notes.txt"), c.replaced ? notes : "old notes");
+    EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
+    if (!c.replaced) {
+      EXPECT_EQ(r.err, "notes.txt already exists.  Overwrite? Not overwritten.\n");
+    }
+  }
+}
+
+TEST_F(CliContainer, TestChecksEveryFileAndWritesNothing) {
+  const auto box = Make(Options());
+  const CliResult r = Run({"test", box.string(), "--password-file", PasswordFile("open sesame")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 files decrypted.\n");
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(CliContainer, TestReportsACrcFailureAsACheckFailure) {
+  ContainerOptions o = Options();
+  o.files[1].damage.badCrc = true;
+  const auto box = Make(o);
+  const CliResult r = Run({"test", box.string(), "--password-file", PasswordFile("open sesame")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "CRC-32 failure for image.bin\n");
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(CliContainer, InvalidInputAndBadUsageExitWithTwo) {
+  WriteFileBytes(root / "plain.txt", "just some text\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // empty: only the status is checked (CLI11's own wording)
+  };
+  const std::vector<Case> cases = {
+      {{"list", (root / "plain.txt").string()}, "plain.txt is not a valid TMR file.\n"},
+      {{"list", (root / "absent.tmr").string()}, "Error opening absent.tmr\n"},
+      {{"list"}, ""},
+      {{"frobnicate"}, ""},
+      {{"decrypt", "x.tmr", "--overwrite", "sometimes"}, ""},
+      {{"test", "x.tmr", "--password-env", "A", "--password-file", "b"},
+       "Give only one of --password-file, --password-fd and --password-env.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+TEST_F(CliContainer, HelpAndVersionSucceed) {
+  const CliResult help = Run({"decrypt", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--password-file"), std::string::npos);
+  const CliResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "t3decrypt-cli 1.01\n");
+}
+
+}  // namespace
+}  // namespace tamrel::test

@@ -1,0 +1,147 @@
+// t3decrypt-cli keys commands end to end on key rings made by the forge: list (text and JSON,
+// expired keys marked), create, export to a file and standard output, import from a file and
+// standard input, delete, with the Keys page's messages.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CliProcess.h"
+#include "TempDir.h"
+#include "forge/KeyForge.h"
+#include "keys/KeyRingFile.h"
+
+namespace tamrel::test {
+namespace {
+
+const forge::ForgedKey& Ann() {
+  static const forge::ForgedKey key = forge::ForgeKey("Ann Lee <alee>", 0, 0x0A11CE00u, "a", {2099, 1, 1}, 31);
+  return key;
+}
+const forge::ForgedKey& Old() {
+  static const forge::ForgedKey key = forge::ForgeKey("Old Key <old>", 0, 0x000001D0u, "o", {2001, 2, 3}, 32);
+  return key;
+}
+
+struct CliKeys : ::testing::Test {
+  TempDir root;
+  std::filesystem::path work = root / "work";
+  std::filesystem::path ring = root / "ring.tpk";
+
+  CliKeys() {
+    std::filesystem::create_directory(work);
+    forge::WriteKeyRingFile(ring, {Ann().record, Old().record});
+  }
+
+  CliResult Run(std::vector<std::string> args, std::string stdinText = {}) const {
+    CliCall call;
+    call.args = std::move(args);
+    call.stdinText = std::move(stdinText);
+    call.workDir = work;
+    return RunCli(call);
+  }
+};
+
+TEST_F(CliKeys, ListMarksExpiredKeysAndWarnsAsTheKeysPageDoes) {
+  const CliResult r = Run({"keys", "list", ring.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 keys in ring.tpk\n-0A11CE00 Ann Lee <alee>\n-000001D0 Old Key <old>  (expired)\n");
+  EXPECT_EQ(r.err, "ring.tpk contains 1 expired key.\n");
+}
+
+TEST_F(CliKeys, ListJsonGivesEachKeysFacts) {
+  const CliResult r = Run({"keys", "list", "--json", ring.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["label"], "2 keys in ring.tpk");
+  ASSERT_EQ(j["keys"].size(), 2u);
+  EXPECT_EQ(j["keys"][0]["keyId"], "-0A11CE00");
+  EXPECT_EQ(j["keys"][0]["userName"], "Ann Lee <alee>");
+  EXPECT_EQ(j["keys"][0]["bits"], 512);
+  EXPECT_EQ(j["keys"][0]["expiration"], "2099-01-01");
+  EXPECT_EQ(j["keys"][0]["expired"], false);
+  EXPECT_EQ(j["keys"][1]["expiration"], "2001-02-03");
+  EXPECT_EQ(j["keys"][1]["expired"], true);
+}
+
+TEST_F(CliKeys, CreateMakesAnEmptyRingAndRefusesAnExistingFile) {
+  const CliResult made = Run({"keys", "create", (root / "new.tpk").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "0 keys in new.tpk\n");
+  const auto records = keys::ReadKeyRing(root / "new.tpk");
+  ASSERT_TRUE(records.ok());
+  EXPECT_TRUE(records->empty());
+
+  const CliResult again = Run({"keys", "create", ring.string()});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.err, ring.string() + " already exists.\n");
+}
+
+// Export then import through a file and through standard input gives back the same records.
+TEST_F(CliKeys, ExportedBlocksImportIntoAnotherRing) {
+  const CliResult exported = Run({"keys", "export", ring.string(), "0a11ce00"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.out.find("Begin TmrKey"), std::string::npos) << exported.out;
+  // Opening the ring warns as the Keys page does, whatever the command.
+  EXPECT_EQ(exported.err, "ring.tpk contains 1 expired key.\n1 key copied to editor.\n");
+  ASSERT_EQ(Run({"keys", "export", ring.string(), "000001D0", "-o", (root / "old.txt").string()}).status, 0);
+
+  ASSERT_EQ(Run({"keys", "create", (root / "copy.tpk").string()}).status, 0);
+  const CliResult fromStdin = Run({"keys", "import", (root / "copy.tpk").string()}, exported.out);
+  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromStdin.out, "Key for Ann Lee <alee> added to key ring.\n");
+  const CliResult fromFile = Run({"keys", "import", (root / "copy.tpk").string(), (root / "old.txt").string()});
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_EQ(fromFile.out, "Key for Old Key <old> added to key ring.\n");
+
+  const auto copied = keys::ReadKeyRing(root / "copy.tpk");
+  ASSERT_TRUE(copied.ok());
+  ASSERT_EQ(copied->size(), 2u);
+  std::vector<std::string> ids;
+  for (const auto& record : *copied) {
+    ids.push_back(keys::KeyIdString(record));
+    const forge::ForgedKey& original = keys::KeyIdString(record) == "-0A11CE00" ? Ann() : Old();
+    EXPECT_EQ(record.P(), original.record.P());
+    EXPECT_EQ(record.G(), original.record.G());
+    EXPECT_EQ(record.UserName(), original.record.UserName());
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"-000001D0", "-0A11CE00"}));
+}
+
+TEST_F(CliKeys, DeleteRemovesOnlyTheChosenKey) {
+  const CliResult r = Run({"keys", "delete", ring.string(), "--", "-000001D0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 key in ring.tpk\n");
+  const auto left = keys::ReadKeyRing(ring);
+  ASSERT_TRUE(left.ok());
+  ASSERT_EQ(left->size(), 1u);
+  EXPECT_EQ(keys::KeyIdString((*left)[0]), "-0A11CE00");
+}
+
+TEST_F(CliKeys, UnknownKeysAndRingsAreBadInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"keys", "export", ring.string(), "12345678"}, "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
+      {{"keys", "delete", ring.string(), "12345678"}, "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
+      {{"keys", "list", (root / "absent.tpk").string()}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_FALSE(r.err.empty());
+    }
+  }
+  const auto still = keys::ReadKeyRing(ring);
+  ASSERT_TRUE(still.ok());
+  EXPECT_EQ(still->size(), 2u);
+}
+
+}  // namespace
+}  // namespace tamrel::test

@@ -1,0 +1,44 @@
+// Runs the built t3decrypt-cli as a child process for end-to-end tests: arguments, standard
+// input, extra environment, a password on a descriptor; captures both outputs and the status.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tamrel::test {
+
+struct CliCall {
+  std::vector<std::string> args;
+  std::string stdinText;  // fed from a file; empty: /dev/null-like empty input
+  std::vector<std::pair<std::string, std::string>> env;
+  std::filesystem::path workDir;  // the child's current directory; captures go beside it
+  std::string fdText;             // when not empty, readable on descriptor 5
+};
+
+struct CliResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Starts the tool without waiting; Finish collects the result.
+class CliProcess {
+ public:
+  explicit CliProcess(const CliCall& call);
+  pid_t Pid() const { return m_pid; }
+  CliResult Finish();
+
+ private:
+  pid_t m_pid = -1;
+  std::filesystem::path m_outPath;
+  std::filesystem::path m_errPath;
+  std::filesystem::path m_inPath;
+};
+
+CliResult RunCli(const CliCall& call);
+
+}  // namespace tamrel::test

@@ -1,0 +1,103 @@
+// t3decrypt-cli on signed containers: the embedded signature verified after decrypting all
+// files with the key of --verify-with, skipped with --no-verify, and its failures' statuses.
+#include <gtest/gtest.h>
+
+#include "CliProcess.h"
+#include "TempDir.h"
+#include "forge/ContainerForge.h"
+#include "forge/KeyForge.h"
+#include "forge/Signer.h"
+
+namespace tamrel::test {
+namespace {
+
+const forge::ForgedKey& Signer() {
+  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 51);
+  return key;
+}
+const forge::ForgedKey& Other() {
+  static const forge::ForgedKey key = forge::ForgeKey("Olga Other <olga>", 0, 0x00000A1Au, "o", {2099, 1, 1}, 52);
+  return key;
+}
+
+struct CliSignedContainer : ::testing::Test {
+  TempDir root;
+  std::filesystem::path work = root / "work";
+  std::filesystem::path ring = root / "ring.tpk";
+  const std::string first = "first file\n";
+  const std::string second = "second file, longer than the first\n";
+
+  CliSignedContainer() {
+    std::filesystem::create_directory(work);
+    forge::WriteKeyRingFile(ring, {Signer().record, Other().record});
+    WriteFileBytes(root / "pw.txt", "pw\n");
+  }
+
+  // signedText: what the signature covers (all plaintext in file order for a good one).
+  std::filesystem::path Box(const std::string& signedText) const {
+    forge::ContainerOptions o;
+    o.formatCode = 8;
+    o.password = "pw";
+    forge::ForgeFile a, b;
+    a.longName = "a.txt";
+    a.shortName = "A.TXT";
+    a.content.assign(first.begin(), first.end());
+    b.longName = "b.txt";
+    b.shortName = "B.TXT";
+    b.content.assign(second.begin(), second.end());
+    o.files = {a, b};
+    const forge::SignaturePair pair = forge::SignBytes(Signer(), signedText, 9);
+    o.signature = forge::ForgeSignature{0, 0x005161E5u, pair.r, pair.s};
+    forge::WriteBinaryFile(root / "signed.tmr", forge::ForgeContainer(o));
+    return root / "signed.tmr";
+  }
+
+  CliResult Run(const std::string& command, const std::vector<std::string>& extra) const {
+    CliCall call;
+    call.args = {command, (root / "signed.tmr").string(), "--password-file", (root / "pw.txt").string()};
+    call.args.insert(call.args.end(), extra.begin(), extra.end());
+    call.workDir = work;
+    return RunCli(call);
+  }
+};
+
+TEST_F(CliSignedContainer, SignatureOverAllPlaintextIsVerifiedAfterDecrypting) {
+  Box(first + second);
+  const CliResult r = Run("decrypt", {"--verify-with", ring.string() + ":005161E5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 files decrypted.\nVERIFIED: Signature is authentic.\n");
+  EXPECT_EQ(ReadFileBytes(work / "b.txt"), second);
+}
+
+TEST_F(CliSignedContainer, VerificationFailuresAreCheckFailures) {
+  struct Case {
+    std::string signedText;
+    std::string key;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"other plaintext", "005161E5", "ERROR: Signature is invalid.\n"},
+      {first + second, "00000A1A", "Selected key id does not match signer's key id.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    Box(c.signedText);
+    const CliResult r = Run("test", {"--verify-with", ring.string() + ":" + c.key});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(CliSignedContainer, NoVerifySkipsTheSignatureAndNoKeyIsBadUsage) {
+  Box("other plaintext");
+  const CliResult skipped = Run("test", {"--no-verify"});
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_EQ(skipped.out, "2 files decrypted.\n");
+
+  const CliResult noKey = Run("test", {});
+  EXPECT_EQ(noKey.status, 2);
+  EXPECT_EQ(noKey.err, "No signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify.\n");
+}
+
+}  // namespace
+}  // namespace tamrel::test

@@ -1,0 +1,105 @@
+// t3decrypt-cli verify end to end on signatures made by the forge's signer: clear-signed and
+// detached, from a file and standard input, with a matching key, another key, and tampering.
+#include <gtest/gtest.h>
+
+#include "CliProcess.h"
+#include "TempDir.h"
+#include "forge/KeyForge.h"
+#include "forge/Signer.h"
+
+namespace tamrel::test {
+namespace {
+
+const forge::ForgedKey& Signer() {
+  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 41);
+  return key;
+}
+const forge::ForgedKey& Other() {
+  static const forge::ForgedKey key = forge::ForgeKey("Olga Other <olga>", 0, 0x00000A1Au, "o", {2099, 1, 1}, 42);
+  return key;
+}
+
+const std::vector<std::string> kLetter = {"The shipment leaves on Monday.", "", "Sam"};
+
+struct CliVerify : ::testing::Test {
+  TempDir root;
+  std::filesystem::path work = root / "work";
+  std::filesystem::path ring = root / "ring.tpk";
+
+  CliVerify() {
+    std::filesystem::create_directory(work);
+    forge::WriteKeyRingFile(ring, {Signer().record, Other().record});
+  }
+
+  CliResult Run(std::vector<std::string> args, std::string stdinText = {}) const {
+    args.insert(args.begin(), "verify");
+    args.push_back("--keyring");
+    args.push_back(ring.string());
+    CliCall call;
+    call.args = std::move(args);
+    call.stdinText = std::move(stdinText);
+    call.workDir = work;
+    return RunCli(call);
+  }
+};
+
+TEST_F(CliVerify, ClearSignedMessageFromFileOrStandardInputIsAuthentic) {
+  const std::string text = forge::JoinLines(forge::ClearSign(Signer(), kLetter, 1));
+  WriteFileBytes(root / "letter.sig", text);
+  for (const std::string& source : {(root / "letter.sig").string(), std::string("-")}) {
+    SCOPED_TRACE(source);
+    const CliResult r = Run({source, "--key=-005161E5"}, text);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "VERIFIED: Signature is authentic.\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CliVerify, TamperedMessageIsInvalid) {
+  std::vector<std::string> lines = forge::ClearSign(Signer(), kLetter, 2);
+  for (std::string& line : lines)
+    if (line == "The shipment leaves on Monday.") line = "The shipment leaves on Sunday.";
+  WriteFileBytes(root / "letter.sig", forge::JoinLines(lines));
+  const CliResult r = Run({(root / "letter.sig").string(), "--key=005161E5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ERROR: Signature is invalid.\n");
+}
+
+TEST_F(CliVerify, KeyOtherThanTheSignersIsAMismatch) {
+  WriteFileBytes(root / "letter.sig", forge::JoinLines(forge::ClearSign(Signer(), kLetter, 3)));
+  const CliResult r = Run({(root / "letter.sig").string(), "--key=-00000A1A"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Public key mismatch.  Document\nwas signed with key: -005161E5.\n");
+}
+
+TEST_F(CliVerify, DetachedSignatureChecksTheDocumentGiven) {
+  const std::string document = "binary\0document\xff bytes" + std::string(5000, 'x');
+  WriteFileBytes(root / "doc.bin", document);
+  WriteFileBytes(root / "doc.sig", forge::JoinLines(forge::DetachedSignature(Signer(), document, 4)));
+  const CliResult good = Run({(root / "doc.sig").string(), "--document", (root / "doc.bin").string(), "--key=005161E5"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "VERIFIED: Signature is authentic.\n");
+
+  WriteFileBytes(root / "doc.bin", document + "!");
+  const CliResult changed =
+      Run({(root / "doc.sig").string(), "--document", (root / "doc.bin").string(), "--key=005161E5"});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_EQ(changed.err, "ERROR: Signature is invalid.\n");
+
+  const CliResult noDocument = Run({(root / "doc.sig").string(), "--key=005161E5"});
+  EXPECT_EQ(noDocument.status, 2);
+  EXPECT_EQ(noDocument.err, "A detached signature needs --document FILE.\n");
+}
+
+TEST_F(CliVerify, TextWithoutSignatureOrKeyIsBadInput) {
+  WriteFileBytes(root / "plain.txt", "nothing signed here\n");
+  const CliResult none = Run({(root / "plain.txt").string(), "--key=005161E5"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "No signature found in plain.txt.\n");
+  const CliResult noKey = Run({(root / "plain.txt").string(), "--key=12345678"});
+  EXPECT_EQ(noKey.status, 2);
+  EXPECT_EQ(noKey.err, "Key 12345678 is not in ring.tpk.\n");
+}
+
+}  // namespace
+}  // namespace tamrel::test
