@@ -45,7 +45,7 @@ void PrintList(const keys::KeyRingPage& page, bool json) {
       }
     }
     out["keys"] = list;
-    std::cout << out.dump(2) << '\n';
+    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return;
   }
   std::cout << page.KeyLabel << '\n';

@@ -75,7 +75,7 @@ int RunList(const CommonOptions& options, const std::string& container, bool jso
   if (!session.Open(container)) return session.FailureStatus();
   const container::DecryptPage& page = session.page;
   if (json) {
-    std::cout << Facts(page).dump(2) << '\n';
+    std::cout << Facts(page).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     std::cout << page.DecryptLabel << '\n';
     for (const std::string* label : {&page.DecryptLabelA, &page.DecryptLabelB, &page.DecryptLabelC, &page.DecryptLabelD})

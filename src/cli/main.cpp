@@ -1,4 +1,16 @@
 // t3decrypt-cli's entry point.
-#include "cli/CliApp.h"
+#include <cstdio>
+#include <exception>
 
-int main(int argc, char** argv) { return tamrel::cli::RunCli(argc, argv); }
+#include "cli/CliApp.h"
+#include "cli/ExitStatus.h"
+
+int main(int argc, char** argv) {
+  try {
+    return tamrel::cli::RunCli(argc, argv);
+  } catch (const std::exception& e) {
+    // A bug, never an answer to input: say so instead of aborting.
+    std::fprintf(stderr, "Internal error: %s\n", e.what());
+    return tamrel::cli::kExitBadInput;
+  }
+}

@@ -63,6 +63,14 @@ TEST_F(CliKeys, ListJsonGivesEachKeysFacts) {
   EXPECT_EQ(j["keys"][1]["expired"], true);
 }
 
+TEST_F(CliKeys, EightBitNamesDoNotBreakJson) {
+  keys::TPubKeyRecord latin = forge::SyntheticRecord("Jos\xE9 M\xFCller", 0, 0x00E9E9E9u);
+  forge::WriteKeyRingFile(ring, {latin});
+  const CliResult r = Run({"keys", "list", "--json", ring.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"keyId\": \"-00E9E9E9\""), std::string::npos) << r.out;
+}
+
 TEST_F(CliKeys, CreateMakesAnEmptyRingAndRefusesAnExistingFile) {
   const CliResult made = Run({"keys", "create", (root / "new.tpk").string()});
   ASSERT_EQ(made.status, 0) << made.err;
