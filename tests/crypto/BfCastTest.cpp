@@ -2,7 +2,6 @@
 // mode, checked against OpenSSL's CBC (with the byte-order mapping of key, IV and data words)
 // and for chaining across calls, buffer tails and short lengths.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,7 +12,7 @@
 #include "crypto/BfCast.h"
 #include "crypto/ByteOrder.h"
 #include "support/Hex.h"
-#include "support/OpenSslLegacy.h"
+#include "support/OpenSslCipher.h"
 
 namespace tamrel::crypto {
 namespace {
@@ -35,23 +34,7 @@ Bytes ReverseWithinWords(Bytes bytes) {
 
 // OpenSSL's cipher by name over whole blocks, no padding.
 Bytes OpenSsl(const char* name, const Bytes& key, const Bytes& iv, const Bytes& data) {
-  EXPECT_TRUE(test::LoadOpenSslLegacy());
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes out(data.size());
-  int outLength = 0;
-  const bool ok =
-      cipher != nullptr && ctx != nullptr &&
-      EVP_EncryptInit_ex(ctx, cipher, nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
-      EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.data(), iv.empty() ? nullptr : iv.data()) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-      EVP_EncryptUpdate(ctx, out.data(), &outLength, data.data(), static_cast<int>(data.size())) == 1;
-  EXPECT_TRUE(ok) << name;
-  EXPECT_EQ(static_cast<std::size_t>(outLength), data.size());
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(cipher);
-  return out;
+  return test::OpenSslCipher(name, key, iv, data);
 }
 
 // Ordinary CBC in bytes, for compositions OpenSSL has no single cipher for.

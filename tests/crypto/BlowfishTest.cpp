@@ -4,7 +4,6 @@
 #define OPENSSL_SUPPRESS_DEPRECATED  // BF_encrypt on hand-made tables has no EVP equivalent
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <random>
@@ -13,7 +12,7 @@
 #include "crypto/Blowfish.h"
 #include "crypto/ByteOrder.h"
 #include "support/Hex.h"
-#include "support/OpenSslLegacy.h"
+#include "support/OpenSslCipher.h"
 #include "support/VectorFile.h"
 
 namespace tamrel::crypto {
@@ -58,23 +57,7 @@ Blowfish Keyed(const Bytes& key, std::uint8_t variant) {
 
 // Published Blowfish (OpenSSL BF-ECB) with a key of any length.
 Bytes OpenSslBlowfishEcb(const Bytes& key, const Bytes& data) {
-  EXPECT_TRUE(test::LoadOpenSslLegacy());
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "BF-ECB", nullptr);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes out(data.size());
-  int outLength = 0;
-  const bool ok =
-      cipher != nullptr && ctx != nullptr &&
-      EVP_EncryptInit_ex(ctx, cipher, nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
-      EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.data(), nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-      EVP_EncryptUpdate(ctx, out.data(), &outLength, data.data(), static_cast<int>(data.size())) == 1;
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(static_cast<std::size_t>(outLength), data.size());
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(cipher);
-  return out;
+  return test::OpenSslCipher("BF-ECB", key, {}, data);
 }
 
 // The generated-tables key schedule written out from its definition, on OpenSSL's block function:

@@ -1,7 +1,6 @@
 // CAST-128 block functions and key schedule: the RFC 2144 vectors including the maintenance
 // test, and OpenSSL CAST5 as the oracle on random keys and blocks.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <random>
 #include <string>
@@ -9,7 +8,7 @@
 #include "crypto/ByteOrder.h"
 #include "crypto/Cast.h"
 #include "support/Hex.h"
-#include "support/OpenSslLegacy.h"
+#include "support/OpenSslCipher.h"
 #include "support/VectorFile.h"
 
 namespace tamrel::crypto {
@@ -46,21 +45,7 @@ void DecryptInPlace(const Cast& cast, std::uint8_t* data, std::size_t length) {
 }
 
 Bytes OpenSslCast5Ecb(const Bytes& key, const Bytes& data, bool encrypt) {
-  EXPECT_TRUE(test::LoadOpenSslLegacy());
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "CAST5-ECB", nullptr);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes out(data.size());
-  int outLength = 0;
-  const bool ok =
-      cipher != nullptr && ctx != nullptr &&
-      EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-      EVP_CipherUpdate(ctx, out.data(), &outLength, data.data(), static_cast<int>(data.size())) == 1;
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(static_cast<std::size_t>(outLength), data.size());
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(cipher);
-  return out;
+  return test::OpenSslCipher("CAST5-ECB", key, {}, data, encrypt);
 }
 
 TEST(Cast, Rfc2144SingleBlockVectorEncryptsAndDecrypts) {

@@ -1,7 +1,6 @@
 // PC1: RFC 6229 keystream vectors for 10-byte keys, and OpenSSL RC4 as the oracle for random
 // keys, the all-zero key, split calls, mixed single-byte draws and re-keying.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <random>
 #include <string>
@@ -9,7 +8,7 @@
 
 #include "crypto/Pc1.h"
 #include "support/Hex.h"
-#include "support/OpenSslLegacy.h"
+#include "support/OpenSslCipher.h"
 #include "support/VectorFile.h"
 
 namespace tamrel::crypto {
@@ -20,22 +19,7 @@ using test::RandomBytes;
 
 // The first `length` bytes of OpenSSL's RC4 keystream for the key.
 Bytes OpenSslRc4Keystream(const Bytes& key, std::size_t length) {
-  EXPECT_TRUE(test::LoadOpenSslLegacy());
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  const Bytes zeros(length, 0);
-  Bytes out(length);
-  int outLength = 0;
-  const bool ok = cipher != nullptr && ctx != nullptr &&
-                  EVP_EncryptInit_ex(ctx, cipher, nullptr, nullptr, nullptr) == 1 &&
-                  EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
-                  EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.data(), nullptr) == 1 &&
-                  EVP_EncryptUpdate(ctx, out.data(), &outLength, zeros.data(), static_cast<int>(length)) == 1;
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(static_cast<std::size_t>(outLength), length);
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(cipher);
-  return out;
+  return test::OpenSslCipher("RC4", key, {}, Bytes(length, 0));
 }
 
 Bytes Xor(Bytes a, const Bytes& b) {
