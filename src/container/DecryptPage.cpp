@@ -219,7 +219,7 @@ void DecryptPage::OpenContainer(Source source) {
     const app::Button answer =
         m_ui.Message({app::MessageKind::Information, c.displayName + " headers are encrypted, select OK to decrypt.",
                       {app::Button::Ok, app::Button::Cancel}});
-    if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_settings, m_ui, m_dialogs)) {
+    if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs)) {
       CloseContainer();
       return;
     }

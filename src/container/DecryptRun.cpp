@@ -90,7 +90,7 @@ bool DecryptRun::Prepare() {
     return false;
   }
   if (!m_c.sessionKeyReady &&
-      !RecoverSessionKey(m_c, m_page.m_keyDialog, m_page.m_settings, m_ui, m_page.m_dialogs))
+      !RecoverSessionKey(m_c, m_page.m_keyDialog, m_ui, m_page.m_dialogs))
     return false;
 
   if (m_c.signature && m_page.m_signatureCheck && selected == m_c.files.size()) {

@@ -61,9 +61,8 @@ std::string DamagedKeyText(const std::string& keyId) {
 
 }  // namespace
 
-app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog, app::SettingsState& /*settings*/,
+app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog,
                               app::Interaction& ui, ContainerDialogs& dialogs) {
-  // The key settings reach the procedure through the dialog, which holds them.
   return SessionKeyRecovery(container, dialog, ui, dialogs).Run();
 }
 

@@ -10,7 +10,6 @@
 
 #include "app/Error.h"
 #include "app/Interaction.h"
-#include "app/Settings.h"
 #include "container/ContainerFormat.h"
 #include "container/DecryptKeyDialog.h"
 #include "crypto/SecureWipe.h"
@@ -26,7 +25,7 @@ class ContainerDialogs;
 // tells Cancelled (no message), WrongKey (check value mismatch), Corrupt (a damaged key
 // record or an unreachable trustee threshold) or Internal (the dialog lists another
 // container's entries).
-app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog, app::SettingsState& settings,
+app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog,
                               app::Interaction& ui, ContainerDialogs& dialogs);
 
 class SessionKeyRecovery {

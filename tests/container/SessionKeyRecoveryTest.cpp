@@ -246,7 +246,7 @@ struct SessionKeyRecoveryTest : ::testing::Test {
 
   app::Status Recover(Container& c) {
     dialog.SetEntries(c.recipients, c.trustees, c.header.threshold);
-    return RecoverSessionKey(c, dialog, settings, ui, dialogs);
+    return RecoverSessionKey(c, dialog, ui, dialogs);
   }
 
   void ExpectFailure(const app::Status& status, ErrorCode code, const Container& c) {
@@ -362,7 +362,7 @@ TEST_F(SessionKeyRecoveryTest, NoKeySelectedThenCancelFailsSilently) {
   });
   ui.ExpectError("No public key selected.");
   fresh.SetEntries(c->recipients, c->trustees, 0);
-  ExpectFailure(RecoverSessionKey(*c, fresh, settings, ui, dialogs), ErrorCode::Cancelled, *c);
+  ExpectFailure(RecoverSessionKey(*c, fresh, ui, dialogs), ErrorCode::Cancelled, *c);
 }
 
 TEST_F(SessionKeyRecoveryTest, RecipientChosenAfterATrusteeShareEndsWithTheRecipientsKey) {
@@ -487,7 +487,7 @@ TEST_F(SessionKeyRecoveryTest, CancelInTheSecondRoundLosesTheSharesForTheNextAtt
   ui.ExpectInformation("1 of 2 trustee shares required have been decrypted so far.");
   dialogs.ExpectKeyDialog(Trustee(kT3, 2));
   ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000073");
-  const app::Status second = RecoverSessionKey(*c, dialog, settings, ui, dialogs);
+  const app::Status second = RecoverSessionKey(*c, dialog, ui, dialogs);
   ASSERT_TRUE(second.ok());
   ExpectCipherDecrypts(*c, key);
 }
