@@ -1,0 +1,66 @@
+// The logic of the Editor page: the current file name, the save question, the flows behind
+// Clear, Open and Save with their file dialogs and messages, the status panel texts, and the
+// lines a print job puts on paper. The page widget only shows this state and the text.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Interaction.h"
+#include "app/Settings.h"
+#include "app/TextBuffer.h"
+
+namespace tamrel::app {
+
+class EditorPage {
+ public:
+  EditorPage(SettingsState& settings, Interaction& ui, TextBuffer& editor1);
+
+  // The current file's full name, as EditorPanel3 shows it; empty means no file.
+  std::string FileName;
+  // Told true before a file is read and false after it, so the window can show the busy
+  // cursor meanwhile. May be empty.
+  std::function<void(bool busy)> ShowBusy;
+
+  // Whether the caller may go on and discard the text: asks to save a modified text.
+  bool QuerySaveEditor();
+  void EditorNewSBClick();
+  void EditorOpenSBClick();
+  // Always shows the save dialog, also when the text already has a file name.
+  void EditorSaveSBClick();
+  // Opens a given file (a file dropped on the page) after the save question; true when the
+  // file was read into the editor.
+  bool OpenFile(const std::string& path);
+
+  // EditorPanel4: "modified" or nothing.
+  std::string ModifiedText() const;
+  // EditorPanel5.
+  static std::string InsertModeText(bool overwrite);
+  // EditorPanel6 for a caret before character `offset` of paragraph `paragraph` (1-based) as
+  // the view shows it. The view's paragraph may still carry blanks or tabs at its end that
+  // the text does not store; they count as columns of the caret's wrapped line.
+  std::string CaretText(std::size_t paragraph, std::string_view shown, std::size_t offset) const;
+
+  static constexpr const char* kFilter =
+      "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr";
+  static constexpr const char* kSaveQuestion =
+      "The text in the editor has changed.\rDo you want to save the changes?";
+
+ private:
+  bool ReadFile(const std::string& path);
+  bool WriteFile(const std::string& path);
+  void TakeDirectory(const FileDialogReply& reply);
+
+  SettingsState& m_settings;
+  Interaction& m_ui;
+  TextBuffer& m_editor;
+};
+
+// What printing puts on paper: every wrapped line, tabs expanded, cut to its first 80
+// characters, behind a margin of five blanks.
+std::vector<std::string> PrintLines(const TextBuffer& text);
+
+}  // namespace tamrel::app

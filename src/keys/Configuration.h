@@ -1,0 +1,45 @@
+// The logic of the configuration dialog (TConfigForm): the two start-up options and the
+// default public key, shown from the settings when the dialog opens and written back when it
+// closes. The window only draws this state and forwards its events.
+//
+// Window protocol: call FormShow when the dialog appears, BitBtn1Click for "Select",
+// BitBtn4Click for "Clear", set StartDir and SaveExit as the boxes are clicked, and call
+// FormClose however the dialog closes (there is no Cancel).
+#pragma once
+
+#include <string>
+
+#include "app/Interaction.h"
+#include "app/Settings.h"
+#include "keys/KeyRingDialogs.h"
+
+namespace tamrel::keys {
+
+class Configuration {
+ public:
+  Configuration(app::SettingsState& settings, app::Interaction& ui, KeyDialogs& dialogs)
+      : m_settings(settings), m_ui(ui), m_dialogs(dialogs) {}
+
+  static constexpr const char* kSelectCaption = "Select default public key";
+
+  // "General Options"
+  bool StartDir = false;  // "Start in last directory"
+  bool SaveExit = false;  // "Save settings on exit"
+  // "Default Public Key": display-only, changed by Select and Clear only.
+  std::string KRPanel;   // full path of the default key ring
+  std::string KIDPanel;  // key ID string of the default key
+
+  void FormShow();
+  // "Select": the key selection dialog, preselected with what the panels show. Each press
+  // uses a fresh selection dialog, since the panels hand it everything it starts from.
+  void BitBtn1Click();
+  void BitBtn4Click();  // "Clear"
+  void FormClose();
+
+ private:
+  app::SettingsState& m_settings;
+  app::Interaction& m_ui;
+  KeyDialogs& m_dialogs;
+};
+
+}  // namespace tamrel::keys

@@ -1,0 +1,269 @@
+// The Editor page's flows: the save question and its answers, Clear, Open, Save, opening a
+// dropped file, their messages and the last directory; the status texts and printed lines.
+#include "app/EditorPage.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScriptedInteraction.h"
+#include "TempDir.h"
+
+namespace tamrel::app {
+namespace {
+
+using test::ReadFileBytes;
+using test::ScriptedInteraction;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr const char* kQuestion = "The text in the editor has changed.\rDo you want to save the changes?";
+
+struct EditorFixture : ::testing::Test {
+  TempDir dir;
+  SettingsState settings;
+  ScriptedInteraction ui;
+  TextBuffer editor1;
+  EditorPage page{settings, ui, editor1};
+
+  EditorFixture() { settings.LastDir = dir.path().string(); }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir / name, bytes);
+    return (dir / name).string();
+  }
+  void TypeModified(const std::string& text) {
+    editor1.SetText(text);
+    editor1.SetModified(true);
+  }
+};
+
+TEST_F(EditorFixture, ClearingABlankTextAsksNothingEvenWhenModified) {
+  for (const std::vector<std::string>& blank : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    editor1.ReplaceParagraphs(blank);
+    editor1.SetModified(true);
+    page.FileName = "/x/old.txt";
+    page.EditorNewSBClick();
+    EXPECT_TRUE(ui.log.empty());
+    EXPECT_EQ(page.FileName, "");
+    EXPECT_EQ(editor1.ParagraphCount(), 0u);
+    EXPECT_FALSE(editor1.Modified());
+  }
+  EXPECT_EQ(ui.editorChanges, 2);
+}
+
+TEST_F(EditorFixture, ClearingAnUnmodifiedTextAsksNothing) {
+  editor1.SetText("keep me");
+  page.EditorNewSBClick();
+  EXPECT_TRUE(ui.log.empty());
+  EXPECT_EQ(editor1.ParagraphCount(), 0u);
+}
+
+// The save question's answers, seen through Clear: whether the text was cleared and what
+// was written.
+struct SaveAnswerCase {
+  const char* name;
+  Button answer;
+  bool dialogShown;
+  bool dialogChoosesFile;
+  bool cleared;
+};
+
+class SaveQuestion : public EditorFixture, public ::testing::WithParamInterface<SaveAnswerCase> {};
+
+TEST_P(SaveQuestion, DecidesWhetherClearGoesOn) {
+  const SaveAnswerCase& c = GetParam();
+  TypeModified("a\nb");
+  page.FileName = (dir / "old.txt").string();
+  const std::string target = (dir / "saved.txt").string();
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, c.answer);
+  if (c.dialogShown)
+    ui.ExpectFileDialog("Save As", c.dialogChoosesFile ? std::optional(target) : std::nullopt, "/ended/here");
+
+  page.EditorNewSBClick();
+
+  EXPECT_EQ(editor1.ParagraphCount(), c.cleared ? 0u : 2u);
+  EXPECT_EQ(page.FileName, c.cleared ? "" : (dir / "old.txt").string());
+  EXPECT_EQ(std::filesystem::exists(target), c.dialogChoosesFile);
+  if (c.dialogChoosesFile) {
+    EXPECT_EQ(ReadFileBytes(target), "a\r\nb\r\n");
+    EXPECT_EQ(settings.LastDir, "/ended/here");
+  } else {
+    EXPECT_EQ(settings.LastDir, dir.path().string());
+  }
+  if (c.dialogShown) {
+    const FileDialogRequest& r = ui.fileDialogs.at(0);
+    EXPECT_EQ(r.mode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(r.presetName, (dir / "old.txt").string());  // the full name
+    EXPECT_EQ(r.filter, "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr");
+    EXPECT_EQ(r.defaultExtension, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveQuestion,
+                         ::testing::Values(SaveAnswerCase{"YesSaves", Button::Yes, true, true, true},
+                                           SaveAnswerCase{"YesThenCancelInDialogStops", Button::Yes, true, false, false},
+                                           SaveAnswerCase{"NoDiscards", Button::No, false, false, true},
+                                           SaveAnswerCase{"CancelStops", Button::Cancel, false, false, false}),
+                         [](const ::testing::TestParamInfo<SaveAnswerCase>& c) { return std::string(c.param.name); });
+
+TEST_F(EditorFixture, YesWhoseWriteFailsReportsAndDoesNotGoOn) {
+  TypeModified("text");
+  const std::string target = (dir / "missing" / "out.txt").string();
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Yes)
+      .ExpectFileDialog("Save As", target)
+      .ExpectError("Error writing " + target + "\rNo such file or directory");
+  EXPECT_FALSE(page.QuerySaveEditor());
+  EXPECT_EQ(editor1.Text(), "text");
+  EXPECT_TRUE(editor1.Modified());
+  EXPECT_EQ(page.FileName, "");
+  EXPECT_EQ(settings.LastDir, dir.path().string());
+}
+
+TEST_F(EditorFixture, OpenWhileModifiedAsksFirstAndCancelKeepsEverything) {
+  TypeModified("mine");
+  page.FileName = "/x/mine.txt";
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Cancel);
+  page.EditorOpenSBClick();
+  EXPECT_EQ(editor1.Text(), "mine");
+  EXPECT_TRUE(editor1.Modified());
+  EXPECT_EQ(page.FileName, "/x/mine.txt");
+  EXPECT_EQ(ui.editorChanges, 0);
+}
+
+TEST_F(EditorFixture, OpenWhileModifiedWithNoDiscardsAndReadsTheFile) {
+  TypeModified("mine");
+  const std::string path = File("in.txt", "one  \r\ntwo\rthree");
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No)
+      .ExpectFileDialog("Select a file to open", path, "/ended/here");
+  page.EditorOpenSBClick();
+  EXPECT_EQ(editor1.Text("|"), "one|two|three");
+  EXPECT_FALSE(editor1.Modified());
+  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(settings.LastDir, "/ended/here");
+  EXPECT_EQ(ui.editorChanges, 1);
+
+  const FileDialogRequest& r = ui.fileDialogs.at(0);
+  EXPECT_EQ(r.mode, FileDialogRequest::Mode::Open);
+  EXPECT_EQ(r.initialDirectory, dir.path().string());
+  EXPECT_EQ(r.presetName, "");
+  EXPECT_EQ(r.defaultExtension, "");
+  EXPECT_EQ(r.filter, "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr");
+}
+
+TEST_F(EditorFixture, FailedOpenKeepsTextNameAndFlagAndLastDir) {
+  TypeModified("mine");
+  editor1.SetModified(false);
+  page.FileName = "/x/mine.txt";
+  const std::string path = (dir / "absent.txt").string();
+  ui.ExpectFileDialog("Select a file to open", path, "/ended/here")
+      .ExpectError("Error opening " + path + "\rNo such file or directory");
+  page.EditorOpenSBClick();
+  EXPECT_EQ(editor1.Text(), "mine");
+  EXPECT_FALSE(editor1.Modified());
+  EXPECT_EQ(page.FileName, "/x/mine.txt");
+  EXPECT_EQ(settings.LastDir, dir.path().string());
+  EXPECT_EQ(ui.editorChanges, 0);
+}
+
+TEST_F(EditorFixture, CancelledOpenStillTakesTheDirectoryTheUserEndedIn) {
+  ui.ExpectFileDialog("Select a file to open", std::nullopt, "/ended/here");
+  page.EditorOpenSBClick();
+  EXPECT_EQ(settings.LastDir, "/ended/here");
+  EXPECT_EQ(ui.editorChanges, 0);
+}
+
+TEST_F(EditorFixture, SaveWritesCrLfLinesWithoutAFinalEmptyLineAndAlwaysAsks) {
+  editor1.ReplaceParagraphs({"a", "b", ""});
+  editor1.SetModified(true);
+  const std::string path = (dir / "out.txt").string();
+  ui.ExpectFileDialog("Save As", path, "/ended/here");
+  page.EditorSaveSBClick();
+  EXPECT_EQ(ReadFileBytes(path), "a\r\nb\r\n");
+  EXPECT_FALSE(editor1.Modified());
+  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(settings.LastDir, "/ended/here");
+  EXPECT_EQ(ui.fileDialogs.at(0).initialDirectory, dir.path().string());  // no file: the last directory
+
+  // A text with a name is still asked for one, starting in the file's directory.
+  ui.ExpectFileDialog("Save As", std::nullopt);
+  page.EditorSaveSBClick();
+  const FileDialogRequest& r = ui.fileDialogs.at(1);
+  EXPECT_EQ(r.presetName, "out.txt");
+  EXPECT_EQ(r.initialDirectory, dir.path().string());
+  EXPECT_TRUE(r.promptOverwrite);
+  EXPECT_EQ(r.filter, "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr");
+}
+
+TEST_F(EditorFixture, FailedSaveKeepsTheFileNameAndTheModifiedFlag) {
+  TypeModified("x");
+  page.FileName = "/x/mine.txt";
+  const std::string target = (dir / "missing" / "out.txt").string();
+  ui.ExpectFileDialog("Save As", target, "/ended/here")
+      .ExpectError("Error writing " + target + "\rNo such file or directory");
+  page.EditorSaveSBClick();
+  EXPECT_EQ(page.FileName, "/x/mine.txt");
+  EXPECT_TRUE(editor1.Modified());
+  EXPECT_EQ(settings.LastDir, dir.path().string());
+}
+
+TEST_F(EditorFixture, OpenFileAsksFirstAndReportsWhetherItRead) {
+  const std::string path = File("dropped.txt", "dropped\r\n");
+  TypeModified("mine");
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Cancel);
+  EXPECT_FALSE(page.OpenFile(path));
+  EXPECT_EQ(editor1.Text(), "mine");
+
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No);
+  EXPECT_TRUE(page.OpenFile(path));
+  EXPECT_EQ(editor1.Text(), "dropped");
+  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(settings.LastDir, dir.path().string());  // no dialog, no directory change
+
+  ui.ExpectError("Error opening " + (dir / "none").string() + "\rNo such file or directory");
+  EXPECT_FALSE(page.OpenFile((dir / "none").string()));
+  EXPECT_EQ(page.FileName, path);
+}
+
+TEST_F(EditorFixture, BusyCursorSpansTheRead) {
+  std::string calls;
+  page.ShowBusy = [&](bool busy) { calls += busy ? "on " : "off "; };
+  EXPECT_TRUE(page.OpenFile(File("f.txt", "x")));
+  EXPECT_EQ(calls, "on off ");
+}
+
+TEST_F(EditorFixture, StatusTexts) {
+  EXPECT_EQ(page.CaretText(1, "", 0), "L: 1 of 1  C: 1");  // an empty text is one empty line
+
+  const std::string hundred(100, 'x');
+  editor1.ReplaceParagraphs({"first", hundred});
+  EXPECT_EQ(page.CaretText(2, hundred, 100), "L: 3 of 3  C: 21");
+  EXPECT_EQ(page.CaretText(2, hundred, 80), "L: 3 of 3  C: 1");  // on the break: the next line
+  EXPECT_EQ(page.CaretText(1, "first", 2), "L: 1 of 3  C: 3");
+  // Blanks and a tab typed at the end, not stored, still move the column.
+  EXPECT_EQ(page.CaretText(1, "first \t", 7), "L: 1 of 3  C: 9");
+
+  EXPECT_EQ(page.ModifiedText(), "");
+  editor1.SetModified(true);
+  EXPECT_EQ(page.ModifiedText(), "modified");
+  EXPECT_EQ(EditorPage::InsertModeText(false), "insert");
+  EXPECT_EQ(EditorPage::InsertModeText(true), "overwrite");
+}
+
+TEST(PrintLines, MarginExpandedTabsAndEightyCharacterCut) {
+  TextBuffer text;
+  // 79 letters, 11 blanks, then "y": the break keeps the blanks, so the first wrapped line
+  // is 90 characters long.
+  text.ReplaceParagraphs({std::string(79, 'x') + std::string(11, ' ') + "y", "a\tb", ""});
+  ASSERT_EQ(text.WrappedLine(1).size(), 90u);
+  const std::vector<std::string> expected{"     " + std::string(79, 'x') + " ", "     y", "     a       b", "     "};
+  EXPECT_EQ(PrintLines(text), expected);
+
+  TextBuffer empty;
+  EXPECT_TRUE(PrintLines(empty).empty());
+}
+
+}  // namespace
+}  // namespace tamrel::app
