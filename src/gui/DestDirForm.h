@@ -1,0 +1,54 @@
+// The destination directory dialog (DestDirForm): a directory list whose open directory is
+// always the process's current directory, a list of mounted volumes, OK and Cancel.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "container/ContainerDialogs.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tamrel::gui {
+
+class TDestDirForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TDestDirForm(QWidget* parent = nullptr);
+
+  // Opens the directory (or its nearest readable parent), shows the dialog modally with the
+  // focus on OK, and hands back the directory open when it closed.
+  container::DestinationReply Ask(const std::string& directory);
+
+  QString OpenDirectory() const { return m_openDirectory; }
+  // Opens the directory, or the nearest readable parent when it cannot be read; it becomes
+  // the current directory. When that fails the list stays where it was.
+  void OpenDirectory(const QString& directory);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool TryOpen(const QString& directory);
+  void FillList();
+  void FillDrives();
+  void ShowDrive();
+  void ScrollToOpen();
+  void OpenItem(QTreeWidgetItem* item);
+
+  QString m_openDirectory;
+  QLabel* m_label1 = nullptr;
+  QTreeWidget* m_directoryListBox1 = nullptr;
+  QComboBox* m_driveComboBox1 = nullptr;
+  QPushButton* m_bitBtn1 = nullptr;
+  QPushButton* m_bitBtn2 = nullptr;
+};
+
+}  // namespace tamrel::gui

@@ -1,0 +1,18 @@
+// The frame the program's dialogs and progress windows share: a title bar without system
+// buttons, centred on the screen each time it is shown, bold text where a window asks for it.
+#pragma once
+
+class QDialog;
+class QWidget;
+
+namespace tamrel::gui {
+
+// Title only: no close, help or other title-bar buttons.
+void UseDialogFrame(QDialog& dialog);
+// Places a window in the middle of its screen's free area.
+void CentreOnScreen(QWidget& window);
+void MakeBold(QWidget& widget);
+// A lowered panel showing text: sunken frame, navy bold text.
+void MakeLoweredPanel(QWidget& label);
+
+}  // namespace tamrel::gui

@@ -1,0 +1,493 @@
+// The "Editor" page: its tool bar, status bar and context menu, the view kept in step with the
+// text buffer, the editor's keys and mouse buttons, dropped files and printing.
+#include "gui/EditorPageWidget.h"
+
+#include "gui/GuiInteraction.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tamrel::gui {
+
+namespace {
+
+// Where F10 opens the context menu, from the main window's top left corner.
+constexpr QPoint kMenuOffset(75, 120);
+
+QString Latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Bytes(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void ShowBusyCursor(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+// The one local file a drop carries, or nothing.
+QString DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QFont EditorFont(int points) {
+  QFont font(QStringLiteral("Courier New"), points);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  return font;
+}
+
+}  // namespace
+
+EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1,
+                                   QWidget* parent)
+    : QWidget(parent), m_editor1(editor1), m_page(settings, ui, editor1), m_font(EditorFont(10)) {
+  m_page.ShowBusy = ShowBusyCursor;
+
+  auto* toolBar = new QFrame(this);
+  toolBar->setObjectName(QStringLiteral("EditorPanel1"));
+  BuildToolBar(toolBar);
+
+  m_editor = new QTextEdit(this);
+  m_editor->setObjectName(QStringLiteral("Editor1"));
+  m_editor->setAcceptRichText(false);
+  // The display wraps at 80 columns of the font like the buffer (ApplyFont sets the width),
+  // scrolling sideways in a narrower window; line numbers always come from the buffer's rule.
+  m_editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+  m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // The page opens its own menu on the right button (Editor1MouseDown).
+  m_editor->setContextMenuPolicy(Qt::PreventContextMenu);
+  ApplyFont();
+
+  auto* statusBar = new QFrame(this);
+  statusBar->setObjectName(QStringLiteral("EditorPanel2"));
+  BuildStatusBar(statusBar);
+  BuildMenu();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(toolBar);
+  layout->addWidget(m_editor, 1);
+  layout->addWidget(statusBar);
+
+  m_editor->installEventFilter(this);
+  m_editor->viewport()->installEventFilter(this);
+  connect(m_editor->document(), &QTextDocument::contentsChange, this, &EditorPageWidget::Editor1ContentsChange);
+  connect(m_editor, &QTextEdit::cursorPositionChanged, this, &EditorPageWidget::Editor1ShowStatus);
+  // Keeps the buttons exact also after keys the editor handles itself (Ctrl+A, Shift+arrows).
+  connect(m_editor, &QTextEdit::selectionChanged, this, &EditorPageWidget::UpdateEditButtons);
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &EditorPageWidget::UpdateEditButtons);
+
+  const auto shortcut = [this](QKeySequence keys, void (EditorPageWidget::*handler)()) {
+    auto* s = new QShortcut(keys, this);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, handler);
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &EditorPageWidget::EditorOpenSBClick);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &EditorPageWidget::EditorSaveSBClick);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &EditorPageWidget::EditorPrintSBClick);
+
+  setAcceptDrops(true);
+  EditorChanged();
+}
+
+EditorPageWidget::~EditorPageWidget() = default;
+
+void EditorPageWidget::BuildToolBar(QWidget* bar) {
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->setSpacing(1);
+  AddButton(bar, "EditorNewSB", "Clear editor", "document-new", QStyle::SP_FileIcon, &EditorPageWidget::EditorNewSBClick);
+  AddButton(bar, "EditorOpenSB", "Open a file", "document-open", QStyle::SP_DialogOpenButton,
+            &EditorPageWidget::EditorOpenSBClick);
+  AddButton(bar, "EditorSaveSB", "Save file", "document-save", QStyle::SP_DialogSaveButton,
+            &EditorPageWidget::EditorSaveSBClick);
+  AddButton(bar, "EditorSetupSB", "Setup printer", "document-properties", QStyle::SP_FileDialogDetailedView,
+            &EditorPageWidget::EditorSetupSBClick);
+  AddButton(bar, "EditorPrintSB", "Print file", "document-print", QStyle::SP_FileDialogContentsView,
+            &EditorPageWidget::EditorPrintSBClick);
+  row->addSpacing(12);
+  m_cutSB = AddButton(bar, "EditorCutSB", "Cut text on to clipboard", "edit-cut", QStyle::SP_DialogDiscardButton,
+                      &EditorPageWidget::EditorCutSBClick);
+  m_copySB = AddButton(bar, "EditorCopySB", "Copy text on to clipboard", "edit-copy", QStyle::SP_FileLinkIcon,
+                       &EditorPageWidget::EditorCopySBClick);
+  m_pasteSB = AddButton(bar, "EditorPasteSB", "Paste text from clipboard", "edit-paste", QStyle::SP_ArrowDown,
+                        &EditorPageWidget::EditorPasteSBClick);
+  m_deleteSB = AddButton(bar, "EditorDeleteSB", "Delete text", "edit-delete", QStyle::SP_TrashIcon,
+                         &EditorPageWidget::EditorDeleteSBClick);
+  AddButton(bar, "EditorSelectAllSB", "Select all text", "edit-select-all", QStyle::SP_DialogApplyButton,
+            &EditorPageWidget::EditorSelectAllSBClick);
+  row->addSpacing(12);
+  row->addWidget(new QLabel(QStringLiteral("F10=menu"), bar));
+  row->addStretch(1);
+}
+
+QToolButton* EditorPageWidget::AddButton(QWidget* bar, const char* name, const char* hint, const char* theme,
+                                         QStyle::StandardPixmap fallback, void (EditorPageWidget::*handler)()) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(QString::fromLatin1(hint));
+  button->setIcon(QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(fallback)));
+  button->setAutoRaise(true);
+  // The caret and selection stay in the editor while its buttons are used.
+  button->setFocusPolicy(Qt::NoFocus);
+  bar->layout()->addWidget(button);
+  connect(button, &QToolButton::clicked, this, handler);
+  return button;
+}
+
+void EditorPageWidget::BuildStatusBar(QWidget* bar) {
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 1, 0, 0);
+  row->setSpacing(2);
+  const QFontMetrics metrics(font());
+  const auto panel = [&](const char* name, const char* widest) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (widest) {
+      label->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(widest)) + 8);
+      row->addWidget(label);
+    } else {
+      // A long file name must not widen the window.
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      row->addWidget(label, 1);
+    }
+    return label;
+  };
+  m_panel3 = panel("EditorPanel3", nullptr);
+  m_panel4 = panel("EditorPanel4", "modified");
+  m_panel5 = panel("EditorPanel5", "overwrite");
+  m_panel6 = panel("EditorPanel6", "L: 00000 of 00000  C: 000");
+}
+
+void EditorPageWidget::BuildMenu() {
+  m_menu = new QMenu(this);
+  m_menu->setObjectName(QStringLiteral("EditorMenu"));
+  AddMenuItem("EdPop01", "Clear &editor", nullptr, &EditorPageWidget::EditorNewSBClick);
+  AddMenuItem("EdPop02", "&Open a file", nullptr, &EditorPageWidget::EditorOpenSBClick);
+  AddMenuItem("EdPop03", "&Save file", nullptr, &EditorPageWidget::EditorSaveSBClick);
+  AddMenuItem("EdPop04", "Setup printe&r", nullptr, &EditorPageWidget::EditorSetupSBClick);
+  AddMenuItem("EdPop05", "Pri&nt file", nullptr, &EditorPageWidget::EditorPrintSBClick);
+  m_menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+  m_cutItem = AddMenuItem("EdPop06", "Cu&t text", "Ctrl+X", &EditorPageWidget::EditorCutSBClick);
+  m_copyItem = AddMenuItem("EdPop07", "&Copy text", "Ctrl+C", &EditorPageWidget::EditorCopySBClick);
+  m_pasteItem = AddMenuItem("EdPop08", "&Paste text", "Ctrl+V", &EditorPageWidget::EditorPasteSBClick);
+  AddMenuItem("EdPop09", "&Delete text", "Del", &EditorPageWidget::EditorDeleteSBClick);
+  AddMenuItem("EdPop10", "Select &all text", "Ctrl+A", &EditorPageWidget::EditorSelectAllSBClick);
+}
+
+QAction* EditorPageWidget::AddMenuItem(const char* name, const char* caption, const char* shortcut,
+                                       void (EditorPageWidget::*handler)()) {
+  QAction* item = m_menu->addAction(QString::fromLatin1(caption));
+  item->setObjectName(QString::fromLatin1(name));
+  if (shortcut) {
+    // Shown in the menu; the editor itself owns these keys, so the item only answers them
+    // while it has the focus and never competes with the editor.
+    item->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setShortcutVisibleInContextMenu(true);
+  }
+  connect(item, &QAction::triggered, this, handler);
+  return item;
+}
+
+void EditorPageWidget::ApplyFont() {
+  m_editor->setFont(m_font);
+  const qreal column = QFontMetricsF(m_editor->font()).horizontalAdvance(QLatin1Char('x'));
+  m_editor->setTabStopDistance(static_cast<qreal>(app::kTabSize) * column);
+  // Qt's fixed column mode never wraps wider than the window, so the width is given in pixels.
+  const qreal margins = 2 * m_editor->document()->documentMargin();
+  m_editor->setLineWrapColumnOrWidth(static_cast<int>(std::ceil(static_cast<qreal>(app::kWrapColumn) * column + margins)) + 1);
+}
+
+void EditorPageWidget::SetEditorFontSize(int points) {
+  m_font.setPointSize(points);
+  ApplyFont();
+}
+
+QPrinter& EditorPageWidget::Printer() {
+  if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *m_printer;
+}
+
+void EditorPageWidget::EditorChanged() {
+  m_loading = true;
+  m_editor->setPlainText(Latin1(m_editor1.Text("\n")));
+  m_loading = false;
+  m_viewBlocks = m_editor->document()->blockCount();
+  Refresh();
+}
+
+void EditorPageWidget::SetFileName(const std::string& name) {
+  m_page.FileName = name;
+  m_panel3->setText(PathToQt(name));
+}
+
+bool EditorPageWidget::QuerySaveEditor() {
+  const bool goOn = m_page.QuerySaveEditor();
+  Refresh();
+  return goOn;
+}
+
+bool EditorPageWidget::OpenFile(const QString& path) {
+  const bool read = m_page.OpenFile(PathFromQt(path));
+  Refresh();
+  return read;
+}
+
+void EditorPageWidget::Refresh() {
+  m_panel3->setText(PathToQt(m_page.FileName));
+  Editor1ShowStatus();
+  UpdateEditButtons();
+}
+
+void EditorPageWidget::Editor1ContentsChange(int position, int removed, int added) {
+  if (m_loading) return;
+  const QTextDocument* document = m_editor->document();
+  const int blocks = document->blockCount();
+  // Blocks before `position` and after the added text are the old ones, so the blocks the
+  // change now spans replace as many old ones as are left once the difference in the block
+  // count is taken off. Qt may overstate `added`; that only widens the range replaced.
+  const int first = document->findBlock(position).blockNumber();
+  const int end = std::min(position + added, document->characterCount() - 1);
+  const int last = document->findBlock(end).blockNumber();
+  const int replaced = (last - first + 1) - (blocks - m_viewBlocks);
+  const std::size_t stored = m_editor1.ParagraphCount();
+  // An empty buffer is shown as one empty block.
+  const bool consistent = stored == static_cast<std::size_t>(m_viewBlocks) || (stored == 0 && m_viewBlocks == 1);
+  if (!consistent || first < 0 || replaced < 0 || first + replaced > m_viewBlocks) {
+    ResyncModelFromView();
+  } else {
+    std::vector<std::string> paragraphs;
+    for (QTextBlock block = document->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
+         block = block.next()) {
+      paragraphs.push_back(Bytes(block.text()));
+    }
+    const auto from = static_cast<std::size_t>(first) + 1;
+    const std::size_t count = stored == 0 ? 0 : static_cast<std::size_t>(replaced);
+    bool same = count == paragraphs.size();
+    for (std::size_t i = 0; same && i < count; ++i)
+      same = m_editor1.Paragraph(from + i) == app::NormalizeParagraph(paragraphs[i]);
+    if (!same) {
+      m_editor1.ReplaceParagraphs(from, count, std::move(paragraphs));
+      m_editor1.SetModified(true);
+    } else if (added != removed) {
+      m_editor1.SetModified(true);  // blanks typed at a line's end
+    }
+  }
+  m_viewBlocks = blocks;
+  Editor1ShowStatus();
+}
+
+void EditorPageWidget::ResyncModelFromView() {
+  std::vector<std::string> paragraphs;
+  for (QTextBlock block = m_editor->document()->begin(); block.isValid(); block = block.next())
+    paragraphs.push_back(Bytes(block.text()));
+  m_editor1.ReplaceParagraphs(std::move(paragraphs));
+  m_editor1.SetModified(true);
+}
+
+void EditorPageWidget::Editor1ShowStatus() {
+  m_panel4->setText(Latin1(m_page.ModifiedText()));
+  m_panel5->setText(Latin1(app::EditorPage::InsertModeText(m_editor->overwriteMode())));
+  const QTextCursor cursor = m_editor->textCursor();
+  const QTextBlock block = cursor.block();
+  m_panel6->setText(Latin1(m_page.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, Bytes(block.text()),
+                                            static_cast<std::size_t>(cursor.positionInBlock()))));
+}
+
+void EditorPageWidget::UpdateEditButtons() {
+  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+  const bool canPaste = clipboard && clipboard->hasText();
+  m_pasteSB->setEnabled(canPaste);
+  m_pasteItem->setEnabled(canPaste);
+  const bool selection = m_editor->textCursor().hasSelection();
+  for (QWidget* button : {m_cutSB, m_copySB, m_deleteSB}) button->setEnabled(selection);
+  for (QAction* item : {m_cutItem, m_copyItem}) item->setEnabled(selection);
+}
+
+void EditorPageWidget::EditorNewSBClick() {
+  m_page.EditorNewSBClick();
+  Refresh();
+}
+
+void EditorPageWidget::EditorOpenSBClick() {
+  m_page.EditorOpenSBClick();
+  Refresh();
+}
+
+void EditorPageWidget::EditorSaveSBClick() {
+  m_page.EditorSaveSBClick();
+  Refresh();
+}
+
+void EditorPageWidget::EditorSetupSBClick() {
+  QPrintDialog dialog(&Printer(), this);
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  dialog.exec();
+}
+
+void EditorPageWidget::EditorPrintSBClick() {
+  const std::vector<std::string> lines = app::PrintLines(m_editor1);
+  QPrinter& printer = Printer();
+  ShowBusyCursor(true);
+  QPainter painter;
+  if (painter.begin(&printer)) {
+    painter.setFont(EditorFont(10));
+    const QFontMetricsF metrics(painter.font(), &printer);
+    const qreal pageHeight = printer.pageRect(QPrinter::DevicePixel).height();
+    qreal top = 0;
+    for (const std::string& line : lines) {
+      if (top > 0 && top + metrics.lineSpacing() > pageHeight) {
+        printer.newPage();
+        top = 0;
+      }
+      painter.drawText(QPointF(0, top + metrics.ascent()), Latin1(line));
+      top += metrics.lineSpacing();
+    }
+    painter.end();  // ends the print job
+  }
+  ShowBusyCursor(false);
+}
+
+void EditorPageWidget::EditorCutSBClick() {
+  m_editor->cut();
+  UpdateEditButtons();
+}
+
+void EditorPageWidget::EditorCopySBClick() {
+  m_editor->copy();
+  UpdateEditButtons();
+}
+
+void EditorPageWidget::EditorPasteSBClick() {
+  m_editor->paste();
+  UpdateEditButtons();
+}
+
+void EditorPageWidget::EditorDeleteSBClick() {
+  // As the Del key: the selection, or the character after the caret.
+  QTextCursor cursor = m_editor->textCursor();
+  if (cursor.hasSelection()) {
+    cursor.removeSelectedText();
+  } else {
+    cursor.deleteChar();
+  }
+  m_editor->setTextCursor(cursor);
+  UpdateEditButtons();
+}
+
+void EditorPageWidget::EditorSelectAllSBClick() {
+  m_editor->setFocus();
+  m_editor->selectAll();
+  UpdateEditButtons();
+}
+
+bool EditorPageWidget::Editor1KeyDown(QKeyEvent* event) {
+  UpdateEditButtons();
+  if (event->key() == Qt::Key_F10) {
+    m_menu->popup(window()->frameGeometry().topLeft() + kMenuOffset);
+    return true;
+  }
+  if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+    m_editor->setOverwriteMode(!m_editor->overwriteMode());
+    Editor1ShowStatus();
+    return true;
+  }
+  if (event->matches(QKeySequence::InsertLineSeparator)) {
+    // A line break inside a block would be a paragraph the buffer cannot see: a new block.
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.insertText(QStringLiteral("\n"));
+    m_editor->setTextCursor(cursor);
+    return true;
+  }
+  return false;
+}
+
+bool EditorPageWidget::Editor1MouseDown(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) return false;
+  m_menu->popup(event->globalPosition().toPoint());
+  return true;
+}
+
+void EditorPageWidget::Editor1MouseUp(QMouseEvent* /*event*/) { UpdateEditButtons(); }
+
+bool EditorPageWidget::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::ContextMenu) return true;  // the menu opens on the mouse button instead
+  if (watched == m_editor && type == QEvent::KeyPress) return Editor1KeyDown(static_cast<QKeyEvent*>(event));
+  if (watched != m_editor->viewport()) return QWidget::eventFilter(watched, event);
+  switch (type) {
+    case QEvent::MouseButtonPress:
+      return Editor1MouseDown(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease:
+      Editor1MouseUp(static_cast<QMouseEvent*>(event));
+      return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      // A dropped file opens instead of landing in the text as its name.
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFile(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString file = DroppedFile(drop->mimeData());
+      if (file.isEmpty()) return false;
+      drop->acceptProposedAction();
+      OpenFile(file);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void EditorPageWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void EditorPageWidget::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenFile(file);
+}
+
+}  // namespace tamrel::gui

@@ -1,0 +1,121 @@
+// The "Editor" page: tool bar, the visible editor `Editor1`, status bar and context menu. It
+// keeps the Qt editor in step with the text buffer (the truth every flow reads and writes),
+// forwards Clear, Open and Save to the page's flows, and prints the text.
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/EditorPage.h"
+#include "app/Interaction.h"
+#include "app/Settings.h"
+#include "app/TextBuffer.h"
+
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QPrinter;
+
+namespace tamrel::gui {
+
+// The view holds every paragraph of the buffer as one block (an empty buffer as one empty
+// block). Blanks and tabs typed at the end of a block stay in the view, so they can be typed
+// at all; the buffer holds each block trimmed, so paragraph n always equals block n without
+// its trailing blanks and tabs. Reloading from the buffer (EditorChanged) drops them.
+class EditorPageWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1,
+                   QWidget* parent = nullptr);
+  ~EditorPageWidget() override;
+
+  app::EditorPage& Logic() { return m_page; }
+  QTextEdit* Editor() const { return m_editor; }
+  QMenu* Menu() const { return m_menu; }
+  QPrinter& Printer();
+
+  // The buffer changed through a flow: show it again; the modified flag is left alone.
+  void EditorChanged();
+  void SetFileName(const std::string& name);
+  // Whether the text may be discarded (asks to save a modified text).
+  bool QuerySaveEditor();
+  // Opens a dropped file after the save question; true when it was read.
+  bool OpenFile(const QString& path);
+  // The narrow-screen font size.
+  void SetEditorFontSize(int points);
+
+ public slots:
+  void EditorNewSBClick();
+  void EditorOpenSBClick();
+  void EditorSaveSBClick();
+  void EditorSetupSBClick();
+  void EditorPrintSBClick();
+  void EditorCutSBClick();
+  void EditorCopySBClick();
+  void EditorPasteSBClick();
+  void EditorDeleteSBClick();
+  void EditorSelectAllSBClick();
+  void Editor1ShowStatus();
+  void UpdateEditButtons();
+
+ public:
+  // Editor events; true when the event was used up.
+  bool Editor1KeyDown(QKeyEvent* event);
+  bool Editor1MouseDown(QMouseEvent* event);
+  void Editor1MouseUp(QMouseEvent* event);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private slots:
+  // The user edited the view: replace the paragraphs the change touched.
+  void Editor1ContentsChange(int position, int removed, int added);
+
+ private:
+  void BuildToolBar(QWidget* bar);
+  void BuildStatusBar(QWidget* bar);
+  void BuildMenu();
+  QToolButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* theme,
+                         QStyle::StandardPixmap fallback,
+                         void (EditorPageWidget::*handler)());
+  QAction* AddMenuItem(const char* name, const char* caption, const char* shortcut,
+                       void (EditorPageWidget::*handler)());
+  void ApplyFont();
+  void ResyncModelFromView();
+  void Refresh();
+
+  app::TextBuffer& m_editor1;
+  app::EditorPage m_page;
+  QFont m_font;
+  std::unique_ptr<QPrinter> m_printer;
+  int m_viewBlocks = 1;     // blocks of the view as the buffer last saw them
+  bool m_loading = false;   // the view is being filled from the buffer
+
+  QTextEdit* m_editor = nullptr;
+  QMenu* m_menu = nullptr;
+  QToolButton* m_cutSB = nullptr;
+  QToolButton* m_copySB = nullptr;
+  QToolButton* m_pasteSB = nullptr;
+  QToolButton* m_deleteSB = nullptr;
+  QAction* m_cutItem = nullptr;
+  QAction* m_copyItem = nullptr;
+  QAction* m_pasteItem = nullptr;
+  QLabel* m_panel3 = nullptr;
+  QLabel* m_panel4 = nullptr;
+  QLabel* m_panel5 = nullptr;
+  QLabel* m_panel6 = nullptr;
+};
+
+}  // namespace tamrel::gui

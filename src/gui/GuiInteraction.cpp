@@ -1,0 +1,194 @@
+// Each request of the interaction interface shown in its window.
+#include "gui/GuiInteraction.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+
+#include "gui/DecryptKeyForm.h"
+#include "gui/DestDirForm.h"
+#include "gui/EditorPageWidget.h"
+#include "gui/PasswordForm.h"
+#include "gui/ProgressForms.h"
+#include "gui/PubKeySelectForm.h"
+
+namespace tamrel::gui {
+
+QString ToQt(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString MessageText(const std::string& text) {
+  QString shown = ToQt(text);
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
+QString PathToQt(const std::string& path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::string FromQt(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+namespace {
+
+struct MessageLook {
+  QMessageBox::Icon icon;
+  const char* title;
+};
+
+MessageLook LookOf(app::MessageKind kind) {
+  switch (kind) {
+    case app::MessageKind::Error:
+      return {QMessageBox::Critical, "Error"};
+    case app::MessageKind::Warning:
+      return {QMessageBox::Warning, "Warning"};
+    case app::MessageKind::Information:
+      return {QMessageBox::Information, "Information"};
+    case app::MessageKind::Confirmation:
+      return {QMessageBox::Question, "Confirm"};
+  }
+  return {QMessageBox::NoIcon, ""};
+}
+
+QMessageBox::StandardButton ToStandard(app::Button button) {
+  switch (button) {
+    case app::Button::Ok:
+      return QMessageBox::Ok;
+    case app::Button::Cancel:
+      return QMessageBox::Cancel;
+    case app::Button::Yes:
+      return QMessageBox::Yes;
+    case app::Button::No:
+      return QMessageBox::No;
+    case app::Button::All:
+      return QMessageBox::YesToAll;
+  }
+  return QMessageBox::Ok;
+}
+
+}  // namespace
+
+QWidget* GuiInteraction::DialogParent() const {
+  // A window whose parent is disabled cannot be used: during long work the main window is.
+  return m_mainWindow && m_mainWindow->isEnabled() ? m_mainWindow.data() : nullptr;
+}
+
+app::Button GuiInteraction::Message(const app::MessageRequest& request) {
+  const MessageLook look = LookOf(request.kind);
+  QMessageBox box(look.icon, QString::fromLatin1(look.title), MessageText(request.text), QMessageBox::NoButton,
+                  DialogParent());
+  const std::vector<app::Button> buttons = request.buttons.empty() ? std::vector{app::Button::Ok} : request.buttons;
+  for (app::Button b : buttons) {
+    QPushButton* pushButton = box.addButton(ToStandard(b));
+    if (b == app::Button::All) pushButton->setText(QStringLiteral("&All"));
+  }
+  box.setDefaultButton(ToStandard(buttons.front()));
+  const bool hasCancel = std::find(buttons.begin(), buttons.end(), app::Button::Cancel) != buttons.end();
+  if (hasCancel) box.setEscapeButton(ToStandard(app::Button::Cancel));
+  box.exec();
+  for (app::Button b : buttons)
+    if (box.clickedButton() == box.button(ToStandard(b))) return b;
+  // Closed without a button (Esc on a box without Cancel): the safe answer.
+  return hasCancel ? app::Button::Cancel : buttons.back();
+}
+
+QStringList GuiInteraction::NameFilters(const std::string& filter) {
+  QStringList filters;
+  const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) continue;
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (patterns == QStringList{QStringLiteral("*.*")}) patterns = QStringList{QStringLiteral("*")};
+    // Names from old systems come in capitals (BOX.TMR); file names here are case-sensitive.
+    for (const QString& pattern : QStringList(patterns))
+      if (pattern.toUpper() != pattern) patterns << pattern.toUpper();
+    // The description keeps its own "(*.ext)"; the patterns follow for the dialog to read.
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
+app::FileDialogReply GuiInteraction::ChooseFile(const app::FileDialogRequest& request) {
+  const bool save = request.mode == app::FileDialogRequest::Mode::Save;
+  QFileDialog dialog(DialogParent(), ToQt(request.title));
+  // Our own dialog everywhere: it behaves the same on every desktop and tests can drive it.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+  const QStringList filters = NameFilters(request.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+  QDir start(request.initialDirectory.empty() ? QDir::currentPath() : PathToQt(request.initialDirectory));
+  while (!start.exists() && start.cdUp()) {
+  }
+  dialog.setDirectory(start);
+  if (!request.presetName.empty()) dialog.selectFile(PathToQt(request.presetName));
+
+  app::FileDialogReply reply;
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  reply.directory = PathFromQt(dialog.directory().absolutePath());
+  if (chosen) reply.path = PathFromQt(QFileInfo(dialog.selectedFiles().front()).absoluteFilePath());
+  return reply;
+}
+
+std::unique_ptr<app::BigNumProgressWindow> GuiInteraction::ShowBigNumProgress(const std::string& caption,
+                                                                              const std::string& detail) {
+  return std::make_unique<DHProgress>(*m_forms.dhForm, m_mainWindow, caption, detail);
+}
+
+std::unique_ptr<app::ByteProgressWindow> GuiInteraction::ShowByteProgress(const std::string& caption) {
+  return std::make_unique<GaugeProgress>(*m_forms.gauge, m_mainWindow, caption);
+}
+
+void GuiInteraction::EditorChanged() {
+  if (m_forms.editorPage) m_forms.editorPage->EditorChanged();
+}
+
+void GuiInteraction::SetEditorFileName(const std::string& name) {
+  if (m_forms.editorPage) m_forms.editorPage->SetFileName(name);
+}
+
+std::optional<std::string> GuiInteraction::ClipboardText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasText()) return std::nullopt;
+  return FromQt(data->text());
+}
+
+bool GuiInteraction::SetClipboardText(const std::string& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(ToQt(text));
+  return clipboard->text() == ToQt(text);
+}
+
+void GuiInteraction::Pause(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+std::optional<crypto::SecretString> GuiInteraction::AskPassword(const container::PasswordRequest& request) {
+  return m_forms.pw2Form->Ask(request);
+}
+
+bool GuiInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) { return m_forms.pw3Form->Run(dialog); }
+
+container::DestinationReply GuiInteraction::ChooseDestination(const std::string& directory) {
+  return m_forms.destDirForm->Ask(directory);
+}
+
+void GuiInteraction::RunPubKeySelect(keys::PubKeySelect& dialog) { m_forms.pubKeySelect->Run(dialog); }
+
+}  // namespace tamrel::gui

@@ -1,0 +1,78 @@
+// The window layer's side of the interaction interface: message boxes, file dialogs, the
+// clipboard, the two progress windows and the program's dialogs, each request shown in its
+// Qt window. The flows of the core ask through this object and never see a widget.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/Interaction.h"
+#include "container/ContainerDialogs.h"
+#include "keys/KeyRingDialogs.h"
+
+namespace tamrel::gui {
+
+class TDHForm;
+class Tgauge;
+class TPW2Form;
+class TPW3Form;
+class TPubKeySelect;
+class TDestDirForm;
+class EditorPageWidget;
+
+// The windows the requests are shown in; all are created once and live as long as the program.
+struct GuiForms {
+  TDHForm* dhForm = nullptr;
+  Tgauge* gauge = nullptr;
+  TPW2Form* pw2Form = nullptr;
+  TPW3Form* pw3Form = nullptr;
+  TPubKeySelect* pubKeySelect = nullptr;
+  TDestDirForm* destDirForm = nullptr;
+  EditorPageWidget* editorPage = nullptr;
+};
+
+class GuiInteraction : public app::Interaction, public container::ContainerDialogs, public keys::KeyDialogs {
+ public:
+  explicit GuiInteraction(QWidget* mainWindow) : m_mainWindow(mainWindow) {}
+
+  void SetForms(const GuiForms& forms) { m_forms = forms; }
+
+  app::Button Message(const app::MessageRequest& request) override;
+  app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
+  std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
+                                                                const std::string& detail) override;
+  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string& caption) override;
+  void EditorChanged() override;
+  void SetEditorFileName(const std::string& name) override;
+  std::optional<std::string> ClipboardText() override;
+  bool SetClipboardText(const std::string& text) override;
+  void Pause(int milliseconds) override;
+
+  std::optional<crypto::SecretString> AskPassword(const container::PasswordRequest& request) override;
+  bool RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) override;
+  container::DestinationReply ChooseDestination(const std::string& directory) override;
+
+  void RunPubKeySelect(keys::PubKeySelect& dialog) override;
+
+  // "Desc|pattern|Desc|pattern|" as Qt name filters; "*.*" means every file, dotted or not.
+  static QStringList NameFilters(const std::string& filter);
+
+ private:
+  QWidget* DialogParent() const;
+
+  QPointer<QWidget> m_mainWindow;
+  GuiForms m_forms;
+};
+
+// 8-bit text as the widgets show it: every byte one character, "\r" a line break.
+QString ToQt(const std::string& text);
+QString MessageText(const std::string& text);
+std::string FromQt(const QString& text);
+// File names are the file system's own bytes, whatever their encoding.
+QString PathToQt(const std::string& path);
+std::string PathFromQt(const QString& path);
+
+}  // namespace tamrel::gui

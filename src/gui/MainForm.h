@@ -1,0 +1,121 @@
+// The main window "Tamrel 3 Decryption Module 1.01": owns the settings, the editor's text, the
+// logic of the three pages and every dialog and progress window, and runs start-up (settings,
+// launch state, the container named on the command line) and the orderly end.
+#pragma once
+
+#include <QStringList>
+#include <QTabWidget>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "app/Settings.h"
+#include "app/TextBuffer.h"
+#include "container/DecryptPage.h"
+#include "gui/GuiInteraction.h"
+#include "keys/Configuration.h"
+#include "keys/KeyRingPage.h"
+#include "sign/EmbeddedSignatureVerifier.h"
+#include "sign/VerifyCommand.h"
+
+namespace tamrel::gui {
+
+class DecryptPageWidget;
+class KeysPageWidget;
+class EditorPageWidget;
+class TDHForm;
+class Tgauge;
+class TPW2Form;
+class TPW3Form;
+class TConfigForm;
+class TPubKeySelect;
+class TDestDirForm;
+
+enum class LaunchState {
+  Normal,
+  Minimized,
+  Maximized,
+};
+
+struct LaunchOptions {
+  std::filesystem::path settingsFile;
+  QStringList arguments;  // the command line after the program's name; the first is a container
+  LaunchState launchState = LaunchState::Normal;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The creation step: builds the pages, loads the settings, applies the launch state.
+  explicit TForm1(LaunchOptions options);
+  ~TForm1() override;
+
+  // The dialogs and progress windows, created hidden in their start-up order.
+  void CreateForms();
+
+  // Brings the window to the front, restoring it when minimised (a second start asks this).
+  void BringToFront();
+
+  // The command-line argument as a full path (the container opened at the first activation).
+  static std::filesystem::path LongPathName(const QString& argument);
+
+  app::SettingsState& Settings() { return m_settings; }
+  app::TextBuffer& Editor1() { return m_editor1; }
+  container::DecryptPage& DecryptLogic() { return m_decryptPage; }
+  keys::KeyRingPage& KeyRingLogic() { return m_keyRingPage; }
+  QTabWidget* PageControl() const { return m_pages; }
+  EditorPageWidget* EditorPage() const { return m_editorPage; }
+  DecryptPageWidget* DecryptPageView() const { return m_decryptView; }
+  KeysPageWidget* KeysPageView() const { return m_keysView; }
+  bool NarrowScreen() const { return m_narrowScreen; }
+
+ public slots:
+  void MainConfigBtnClick();
+  void FormActivate();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FormCreate();
+  void OpenPendingContainer(const std::filesystem::path& path);
+  void UpdateTabWidth();
+
+  LaunchOptions m_options;
+  app::SettingsState m_settings;
+  app::TextBuffer m_editor1;
+  GuiInteraction m_ui;
+  container::DecryptPage m_decryptPage;
+  keys::KeyRingPage m_keyRingPage;
+  sign::VerifyCommand m_verify;
+  sign::EmbeddedSignatureVerifier m_signatureVerifier;
+  keys::Configuration m_configuration;
+
+  QTabWidget* m_pages = nullptr;
+  DecryptPageWidget* m_decryptView = nullptr;
+  KeysPageWidget* m_keysView = nullptr;
+  EditorPageWidget* m_editorPage = nullptr;
+
+  std::unique_ptr<TDHForm> m_dhForm;
+  std::unique_ptr<Tgauge> m_gauge;
+  std::unique_ptr<TPW2Form> m_pw2Form;
+  std::unique_ptr<TPW3Form> m_pw3Form;
+  std::unique_ptr<TConfigForm> m_configForm;
+  std::unique_ptr<TPubKeySelect> m_pubKeySelect;
+  std::unique_ptr<TDestDirForm> m_destDirForm;
+
+  bool m_narrowScreen = false;
+  bool m_startMinimized = false;
+  bool m_activated = false;  // the first activation has run
+};
+
+inline constexpr const char* kApplicationTitle = "T3Decrypt";
+inline constexpr const char* kMainCaption = "Tamrel 3 Decryption Module 1.01";
+
+}  // namespace tamrel::gui

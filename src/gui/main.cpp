@@ -1,0 +1,34 @@
+// t3decrypt: the desktop program. One running copy; a later start brings it to the front.
+#include <QApplication>
+
+#include "app/Settings.h"
+#include "gui/MainForm.h"
+#include "gui/ProgramIcon.h"
+#include "gui/SingleInstance.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(tamrel::gui::kApplicationTitle));
+  QApplication::setDesktopFileName(QStringLiteral("t3decrypt"));
+  QApplication::setWindowIcon(tamrel::gui::ProgramIcon());
+
+  tamrel::gui::LaunchOptions options;
+  options.settingsFile = tamrel::app::DefaultSettingsPath();
+  bool optionsEnded = false;
+  const QStringList arguments = QApplication::arguments().mid(1);
+  for (const QString& argument : arguments) {
+    if (!optionsEnded && argument == QLatin1String("--")) optionsEnded = true;
+    else if (!optionsEnded && argument == QLatin1String("--minimized")) options.launchState = tamrel::gui::LaunchState::Minimized;
+    else if (!optionsEnded && argument == QLatin1String("--maximized")) options.launchState = tamrel::gui::LaunchState::Maximized;
+    else options.arguments << argument;
+  }
+
+  tamrel::gui::SingleInstance instance(tamrel::gui::SingleInstance::KeyFor(options.settingsFile));
+  if (!instance.Claim()) return 0;
+
+  tamrel::gui::TForm1 form1(options);
+  form1.CreateForms();
+  QObject::connect(&instance, &tamrel::gui::SingleInstance::Activated, &form1, &tamrel::gui::TForm1::BringToFront);
+  form1.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,215 @@
+// The Decrypt page end to end in the real windows: a container named on the command line,
+// the password, decrypt key and destination dialogs, the targets, both progress windows'
+// Cancel buttons.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTextEdit>
+
+#include "forge/ContainerForge.h"
+#include "forge/KeyForge.h"
+#include "gui/DecryptPageWidget.h"
+#include "gui/DestDirForm.h"
+#include "gui/DecryptKeyForm.h"
+#include "gui/PasswordForm.h"
+#include "gui/ProgressForms.h"
+#include "sign/SignTestKeys.h"
+#include "support/ProgramFixture.h"
+
+namespace tamrel::guitest {
+namespace {
+
+forge::ForgeFile TextFile(const std::string& name, const std::string& text) {
+  forge::ForgeFile file;
+  file.longName = name;
+  file.shortName = name;
+  file.content.assign(text.begin(), text.end());
+  return file;
+}
+
+struct DecryptWindowTest : ProgramFixture {
+  std::filesystem::path out = dir / "out";
+
+  void SetUp() override { std::filesystem::create_directories(out); }
+
+  std::filesystem::path PasswordContainer() {
+    forge::ContainerOptions options;
+    options.formatCode = 7;
+    options.password = "secret";
+    options.files = {TextFile("first.txt", "one\r\ntwo\r\n"), TextFile("second.txt", "second file\r\n")};
+    const std::filesystem::path path = dir / "in" / "box.tmr";
+    std::filesystem::create_directories(path.parent_path());
+    forge::WriteBinaryFile(path, forge::ForgeContainer(options));
+    return path;
+  }
+
+  void AnswerPassword(const char* password) {
+    WhenShown<gui::TPW2Form>(
+        [password](gui::TPW2Form& dialog) {
+          TypeIn(dialog, "Password", QString::fromLatin1(password));
+          PressIn(dialog, "OKBtn");
+        },
+        "password dialog");
+  }
+
+  void AnswerDestination(const std::filesystem::path& directory) {
+    WhenShown<gui::TDestDirForm>(
+        [directory](gui::TDestDirForm& dialog) {
+          dialog.OpenDirectory(QString::fromStdString(directory.string()));
+          PressIn(dialog, "BitBtn1");
+        },
+        "destination dialog");
+  }
+
+  void SelectLine(int row) {
+    auto* list = Find<QListWidget>("DecryptListBox");
+    list->clearSelection();
+    list->item(row)->setSelected(true);
+  }
+};
+
+TEST_F(DecryptWindowTest, ContainerOnTheCommandLineIsListedAndDecryptedIntoTheChosenDirectory) {
+  const std::filesystem::path container = PasswordContainer();
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 2; }));
+  EXPECT_EQ(Text("DecryptLabel"), "2 files in box.tmr");
+  EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+
+  Press("DecryptSelectBtn");
+  AnswerPassword("secret");
+  AnswerDestination(out);
+  AnswerMessage("2 files decrypted.");
+  Press("DecryptDecryptBtn");
+
+  EXPECT_EQ(test::ReadFileBytes(out / "first.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(test::ReadFileBytes(out / "second.txt"), "second file\r\n");
+  EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(DecryptWindowTest, AMissingCommandLineContainerIsReportedAndTheProgramGoesOn) {
+  AnswerMessage("Error opening nothing.tmr");
+  Start({QString::fromStdString((dir / "nothing.tmr").string())});
+  ASSERT_TRUE(WaitFor([&] { return Text("DecryptLabel") == "No file selected"; }));
+  EXPECT_EQ(Find<QListWidget>("DecryptListBox")->count(), 0);
+}
+
+TEST_F(DecryptWindowTest, OneFileGoesIntoTheEditorAndAnotherOntoTheClipboard) {
+  const std::filesystem::path container = PasswordContainer();
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 2; }));
+
+  form->DecryptPageView()->TargetGroup()->SetItemIndex(1);
+  SelectLine(0);
+  AnswerPassword("secret");
+  AnswerMessage("first.txt decrypted into editor.");
+  Press("DecryptDecryptBtn");
+  // Each line of the file one paragraph; the final line break starts no empty one.
+  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+  EXPECT_EQ(form->EditorPage()->Editor()->toPlainText().toStdString(), "one\ntwo");
+  EXPECT_EQ(Text("EditorPanel3"), "first.txt");
+
+  form->DecryptPageView()->TargetGroup()->SetItemIndex(2);
+  SelectLine(1);
+  AnswerMessage("second.txt decrypted onto clipboard.");  // the session key is known by now
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "second file");
+}
+
+TEST_F(DecryptWindowTest, APublicKeyContainerIsOpenedThroughTheDecryptKeyDialog) {
+  const forge::ForgedKey& key = test::OtherKey();  // "-0BADBEEF", password "olga's pw"
+  forge::WriteKeyRingFile(dir / "mine.tpk", {key.record});
+  test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "mine.tpk").string() +
+                                         "\r\nDefaultKeyID=-0BADBEEF\r\n");
+  forge::ContainerOptions options;
+  options.formatCode = 11;
+  options.recipients = {key.record};
+  options.files = {TextFile("letter.txt", "for Olga\r\n")};
+  const std::filesystem::path container = dir / "public.tmr";
+  forge::WriteBinaryFile(container, forge::ForgeContainer(options));
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+
+  WhenShown<gui::TPW3Form>(
+      [](gui::TPW3Form& dialog) {
+        auto* keys = dialog.findChild<QComboBox*>(QStringLiteral("PubKeyCB"));
+        EXPECT_EQ(keys->currentText().left(9).toStdString(), "-0BADBEEF");
+        TypeIn(dialog, "Password", QStringLiteral("olga's pw"));
+        PressIn(dialog, "Decrypt1Btn");
+      },
+      "decrypt key dialog");
+  AnswerDestination(out);
+  AnswerMessage("1 file decrypted.");
+  Press("DecryptSelectBtn");
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(test::ReadFileBytes(out / "letter.txt"), "for Olga\r\n");
+}
+
+TEST_F(DecryptWindowTest, CancelInTheDecryptionProgressWindowStopsAtOnceAndLeavesNoFile) {
+  forge::ContainerOptions options;
+  options.formatCode = 5;
+  forge::ForgeFile big;
+  big.longName = "big.bin";
+  big.shortName = "BIG.BIN";
+  big.method = 0;
+  big.generator = forge::PseudoRandomContent(7);
+  big.generatedSize = 24u << 20;
+  options.files = {big};
+  const std::filesystem::path container = dir / "big.tmr";
+  forge::ForgeContainerToDisk(options, container);
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+
+  AnswerPassword("secret");
+  AnswerDestination(out);
+  bool mainWindowEnabledAfterCancel = false;
+  WhenShown<gui::Tgauge>(
+      [&](gui::Tgauge& gauge) {
+        PressIn(gauge, "BitBtn1");
+        EXPECT_FALSE(gauge.isVisible());
+        mainWindowEnabledAfterCancel = form->isEnabled();
+      },
+      "decryption progress window");
+  AnswerMessage("0 files decrypted.");
+  Press("DecryptSelectBtn");
+  Press("DecryptDecryptBtn");
+  EXPECT_TRUE(mainWindowEnabledAfterCancel);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+TEST_F(DecryptWindowTest, CancelInTheKeyProgressWindowEndsTheRecoveryWithoutDecrypting) {
+  const forge::ForgedKey& key = test::SignerKey(2);  // 1536 bits: many steps to cancel in
+  forge::WriteKeyRingFile(dir / "mine.tpk", {key.record});
+  test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "mine.tpk").string() +
+                                         "\r\nDefaultKeyID=" + keys::KeyIdString(key.record) + "\r\n");
+  forge::ContainerOptions options;
+  options.formatCode = 12;
+  options.recipients = {key.record};
+  options.files = {TextFile("a.txt", "a\r\n")};
+  const std::filesystem::path container = dir / "public.tmr";
+  forge::WriteBinaryFile(container, forge::ForgeContainer(options));
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+
+  WhenShown<gui::TPW3Form>(
+      [](gui::TPW3Form& dialog) {
+        TypeIn(dialog, "Password", QStringLiteral("hugo's pw"));
+        PressIn(dialog, "Decrypt1Btn");
+      },
+      "decrypt key dialog");
+  bool stayedOpen = false;
+  WhenShown<gui::TDHForm>(
+      [&](gui::TDHForm& window) {
+        PressIn(window, "BitBtn1");
+        stayedOpen = window.isVisible();  // its user closes it at the next step
+      },
+      "key progress window");
+  Press("DecryptSelectBtn");
+  Press("DecryptDecryptBtn");
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(FindShown<gui::TDHForm>(), nullptr);
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+}  // namespace
+}  // namespace tamrel::guitest

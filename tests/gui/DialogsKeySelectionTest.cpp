@@ -1,0 +1,155 @@
+// The key selection dialog and the configuration dialog that uses it, driven for real: they
+// show their logic's state, hand their buttons to it and hand back what the caller reads.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "DialogFakes.h"
+#include "gui/ConfigForm.h"
+#include "gui/PubKeySelectForm.h"
+#include "keys/Configuration.h"
+#include "keys/PubKeySelect.h"
+#include "support/ModalDriver.h"
+
+namespace tamrel::gui {
+namespace {
+
+using dialogtest::FakeInteraction;
+using dialogtest::Items;
+using dialogtest::Ring;
+using dialogtest::Text;
+using guitest::Child;
+using guitest::WhenShown;
+
+// ---- TPubKeySelect ----
+
+struct DialogsPubKeySelect : ::testing::Test {
+  test::TempDir dir;
+  app::SettingsState settings;
+  FakeInteraction ui;
+  keys::PubKeySelect logic{settings, ui};
+  TPubKeySelect form;
+};
+
+TEST_F(DialogsPubKeySelect, PreselectsTheGivenKeyAndOkHandsBackThePickedOne) {
+  logic.SelectKeyRing = Ring(dir, "friends.tpk", {1, 2, 3});
+  logic.SelectKeyID = "-00000002";
+  logic.Caption = "Select signer's public key";
+  WhenShown<TPubKeySelect>(
+      [](TPubKeySelect& shown) {
+        EXPECT_EQ(Text(shown.windowTitle()), "Select signer's public key");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), "3 keys in friends.tpk");
+        auto* list = Child<QComboBox>(shown, "KeyRingCB");
+        EXPECT_EQ(Items(*list), QStringList({"-00000001 Key 1", "-00000002 Key 2", "-00000003 Key 3"}));
+        EXPECT_EQ(list->currentIndex(), 1);
+        EXPECT_EQ(shown.focusWidget(), Child<QPushButton>(shown, "BitBtn2"));
+        list->setCurrentIndex(2);
+        Child<QPushButton>(shown, "BitBtn2")->click();
+      },
+      "key selection dialog");
+  form.Run(logic);
+  EXPECT_EQ(logic.SelectKeyID, "-00000003");
+  EXPECT_EQ(logic.PickedPosition(), 2);
+}
+
+// Esc counts as OK: the caller always gets the key ring and the key that were shown.
+TEST_F(DialogsPubKeySelect, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
+  const std::string other = Ring(dir, "other.tpk", {5, 6});
+  logic.SelectKeyID = "-00000002";
+  ui.files.push_back({other, dir.path().string()});
+  WhenShown<TPubKeySelect>(
+      [](TPubKeySelect& shown) {
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), "No key ring selected");
+        EXPECT_EQ(shown.focusWidget(), Child<QPushButton>(shown, "BitBtn1"));
+        Child<QPushButton>(shown, "BitBtn1")->click();
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), "2 keys in other.tpk");
+        EXPECT_EQ(Child<QComboBox>(shown, "KeyRingCB")->currentIndex(), 0);
+        QTest::keyClick(&shown, Qt::Key_Escape);
+      },
+      "key selection dialog");
+  form.Run(logic);
+  EXPECT_EQ(ui.fileTitles, std::vector<std::string>{"Select a key ring file to open"});
+  EXPECT_EQ(settings.KeyDir, dir.path().string());
+  EXPECT_EQ(logic.SelectKeyRing, other);
+  EXPECT_EQ(logic.SelectKeyID, "-00000005");
+  EXPECT_EQ(logic.PickedPosition(), 0);
+}
+
+// ---- TConfigForm ----
+
+// The key selection as the program shows it: in its window.
+struct FormKeyDialogs : keys::KeyDialogs {
+  TPubKeySelect form;
+  void RunPubKeySelect(keys::PubKeySelect& dialog) override { form.Run(dialog); }
+};
+
+struct DialogsConfig : ::testing::Test {
+  test::TempDir dir;
+  app::SettingsState settings;
+  FakeInteraction ui;
+  FormKeyDialogs dialogs;
+  keys::Configuration logic{settings, ui, dialogs};
+  TConfigForm form{logic, nullptr};
+  std::string ring = Ring(dir, "mine.tpk", {1, 2, 3});
+
+  DialogsConfig() {
+    settings.DirStart = true;
+    settings.SaveOptions = false;
+    settings.DefaultKeyRing = ring;
+    settings.DefaultKeyID = "-00000001";
+  }
+};
+
+TEST_F(DialogsConfig, SelectPicksTheDefaultKeyAndOkWritesTheSettings) {
+  WhenShown<TConfigForm>(
+      [this](TConfigForm& shown) {
+        EXPECT_EQ(Text(shown.windowTitle()), "Tamrel Configuration");
+        EXPECT_TRUE(Child<QCheckBox>(shown, "StartDir")->isChecked());
+        EXPECT_FALSE(Child<QCheckBox>(shown, "SaveExit")->isChecked());
+        EXPECT_EQ(Text(Child<QLabel>(shown, "KRPanel")->text()), ring);
+        EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "-00000001");
+        WhenShown<TPubKeySelect>(
+            [](TPubKeySelect& select) {
+              EXPECT_EQ(Text(select.windowTitle()), "Select default public key");
+              auto* list = Child<QComboBox>(select, "KeyRingCB");
+              EXPECT_EQ(list->currentIndex(), 0);
+              list->setCurrentIndex(2);
+              Child<QPushButton>(select, "BitBtn2")->click();
+            },
+            "key selection dialog");
+        Child<QPushButton>(shown, "BitBtn1")->click();
+        EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "-00000003");
+        Child<QCheckBox>(shown, "StartDir")->click();
+        Child<QCheckBox>(shown, "SaveExit")->click();
+        EXPECT_TRUE(settings.DirStart);  // only closing writes the settings
+        Child<QPushButton>(shown, "BitBtn2")->click();
+      },
+      "configuration dialog");
+  form.Run();
+  EXPECT_FALSE(settings.DirStart);
+  EXPECT_TRUE(settings.SaveOptions);
+  EXPECT_EQ(settings.DefaultKeyRing, ring);
+  EXPECT_EQ(settings.DefaultKeyID, "-00000003");
+}
+
+TEST_F(DialogsConfig, ClearThenEscStillWritesTheEmptiedDefaultKey) {
+  WhenShown<TConfigForm>(
+      [](TConfigForm& shown) {
+        Child<QPushButton>(shown, "BitBtn4")->click();
+        EXPECT_EQ(Text(Child<QLabel>(shown, "KRPanel")->text()), "");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "");
+        QTest::keyClick(&shown, Qt::Key_Escape);
+      },
+      "configuration dialog");
+  form.Run();
+  EXPECT_EQ(settings.DefaultKeyRing, "");
+  EXPECT_EQ(settings.DefaultKeyID, "");
+  EXPECT_TRUE(settings.DirStart);
+}
+
+}  // namespace
+}  // namespace tamrel::gui

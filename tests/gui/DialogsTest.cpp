@@ -1,0 +1,397 @@
+// The password, decrypt key and destination dialogs and the progress windows driven for real:
+// each shows its logic's state, hands its events to the logic and closes the way its buttons say.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "DialogFakes.h"
+#include "TempDir.h"
+#include "container/DecryptKeyDialog.h"
+#include "gui/DecryptKeyForm.h"
+#include "gui/DestDirForm.h"
+#include "gui/PasswordForm.h"
+#include "gui/ProgressForms.h"
+#include "support/ModalDriver.h"
+
+namespace tamrel::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using dialogtest::FakeInteraction;
+using dialogtest::Items;
+using dialogtest::Ring;
+using dialogtest::Text;
+using guitest::Child;
+using guitest::WhenShown;
+
+// ---- TPW2Form ----
+
+TEST(DialogsPassword, OkReturnsTheTypedTextAndLeavesOnlyXsInTheField) {
+  TPW2Form form;
+  WhenShown<TPW2Form>(
+      [](TPW2Form& shown) {
+        EXPECT_EQ(Text(shown.windowTitle()), "secret.tmr");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "CSLabel")->text()), "Case sensitivity is OFF");
+        auto* field = Child<QLineEdit>(shown, "Password");
+        EXPECT_EQ(shown.focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("Tops3cret"));
+        Child<QPushButton>(shown, "OKBtn")->click();
+      },
+      "password dialog");
+  const auto password = form.Ask({"secret.tmr", "Case sensitivity is OFF"});
+  ASSERT_TRUE(password.has_value());
+  EXPECT_EQ(password->str(), "Tops3cret");
+  EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "xxxxxxxxxxxxxxx");
+
+  // The next showing starts empty, and Enter with an empty field is an OK like any other.
+  WhenShown<TPW2Form>(
+      [](TPW2Form& shown) {
+        auto* field = Child<QLineEdit>(shown, "Password");
+        EXPECT_EQ(Text(field->text()), "");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "CSLabel")->text()), "Case sensitivity is ON");
+        QTest::keyClick(field, Qt::Key_Return);
+      },
+      "password dialog again");
+  const auto empty = form.Ask({"other.tmr", "Case sensitivity is ON"});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->str(), "");
+}
+
+TEST(DialogsPassword, CancelAndEscGiveNoPasswordAndClearTheField) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Esc" : "Cancel");
+    TPW2Form form;
+    WhenShown<TPW2Form>(
+        [escape](TPW2Form& shown) {
+          QTest::keyClicks(Child<QLineEdit>(shown, "Password"), QStringLiteral("typed"));
+          if (escape)
+            QTest::keyClick(&shown, Qt::Key_Escape);
+          else
+            Child<QPushButton>(shown, "CancelBtn")->click();
+        },
+        "password dialog");
+    EXPECT_FALSE(form.Ask({"secret.tmr", "Case sensitivity is ON"}).has_value());
+    EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "");
+  }
+}
+
+TEST(DialogsPassword, EchoAsterisksTogglesTheMaskAndKeepsItsStateBetweenShowings) {
+  TPW2Form form;
+  WhenShown<TPW2Form>(
+      [](TPW2Form& shown) {
+        auto* box = Child<QCheckBox>(shown, "CheckBox1");
+        auto* field = Child<QLineEdit>(shown, "Password");
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field), '*');
+        box->click();
+        EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+        box->click();
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        box->click();
+        shown.reject();
+      },
+      "password dialog");
+  form.Ask({"a.tmr", "Case sensitivity is ON"});
+  WhenShown<TPW2Form>(
+      [](TPW2Form& shown) {
+        EXPECT_FALSE(Child<QCheckBox>(shown, "CheckBox1")->isChecked());
+        EXPECT_EQ(Child<QLineEdit>(shown, "Password")->echoMode(), QLineEdit::Normal);
+        shown.reject();
+      },
+      "password dialog again");
+  form.Ask({"a.tmr", "Case sensitivity is ON"});
+}
+
+// ---- TPW3Form ----
+
+container::KeyEntry Entry(std::uint32_t keyId) {
+  container::KeyEntry entry;
+  entry.KeyID = keyId;  // KeySize 0: 512 bits, "-"
+  return entry;
+}
+
+struct DialogsDecryptKey : ::testing::Test {
+  test::TempDir dir;
+  app::SettingsState settings;
+  FakeInteraction ui;
+  container::DecryptKeyDialog logic{settings, ui};
+  TPW3Form form;
+  std::string ring = Ring(dir, "mine.tpk", {1, 2, 3});
+
+  DialogsDecryptKey() {
+    logic.SetEntries({Entry(2), Entry(9)}, {Entry(3), Entry(7)}, 1);
+    logic.Caption = "Decrypt secret.tmr";
+  }
+};
+
+TEST_F(DialogsDecryptKey, ShowsTheLogicAndClosesOnlyWhenTheChecksPass) {
+  ui.files.push_back({ring, dir.path().string()});
+  WhenShown<TPW3Form>(
+      [this](TPW3Form& shown) {
+        EXPECT_EQ(Text(shown.windowTitle()), "Decrypt secret.tmr");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "RLabel")->text()), "Recipients: 2");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "TrLabel")->text()), "Trustees: 1/2");
+        auto* keyIds = Child<QComboBox>(shown, "KeyIDCB");
+        EXPECT_EQ(Items(*keyIds), QStringList({"-00000002", "-00000009"}));
+        EXPECT_EQ(keyIds->currentIndex(), 0);
+        EXPECT_TRUE(Child<QPushButton>(shown, "Decrypt2Btn")->isEnabled());
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Panel1")->text()), "No key ring selected");
+        auto* field = Child<QLineEdit>(shown, "Password");
+        EXPECT_EQ(shown.focusWidget(), field);
+
+        // Refused: the dialog stays open.
+        Child<QPushButton>(shown, "Decrypt1Btn")->click();
+        EXPECT_EQ(ui.messages, std::vector<std::string>{"No public key selected."});
+        EXPECT_TRUE(shown.isVisible());
+
+        Child<QPushButton>(shown, "KRBtn")->click();
+        EXPECT_EQ(ui.fileTitles, std::vector<std::string>{"Select a key ring file to open"});
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Panel1")->text()), "3 keys in mine.tpk");
+        auto* keys = Child<QComboBox>(shown, "PubKeyCB");
+        EXPECT_EQ(Items(*keys), QStringList({"-00000001 Key 1", "-00000002 Key 2", "-00000003 Key 3"}));
+        EXPECT_EQ(keys->currentIndex(), 0);
+        keys->setCurrentIndex(1);
+        QTest::keyClicks(field, QStringLiteral("pass word"));
+        Child<QPushButton>(shown, "Decrypt1Btn")->click();
+      },
+      "decrypt key dialog");
+  EXPECT_TRUE(form.Run(logic));
+  EXPECT_EQ(logic.Mode, container::DecryptMode::Recipient);
+  EXPECT_EQ(logic.SelectedEntry(), 0);
+  EXPECT_EQ(logic.SelectedKey.KeyID(), 2u);
+  EXPECT_EQ(settings.KeyDir, dir.path().string());
+  EXPECT_EQ(logic.Password.str(), "pass word");
+  EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "xxxxxxxxxxxxxxx");
+}
+
+TEST_F(DialogsDecryptKey, EchoBoxReachesTheLogicAndCancelLeavesNoPassword) {
+  WhenShown<TPW3Form>(
+      [this](TPW3Form& shown) {
+        auto* field = Child<QLineEdit>(shown, "Password");
+        QTest::keyClicks(field, QStringLiteral("typed"));
+        Child<QCheckBox>(shown, "CheckBox1")->click();
+        EXPECT_FALSE(logic.CheckBox1);
+        EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+        Child<QCheckBox>(shown, "CheckBox1")->click();
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        Child<QPushButton>(shown, "CancelBtn")->click();
+      },
+      "decrypt key dialog");
+  EXPECT_FALSE(form.Run(logic));
+  EXPECT_TRUE(logic.Password.empty());
+  EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DialogsDecryptKey, DefaultButtonFollowsTheFocusedGroupAndTrusteeDecryptCloses) {
+  settings.DefaultKeyRing = ring;
+  settings.DefaultKeyID = "-00000003";
+  WhenShown<TPW3Form>(
+      [this](TPW3Form& shown) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+        auto* keys = Child<QComboBox>(shown, "PubKeyCB");
+        EXPECT_EQ(keys->currentIndex(), 2);  // the default key
+        EXPECT_EQ(Child<QComboBox>(shown, "TrustIDCB")->currentIndex(), 0);
+        auto* decrypt1 = Child<QPushButton>(shown, "Decrypt1Btn");
+        auto* decrypt2 = Child<QPushButton>(shown, "Decrypt2Btn");
+        struct Step {
+          const char* focus;
+          bool default1;
+          bool default2;
+        };
+        for (const Step step : {Step{"KeyIDCB", true, false}, Step{"TrustIDCB", false, true},
+                                Step{"Password", false, false}, Step{"KeyIDCB", true, false}}) {
+          SCOPED_TRACE(step.focus);
+          // Focus moves only inside the active window; another test's window must not hold it.
+          shown.activateWindow();
+          ASSERT_TRUE(tamrel::guitest::WaitFor([&] { return shown.isActiveWindow(); }, 5000));
+          QWidget* target = Child<QWidget>(shown, step.focus);
+          target->setFocus();
+          ASSERT_TRUE(tamrel::guitest::WaitFor([&] { return target->hasFocus(); }, 5000));
+          EXPECT_EQ(decrypt1->isDefault(), step.default1);
+          EXPECT_EQ(decrypt2->isDefault(), step.default2);
+          EXPECT_EQ(logic.Decrypt1Default, step.default1);
+          EXPECT_EQ(logic.Decrypt2Default, step.default2);
+        }
+        QTest::keyClicks(Child<QLineEdit>(shown, "Password"), QStringLiteral("trustee"));
+        Child<QComboBox>(shown, "TrustIDCB")->setFocus();
+        ASSERT_TRUE(tamrel::guitest::WaitFor([&] { return Child<QComboBox>(shown, "TrustIDCB")->hasFocus(); }, 5000));
+        QTest::keyClick(Child<QLineEdit>(shown, "Password"), Qt::Key_Return);  // the default: Decrypt2Btn
+      },
+      "decrypt key dialog");
+  EXPECT_TRUE(form.Run(logic));
+  EXPECT_EQ(logic.Mode, container::DecryptMode::Trustee);
+  EXPECT_EQ(logic.SelectedEntry(), 0);
+  EXPECT_EQ(logic.SelectedKey.KeyID(), 3u);
+  EXPECT_EQ(logic.Password.str(), "trustee");
+}
+
+// ---- TDestDirForm ----
+
+struct DialogsDestDir : ::testing::Test {
+  test::CurrentDirGuard restoreCwd;
+  test::TempDir dir;
+  TDestDirForm form;
+  QString root = QString::fromStdString(dir.path().string());
+
+  DialogsDestDir() {
+    for (const char* name : {"beta", "alpha", ".hidden"}) fs::create_directory(dir / name);
+    test::WriteFileBytes(dir / "file.txt", "x");
+  }
+
+  static QTreeWidgetItem* Find(QTreeWidget& list, const QString& text) {
+    const auto found = list.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+};
+
+TEST_F(DialogsDestDir, ListsParentsAndSubdirectoriesAndDoubleClickOpens) {
+  WhenShown<TDestDirForm>(
+      [this](TDestDirForm& shown) {
+        EXPECT_EQ(Text(shown.windowTitle()), "Select Destination Directory");
+        EXPECT_EQ(shown.focusWidget(), Child<QPushButton>(shown, "BitBtn1"));
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), Text(root));
+        EXPECT_EQ(Child<QComboBox>(shown, "DriveComboBox1")->itemData(0).toString(), QStringLiteral("/"));
+        auto* list = Child<QTreeWidget>(shown, "DirectoryListBox1");
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("/"));
+        QTreeWidgetItem* open = list->currentItem();
+        ASSERT_NE(open, nullptr);
+        ASSERT_EQ(open->childCount(), 2);  // no hidden directory, no file
+        EXPECT_EQ(open->child(0)->text(0), QStringLiteral("alpha"));
+        EXPECT_EQ(open->child(1)->text(0), QStringLiteral("beta"));
+
+        QTreeWidgetItem* beta = open->child(1);
+        // A double-click as the user makes it: a click, then the second press.
+        const QPoint betaPoint = list->visualItemRect(beta).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, betaPoint);
+        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, betaPoint);
+        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root + "/beta"));
+        EXPECT_EQ(fs::current_path(), dir / "beta");
+        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), Text(root + "/beta"));
+
+        // One click on the parent only highlights it; OK takes the open directory.
+        QTreeWidgetItem* parent = Find(*list, QString::fromStdString(dir.path().filename().string()));
+        ASSERT_NE(parent, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(parent).center());
+        EXPECT_EQ(list->currentItem(), parent);
+        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root + "/beta"));
+        Child<QPushButton>(shown, "BitBtn1")->click();
+      },
+      "destination dialog");
+  const container::DestinationReply reply = form.Ask(dir.path().string());
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.directory, (dir / "beta").string());
+}
+
+TEST_F(DialogsDestDir, EnterInTheListOpensAndCancelStillReportsTheOpenDirectory) {
+  WhenShown<TDestDirForm>(
+      [this](TDestDirForm& shown) {
+        // A directory that is gone: its nearest existing parent is open.
+        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root));
+        auto* list = Child<QTreeWidget>(shown, "DirectoryListBox1");
+        list->setCurrentItem(Find(*list, QStringLiteral("alpha")));
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_TRUE(shown.isVisible());
+        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root + "/alpha"));
+        EXPECT_EQ(fs::current_path(), dir / "alpha");
+        QTest::keyClick(&shown, Qt::Key_Escape);
+      },
+      "destination dialog");
+  const container::DestinationReply reply = form.Ask((dir / "gone" / "deeper").string());
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.directory, (dir / "alpha").string());
+}
+
+TEST_F(DialogsDestDir, ChoosingAVolumeOpensIt) {
+  WhenShown<TDestDirForm>(
+      [](TDestDirForm& shown) {
+        auto* drives = Child<QComboBox>(shown, "DriveComboBox1");
+        emit drives->activated(0);
+        EXPECT_EQ(Text(shown.OpenDirectory()), "/");
+        EXPECT_EQ(drives->currentIndex(), 0);
+        Child<QPushButton>(shown, "BitBtn2")->click();
+      },
+      "destination dialog");
+  EXPECT_EQ(form.Ask(dir.path().string()).directory, "/");
+  EXPECT_EQ(fs::current_path(), fs::path("/"));
+}
+
+// ---- Tgauge and TDHForm ----
+
+struct DialogsProgress : ::testing::Test {
+  QWidget mainWindow;
+  DialogsProgress() { mainWindow.show(); }
+
+  // A click that only arrives when the work lets pending events run.
+  static void ClickLater(QPushButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
+};
+
+TEST_F(DialogsProgress, GaugeShowsItsMetersAndCancelClosesItAtOnce) {
+  Tgauge gauge(&mainWindow);  // owned by the main window, as in the program
+  {
+    GaugeProgress progress(gauge, &mainWindow, "Decrypting from secret.tmr");
+    EXPECT_TRUE(gauge.isVisible());
+    EXPECT_TRUE(gauge.isEnabled());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_EQ(Text(gauge.windowTitle()), "Decrypting from secret.tmr");
+    EXPECT_EQ(Text(Child<QLabel>(gauge, "Panel1")->text()), "");
+    progress.SetDetail("readme.txt");
+    progress.SetMeters(40, 250);
+    EXPECT_EQ(Text(Child<QLabel>(gauge, "Panel1")->text()), "readme.txt");
+    EXPECT_EQ(Text(Child<QProgressBar>(gauge, "meter1")->text()), "40%");
+    EXPECT_EQ(Text(Child<QProgressBar>(gauge, "meter2")->text()), "100%");
+    EXPECT_FALSE(progress.CancelRequested());
+
+    ClickLater(Child<QPushButton>(gauge, "BitBtn1"));
+    EXPECT_TRUE(progress.CancelRequested());
+    EXPECT_FALSE(gauge.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+  }
+  EXPECT_TRUE(mainWindow.isEnabled());
+
+  // The next run starts afresh.
+  GaugeProgress again(gauge, &mainWindow, "Hashing");
+  EXPECT_FALSE(again.CancelRequested());
+  EXPECT_EQ(Text(Child<QProgressBar>(gauge, "meter1")->text()), "0%");
+  EXPECT_EQ(Text(Child<QLabel>(gauge, "Panel1")->text()), "");
+}
+
+TEST_F(DialogsProgress, DHFormCancelOnlyRequestsAndTheWindowStaysUntilTheWorkEnds) {
+  TDHForm dhForm(&mainWindow);
+  {
+    DHProgress progress(dhForm, &mainWindow, "Decrypting private session key", "Public Key ID = -00000002");
+    EXPECT_TRUE(dhForm.isVisible());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_EQ(Text(dhForm.windowTitle()), "Decrypting private session key");
+    EXPECT_EQ(Text(Child<QLabel>(dhForm, "Panel1")->text()), "Public Key ID = -00000002");
+    progress.SetMeter(130);
+    EXPECT_EQ(Text(Child<QProgressBar>(dhForm, "DHMeter")->text()), "100%");
+    EXPECT_FALSE(progress.CancelRequested());
+
+    ClickLater(Child<QPushButton>(dhForm, "BitBtn1"));
+    EXPECT_TRUE(progress.CancelRequested());
+    EXPECT_TRUE(dhForm.isVisible());
+    EXPECT_FALSE(mainWindow.isEnabled());
+  }
+  EXPECT_FALSE(dhForm.isVisible());
+  EXPECT_TRUE(mainWindow.isEnabled());
+
+  DHProgress again(dhForm, &mainWindow, "Decrypting trustee key share", "Public Key ID = -00000003");
+  EXPECT_FALSE(again.CancelRequested());
+  EXPECT_EQ(Text(Child<QProgressBar>(dhForm, "DHMeter")->text()), "0%");
+}
+
+}  // namespace
+}  // namespace tamrel::gui

@@ -1,0 +1,110 @@
+// The Keys page end to end in the real windows: Open, New, Default, Export to the editor,
+// Import from it, Delete, and Verify with the editor as the signature source.
+#include <QApplication>
+
+#include "forge/KeyForge.h"
+#include "forge/Signer.h"
+#include "gui/KeysPageWidget.h"
+#include "sign/SignTestKeys.h"
+#include "support/ProgramFixture.h"
+
+namespace tamrel::guitest {
+namespace {
+
+struct KeysWindowTest : ProgramFixture {
+  QListWidget* List() { return Find<QListWidget>("KeyListBox"); }
+
+  void SelectRows(std::initializer_list<int> rows) {
+    List()->clearSelection();
+    for (int row : rows) List()->item(row)->setSelected(true);
+  }
+
+  void OpenKeyRing(const std::filesystem::path& ring) {
+    form->PageControl()->setCurrentIndex(1);
+    ChooseFileNext(ring);
+    Press("KeyRingOpenBtn");
+  }
+};
+
+TEST_F(KeysWindowTest, OpenListsTheKeysAndTheButtonsFollowTheSelection) {
+  // Sorted by name in the file: "Olga Other" before "Sam Signer".
+  forge::WriteKeyRingFile(dir / "friends.tpk", {test::OtherKey().record, test::SignerKey().record});
+  Start();
+  OpenKeyRing(dir / "friends.tpk");
+  EXPECT_EQ(Text("KeyLabel"), "2 keys in friends.tpk");
+  ASSERT_EQ(List()->count(), 2);
+  EXPECT_EQ(List()->item(0)->text().toStdString(), "-0BADBEEF Olga Other");
+  EXPECT_TRUE(Find<QAbstractButton>("KeyRingCloseBtn")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("KeyFromEditorBtn")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("KeyVerifyBtn")->isEnabled());
+
+  SelectRows({0, 1});
+  EXPECT_TRUE(Find<QAbstractButton>("KeyToEditorBtn")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("KeyVerifyBtn")->isEnabled());
+  SelectRows({1});
+  EXPECT_TRUE(Find<QAbstractButton>("KeyVerifyBtn")->isEnabled());
+
+  Press("KeyRingCloseBtn");
+  EXPECT_EQ(Text("KeyLabel"), "No key ring selected");
+  EXPECT_EQ(List()->count(), 0);
+  EXPECT_FALSE(Find<QAbstractButton>("KeyRingCloseBtn")->isEnabled());
+}
+
+TEST_F(KeysWindowTest, ExportNewImportAndDeleteMoveKeysThroughTheEditor) {
+  forge::WriteKeyRingFile(dir / "friends.tpk", {test::OtherKey().record, test::SignerKey().record});
+  Start();
+  OpenKeyRing(dir / "friends.tpk");
+  SelectRows({0, 1});
+  AnswerMessage("2 keys copied to editor.");
+  Press("KeyToEditorBtn");
+  EXPECT_GT(form->Editor1().ParagraphCount(), 10u);
+  EXPECT_TRUE(form->Editor1().Modified());
+
+  ChooseFileNext(dir / "new.tpk");
+  Press("KeyRingNewBtn");
+  EXPECT_EQ(Text("KeyLabel"), "0 keys in new.tpk");
+
+  AnswerMessage("2 keys added to key ring.");  // each key's generator is rebuilt under a progress window
+  Press("KeyFromEditorBtn");
+  EXPECT_EQ(Text("KeyLabel"), "2 keys in new.tpk");
+  EXPECT_EQ(test::ReadFileBytes(dir / "new.tpk"), test::ReadFileBytes(dir / "friends.tpk"));
+
+  SelectRows({0});
+  AnswerMessage("1 key selected.  Delete from key ring?", QMessageBox::Ok);
+  Press("KeyDeleteBtn");
+  EXPECT_EQ(Text("KeyLabel"), "1 key in new.tpk");
+  EXPECT_EQ(List()->item(0)->text().toStdString(), "-0051A7ED Sam Signer <sam@x>");
+}
+
+TEST_F(KeysWindowTest, DefaultOpensTheDefaultKeyRingAndSelectsTheDefaultKey) {
+  forge::WriteKeyRingFile(dir / "friends.tpk", {test::OtherKey().record, test::SignerKey().record});
+  test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "friends.tpk").string() +
+                                         "\r\nDefaultKeyID=-0051A7ED\r\n");
+  Start();
+  form->PageControl()->setCurrentIndex(1);
+  Press("KeyRingDefaultBtn");
+  EXPECT_EQ(Text("KeyLabel"), "2 keys in friends.tpk");
+  ASSERT_EQ(List()->selectedItems().size(), 1);
+  EXPECT_EQ(List()->row(List()->selectedItems().front()), 1);
+  EXPECT_TRUE(Find<QAbstractButton>("KeyVerifyBtn")->isEnabled());
+}
+
+TEST_F(KeysWindowTest, VerifyChecksTheSignedTextInTheEditorWithTheSelectedKey) {
+  forge::WriteKeyRingFile(dir / "friends.tpk", {test::OtherKey().record, test::SignerKey().record});
+  Start();
+  form->Editor1().SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello", "world"}, 3)));
+  form->EditorPage()->EditorChanged();
+  OpenKeyRing(dir / "friends.tpk");
+  SelectRows({1});
+  form->KeysPageView()->SignatureGroup()->SetItemIndex(1);
+  AnswerMessage("VERIFIED: Signature is authentic.");
+  Press("KeyVerifyBtn");
+  EXPECT_TRUE(form->isEnabled());
+
+  SelectRows({0});  // the other key: the text names the signer's key
+  AnswerMessage("Public key mismatch.  Document\nwas signed with key: -0051A7ED.");
+  Press("KeyVerifyBtn");
+}
+
+}  // namespace
+}  // namespace tamrel::guitest

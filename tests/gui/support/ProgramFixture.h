@@ -1,0 +1,65 @@
+// A fixture that starts the real main window with its own settings file in a fresh directory,
+// and small helpers to press its buttons and answer its dialogs.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "gui/EditorPageWidget.h"
+#include "gui/MainForm.h"
+#include "support/ModalDriver.h"
+#include "support/TempDir.h"
+
+namespace tamrel::guitest {
+
+struct ProgramFixture : ::testing::Test {
+  test::CurrentDirGuard cwd;
+  test::TempDir dir;
+  std::filesystem::path settingsFile = dir / "tamrel.ini";
+  std::unique_ptr<gui::TForm1> form;
+
+  // Creates the main window and its dialogs and shows it; the first activation follows.
+  void Start(QStringList arguments = {}, gui::LaunchState state = gui::LaunchState::Normal) {
+    form = std::make_unique<gui::TForm1>(gui::LaunchOptions{settingsFile, std::move(arguments), state});
+    form->CreateForms();
+    form->show();
+    QApplication::processEvents();
+  }
+
+  void TearDown() override {
+    if (!form) return;
+    form->Editor1().SetModified(false);
+    form->close();
+    form.reset();
+  }
+
+  // Presses the button with this object name somewhere in the main window.
+  void Press(const char* name) {
+    auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+  }
+
+  template <class T>
+  T* Find(const char* name) {
+    return Child<T>(*form, name);
+  }
+
+  std::string Text(const char* labelName);
+};
+
+// Presses a button of a dialog by object name.
+void PressIn(QWidget& dialog, const char* name);
+// Types text into a line edit of a dialog, replacing what it held.
+void TypeIn(QWidget& dialog, const char* name, const QString& text);
+// Answers the next file dialog with this file (open or save).
+void ChooseFileNext(const std::filesystem::path& file);
+
+}  // namespace tamrel::guitest
