@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTextEdit>
 
 #include "forge/ContainerForge.h"
@@ -84,6 +88,22 @@ TEST_F(DecryptWindowTest, ContainerOnTheCommandLineIsListedAndDecryptedIntoTheCh
   EXPECT_EQ(test::ReadFileBytes(out / "first.txt"), "one\r\ntwo\r\n");
   EXPECT_EQ(test::ReadFileBytes(out / "second.txt"), "second file\r\n");
   EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(DecryptWindowTest, ATmrFileDroppedOnTheWindowOpensOnTheDecryptPage) {
+  const std::filesystem::path container = PasswordContainer();
+  Start();
+  form->PageControl()->setCurrentIndex(1);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(container.string()))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+  EXPECT_EQ(Text("DecryptLabel"), "2 files in box.tmr");
+  EXPECT_EQ(Find<QListWidget>("DecryptListBox")->count(), 2);
 }
 
 TEST_F(DecryptWindowTest, AMissingCommandLineContainerIsReportedAndTheProgramGoesOn) {
