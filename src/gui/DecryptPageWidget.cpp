@@ -7,29 +7,9 @@
 #include <QVBoxLayout>
 
 #include "gui/GuiInteraction.h"
+#include "gui/ListView.h"
 
 namespace tamrel::gui {
-
-QFont ListFont() {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  font.setPixelSize(15);
-  font.setBold(true);
-  return font;
-}
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint, bool enabled) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromLatin1(hint));
-  button->setEnabled(enabled);
-  return button;
-}
-
-}  // namespace
 
 DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* parent) : QWidget(parent), m_page(page) {
   setObjectName(QStringLiteral("DecryptPage"));
@@ -95,18 +75,7 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* pare
 void DecryptPageWidget::Refresh() {
   m_drawing = true;
   m_label->setText(ToQt(m_page.DecryptLabel));
-  QStringList lines;
-  for (const std::string& line : m_page.Lines) lines << ToQt(line);
-  bool same = m_list->count() == lines.size();
-  for (int i = 0; same && i < lines.size(); ++i) same = m_list->item(i)->text() == lines[i];
-  if (!same) {
-    m_list->clear();
-    m_list->addItems(lines);
-  }
-  for (int i = 0; i < m_list->count(); ++i) {
-    const bool selected = static_cast<std::size_t>(i) < m_page.Selected.size() && m_page.Selected[static_cast<std::size_t>(i)];
-    m_list->item(i)->setSelected(selected);
-  }
+  ShowLines(*m_list, m_page.Lines, m_page.Selected);
   const std::string* info[4] = {&m_page.DecryptLabelA, &m_page.DecryptLabelB, &m_page.DecryptLabelC,
                                 &m_page.DecryptLabelD};
   for (int i = 0; i < 4; ++i) m_info[i]->setText(ToQt(*info[i]));
@@ -140,8 +109,7 @@ void DecryptPageWidget::DecryptCloseBtnClick() {
 
 void DecryptPageWidget::DecryptListBoxClick() {
   if (m_drawing) return;
-  m_page.Selected.assign(static_cast<std::size_t>(m_list->count()), false);
-  for (int i = 0; i < m_list->count(); ++i) m_page.Selected[static_cast<std::size_t>(i)] = m_list->item(i)->isSelected();
+  m_page.Selected = SelectedLines(*m_list);
   m_page.FileListClicked();
   Refresh();
 }

@@ -49,7 +49,4 @@ class DecryptPageWidget : public QWidget {
   bool m_drawing = false;
 };
 
-// The fixed-pitch bold font of the file and key lists.
-QFont ListFont();
-
 }  // namespace tamrel::gui

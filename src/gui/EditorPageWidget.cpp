@@ -3,6 +3,7 @@
 #include "gui/EditorPageWidget.h"
 
 #include "gui/GuiInteraction.h"
+#include "gui/TextPrinter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShortcut>
@@ -38,15 +38,6 @@ namespace {
 
 // Where F10 opens the context menu, from the main window's top left corner.
 constexpr QPoint kMenuOffset(75, 120);
-
-QString Latin1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Bytes(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 void ShowBusyCursor(bool busy) {
   if (busy) {
@@ -247,7 +238,7 @@ QPrinter& EditorPageWidget::Printer() {
 
 void EditorPageWidget::EditorChanged() {
   m_loading = true;
-  m_editor->setPlainText(Latin1(m_editor1.Text("\n")));
+  m_editor->setPlainText(ToQt(m_editor1.Text("\n")));
   m_loading = false;
   m_viewBlocks = m_editor->document()->blockCount();
   Refresh();
@@ -296,7 +287,7 @@ void EditorPageWidget::Editor1ContentsChange(int position, int removed, int adde
     std::vector<std::string> paragraphs;
     for (QTextBlock block = document->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
          block = block.next()) {
-      paragraphs.push_back(Bytes(block.text()));
+      paragraphs.push_back(FromQt(block.text()));
     }
     const auto from = static_cast<std::size_t>(first) + 1;
     const std::size_t count = stored == 0 ? 0 : static_cast<std::size_t>(replaced);
@@ -317,17 +308,17 @@ void EditorPageWidget::Editor1ContentsChange(int position, int removed, int adde
 void EditorPageWidget::ResyncModelFromView() {
   std::vector<std::string> paragraphs;
   for (QTextBlock block = m_editor->document()->begin(); block.isValid(); block = block.next())
-    paragraphs.push_back(Bytes(block.text()));
+    paragraphs.push_back(FromQt(block.text()));
   m_editor1.ReplaceParagraphs(std::move(paragraphs));
   m_editor1.SetModified(true);
 }
 
 void EditorPageWidget::Editor1ShowStatus() {
-  m_panel4->setText(Latin1(m_page.ModifiedText()));
-  m_panel5->setText(Latin1(app::EditorPage::InsertModeText(m_editor->overwriteMode())));
+  m_panel4->setText(ToQt(m_page.ModifiedText()));
+  m_panel5->setText(ToQt(app::EditorPage::InsertModeText(m_editor->overwriteMode())));
   const QTextCursor cursor = m_editor->textCursor();
   const QTextBlock block = cursor.block();
-  m_panel6->setText(Latin1(m_page.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, Bytes(block.text()),
+  m_panel6->setText(ToQt(m_page.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, FromQt(block.text()),
                                             static_cast<std::size_t>(cursor.positionInBlock()))));
 }
 
@@ -366,22 +357,7 @@ void EditorPageWidget::EditorPrintSBClick() {
   const std::vector<std::string> lines = app::PrintLines(m_editor1);
   QPrinter& printer = Printer();
   ShowBusyCursor(true);
-  QPainter painter;
-  if (painter.begin(&printer)) {
-    painter.setFont(EditorFont(10));
-    const QFontMetricsF metrics(painter.font(), &printer);
-    const qreal pageHeight = printer.pageRect(QPrinter::DevicePixel).height();
-    qreal top = 0;
-    for (const std::string& line : lines) {
-      if (top > 0 && top + metrics.lineSpacing() > pageHeight) {
-        printer.newPage();
-        top = 0;
-      }
-      painter.drawText(QPointF(0, top + metrics.ascent()), Latin1(line));
-      top += metrics.lineSpacing();
-    }
-    painter.end();  // ends the print job
-  }
+  PrintTextLines(printer, EditorFont(10), lines);
   ShowBusyCursor(false);
 }
 

@@ -5,22 +5,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "gui/DecryptPageWidget.h"
 #include "gui/GuiInteraction.h"
+#include "gui/ListView.h"
 
 namespace tamrel::gui {
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint, bool enabled) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromLatin1(hint));
-  button->setEnabled(enabled);
-  return button;
-}
-
-}  // namespace
 
 KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& verify,
                                std::function<void()> closeOpenContainer, QWidget* parent)
@@ -100,18 +88,7 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& ver
 void KeysPageWidget::Refresh() {
   m_drawing = true;
   m_label->setText(ToQt(m_page.KeyLabel));
-  QStringList lines;
-  for (const std::string& line : m_page.Lines) lines << ToQt(line);
-  bool same = m_list->count() == lines.size();
-  for (int i = 0; same && i < lines.size(); ++i) same = m_list->item(i)->text() == lines[i];
-  if (!same) {
-    m_list->clear();
-    m_list->addItems(lines);
-  }
-  for (int i = 0; i < m_list->count(); ++i) {
-    const auto n = static_cast<std::size_t>(i);
-    m_list->item(i)->setSelected(n < m_page.Selected.size() && m_page.Selected[n]);
-  }
+  ShowLines(*m_list, m_page.Lines, m_page.Selected);
   m_close->setEnabled(m_page.CloseEnabled);
   m_import->setEnabled(m_page.ImportEnabled);
   m_export->setEnabled(m_page.ExportEnabled);
@@ -157,8 +134,7 @@ void KeysPageWidget::KeyDeleteBtnClick() {
 
 void KeysPageWidget::KeyListBoxClick() {
   if (m_drawing) return;
-  m_page.Selected.assign(static_cast<std::size_t>(m_list->count()), false);
-  for (int i = 0; i < m_list->count(); ++i) m_page.Selected[static_cast<std::size_t>(i)] = m_list->item(i)->isSelected();
+  m_page.Selected = SelectedLines(*m_list);
   m_page.KeyListBoxClick();
   Refresh();
 }

@@ -47,6 +47,22 @@ struct DecryptWindowTest : ProgramFixture {
     return path;
   }
 
+  // Starts with a container for this one recipient on the command line; the key's ring is the
+  // default key ring, so the decrypt key dialog opens on the key.
+  void StartWithPublicKeyContainer(const forge::ForgedKey& key, std::uint8_t formatCode, forge::ForgeFile file) {
+    forge::WriteKeyRingFile(dir / "mine.tpk", {key.record});
+    test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "mine.tpk").string() +
+                                           "\r\nDefaultKeyID=" + keys::KeyIdString(key.record) + "\r\n");
+    forge::ContainerOptions options;
+    options.formatCode = formatCode;
+    options.recipients = {key.record};
+    options.files = {std::move(file)};
+    const std::filesystem::path container = dir / "public.tmr";
+    forge::WriteBinaryFile(container, forge::ForgeContainer(options));
+    Start({QString::fromStdString(container.string())});
+    ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+  }
+
   void AnswerPassword(const char* password) {
     WhenShown<gui::TPW2Form>(
         [password](gui::TPW2Form& dialog) {
@@ -137,17 +153,7 @@ TEST_F(DecryptWindowTest, OneFileGoesIntoTheEditorAndAnotherOntoTheClipboard) {
 
 TEST_F(DecryptWindowTest, APublicKeyContainerIsOpenedThroughTheDecryptKeyDialog) {
   const forge::ForgedKey& key = test::OtherKey();  // "-0BADBEEF", password "olga's pw"
-  forge::WriteKeyRingFile(dir / "mine.tpk", {key.record});
-  test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "mine.tpk").string() +
-                                         "\r\nDefaultKeyID=-0BADBEEF\r\n");
-  forge::ContainerOptions options;
-  options.formatCode = 11;
-  options.recipients = {key.record};
-  options.files = {TextFile("letter.txt", "for Olga\r\n")};
-  const std::filesystem::path container = dir / "public.tmr";
-  forge::WriteBinaryFile(container, forge::ForgeContainer(options));
-  Start({QString::fromStdString(container.string())});
-  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+  StartWithPublicKeyContainer(key, 11, TextFile("letter.txt", "for Olga\r\n"));
 
   WhenShown<gui::TPW3Form>(
       [](gui::TPW3Form& dialog) {
@@ -198,17 +204,7 @@ TEST_F(DecryptWindowTest, CancelInTheDecryptionProgressWindowStopsAtOnceAndLeave
 
 TEST_F(DecryptWindowTest, CancelInTheKeyProgressWindowEndsTheRecoveryWithoutDecrypting) {
   const forge::ForgedKey& key = test::SignerKey(2);  // 1536 bits: many steps to cancel in
-  forge::WriteKeyRingFile(dir / "mine.tpk", {key.record});
-  test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "mine.tpk").string() +
-                                         "\r\nDefaultKeyID=" + keys::KeyIdString(key.record) + "\r\n");
-  forge::ContainerOptions options;
-  options.formatCode = 12;
-  options.recipients = {key.record};
-  options.files = {TextFile("a.txt", "a\r\n")};
-  const std::filesystem::path container = dir / "public.tmr";
-  forge::WriteBinaryFile(container, forge::ForgeContainer(options));
-  Start({QString::fromStdString(container.string())});
-  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+  StartWithPublicKeyContainer(key, 12, TextFile("a.txt", "a\r\n"));
 
   WhenShown<gui::TPW3Form>(
       [](gui::TPW3Form& dialog) {
