@@ -2,6 +2,7 @@
 // text buffer, the editor's keys and mouse buttons, dropped files and printing.
 #include "gui/EditorPageWidget.h"
 
+#include "gui/EditorSync.h"
 #include "gui/GuiInteraction.h"
 #include "gui/TextPrinter.h"
 
@@ -97,7 +98,8 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
 
   m_editor->installEventFilter(this);
   m_editor->viewport()->installEventFilter(this);
-  connect(m_editor->document(), &QTextDocument::contentsChange, this, &EditorPageWidget::Editor1ContentsChange);
+  m_sync = new EditorSync(*m_editor, m_editor1, this);
+  connect(m_sync, &EditorSync::Changed, this, &EditorPageWidget::Editor1ShowStatus);
   connect(m_editor, &QTextEdit::cursorPositionChanged, this, &EditorPageWidget::Editor1ShowStatus);
   // Keeps the buttons exact also after keys the editor handles itself (Ctrl+A, Shift+arrows).
   connect(m_editor, &QTextEdit::selectionChanged, this, &EditorPageWidget::UpdateEditButtons);
@@ -237,10 +239,7 @@ QPrinter& EditorPageWidget::Printer() {
 }
 
 void EditorPageWidget::EditorChanged() {
-  m_loading = true;
-  m_editor->setPlainText(ToQt(m_editor1.Text("\n")));
-  m_loading = false;
-  m_viewBlocks = m_editor->document()->blockCount();
+  m_sync->Reload();
   Refresh();
 }
 
@@ -265,52 +264,6 @@ void EditorPageWidget::Refresh() {
   m_panel3->setText(PathToQt(m_page.FileName));
   Editor1ShowStatus();
   UpdateEditButtons();
-}
-
-void EditorPageWidget::Editor1ContentsChange(int position, int removed, int added) {
-  if (m_loading) return;
-  const QTextDocument* document = m_editor->document();
-  const int blocks = document->blockCount();
-  // Blocks before `position` and after the added text are the old ones, so the blocks the
-  // change now spans replace as many old ones as are left once the difference in the block
-  // count is taken off. Qt may overstate `added`; that only widens the range replaced.
-  const int first = document->findBlock(position).blockNumber();
-  const int end = std::min(position + added, document->characterCount() - 1);
-  const int last = document->findBlock(end).blockNumber();
-  const int replaced = (last - first + 1) - (blocks - m_viewBlocks);
-  const std::size_t stored = m_editor1.ParagraphCount();
-  // An empty buffer is shown as one empty block.
-  const bool consistent = stored == static_cast<std::size_t>(m_viewBlocks) || (stored == 0 && m_viewBlocks == 1);
-  if (!consistent || first < 0 || replaced < 0 || first + replaced > m_viewBlocks) {
-    ResyncModelFromView();
-  } else {
-    std::vector<std::string> paragraphs;
-    for (QTextBlock block = document->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
-         block = block.next()) {
-      paragraphs.push_back(FromQt(block.text()));
-    }
-    const auto from = static_cast<std::size_t>(first) + 1;
-    const std::size_t count = stored == 0 ? 0 : static_cast<std::size_t>(replaced);
-    bool same = count == paragraphs.size();
-    for (std::size_t i = 0; same && i < count; ++i)
-      same = m_editor1.Paragraph(from + i) == app::NormalizeParagraph(paragraphs[i]);
-    if (!same) {
-      m_editor1.ReplaceParagraphs(from, count, std::move(paragraphs));
-      m_editor1.SetModified(true);
-    } else if (added != removed) {
-      m_editor1.SetModified(true);  // blanks typed at a line's end
-    }
-  }
-  m_viewBlocks = blocks;
-  Editor1ShowStatus();
-}
-
-void EditorPageWidget::ResyncModelFromView() {
-  std::vector<std::string> paragraphs;
-  for (QTextBlock block = m_editor->document()->begin(); block.isValid(); block = block.next())
-    paragraphs.push_back(FromQt(block.text()));
-  m_editor1.ReplaceParagraphs(std::move(paragraphs));
-  m_editor1.SetModified(true);
 }
 
 void EditorPageWidget::Editor1ShowStatus() {

@@ -27,6 +27,8 @@ class QPrinter;
 
 namespace tamrel::gui {
 
+class EditorSync;
+
 // The view holds every paragraph of the buffer as one block (an empty buffer as one empty
 // block). Blanks and tabs typed at the end of a block stay in the view, so they can be typed
 // at all; the buffer holds each block trimmed, so paragraph n always equals block n without
@@ -79,10 +81,6 @@ class EditorPageWidget : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
- private slots:
-  // The user edited the view: replace the paragraphs the change touched.
-  void Editor1ContentsChange(int position, int removed, int added);
-
  private:
   void BuildToolBar(QWidget* bar);
   void BuildStatusBar(QWidget* bar);
@@ -93,15 +91,13 @@ class EditorPageWidget : public QWidget {
   QAction* AddMenuItem(const char* name, const char* caption, const char* shortcut,
                        void (EditorPageWidget::*handler)());
   void ApplyFont();
-  void ResyncModelFromView();
   void Refresh();
 
   app::TextBuffer& m_editor1;
   app::EditorPage m_page;
   QFont m_font;
   std::unique_ptr<QPrinter> m_printer;
-  int m_viewBlocks = 1;     // blocks of the view as the buffer last saw them
-  bool m_loading = false;   // the view is being filled from the buffer
+  EditorSync* m_sync = nullptr;
 
   QTextEdit* m_editor = nullptr;
   QMenu* m_menu = nullptr;
