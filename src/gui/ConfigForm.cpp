@@ -26,9 +26,8 @@ T* Named(T* widget, const char* name) {
 
 }  // namespace
 
-TConfigForm::TConfigForm(keys::Configuration& logic, QWidget* parent) : QDialog(parent), m_logic(logic) {
+TConfigForm::TConfigForm(keys::Configuration& logic, QWidget* parent) : FramedDialog(parent), m_logic(logic) {
   setObjectName(QStringLiteral("ConfigForm"));
-  UseDialogFrame(*this);
   setWindowTitle(QStringLiteral("Tamrel Configuration"));
 
   auto* groupBox1 = Named(new QGroupBox(QStringLiteral("General Options"), this), "GroupBox1");
@@ -94,11 +93,6 @@ void TConfigForm::Run() {
   Redraw();
   m_bitBtn2->setFocus();
   exec();
-}
-
-void TConfigForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
 }
 
 void TConfigForm::done(int result) {

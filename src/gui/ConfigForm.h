@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "gui/DialogFrame.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -14,7 +16,7 @@ class Configuration;
 
 namespace tamrel::gui {
 
-class TConfigForm : public QDialog {
+class TConfigForm : public FramedDialog {
   Q_OBJECT
 
  public:
@@ -25,7 +27,6 @@ class TConfigForm : public QDialog {
   void Run();
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void done(int result) override;
 
  private:

@@ -45,9 +45,8 @@ QPushButton* TPW3Form::Button(const char* name, const QString& text, QWidget* pa
   return button;
 }
 
-TPW3Form::TPW3Form(QWidget* parent) : QDialog(parent) {
+TPW3Form::TPW3Form(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("PW3Form"));
-  UseDialogFrame(*this);
   setWindowTitle(QStringLiteral("Decrypt"));
 
   auto* keyGroup = new QGroupBox(QStringLiteral("Your Public Key"), this);
@@ -149,11 +148,6 @@ bool TPW3Form::Run(container::DecryptKeyDialog& dialog) {
   const bool ok = exec() == QDialog::Accepted;
   m_dialog = nullptr;
   return ok;
-}
-
-void TPW3Form::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
 }
 
 void TPW3Form::done(int result) {

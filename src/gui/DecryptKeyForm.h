@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "gui/DialogFrame.h"
 #include <QPointer>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ class DecryptKeyDialog;
 
 namespace tamrel::gui {
 
-class TPW3Form : public QDialog {
+class TPW3Form : public FramedDialog {
   Q_OBJECT
 
  public:
@@ -32,7 +34,6 @@ class TPW3Form : public QDialog {
   bool Run(container::DecryptKeyDialog& dialog);
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void done(int result) override;
 
  private:

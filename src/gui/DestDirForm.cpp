@@ -39,9 +39,8 @@ QString FromNativePath(const std::string& path) {
 
 }  // namespace
 
-TDestDirForm::TDestDirForm(QWidget* parent) : QDialog(parent) {
+TDestDirForm::TDestDirForm(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("DestDirForm"));
-  UseDialogFrame(*this);
   setWindowTitle(QStringLiteral("Select Destination Directory"));
 
   m_label1 = new QLabel(this);
@@ -204,8 +203,7 @@ bool TDestDirForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDestDirForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
+  FramedDialog::showEvent(event);
   ScrollToOpen();  // the list has its real height only now
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "gui/DialogFrame.h"
 #include <QString>
 #include <string>
 
@@ -16,7 +18,7 @@ class QTreeWidgetItem;
 
 namespace tamrel::gui {
 
-class TDestDirForm : public QDialog {
+class TDestDirForm : public FramedDialog {
   Q_OBJECT
 
  public:

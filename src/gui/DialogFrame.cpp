@@ -1,15 +1,19 @@
 // The shared dialog frame.
 #include "gui/DialogFrame.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace tamrel::gui {
 
-void UseDialogFrame(QDialog& dialog) {
-  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+FramedDialog::FramedDialog(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void FramedDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnScreen(*this);
 }
 
 void CentreOnScreen(QWidget& window) {

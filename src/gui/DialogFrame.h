@@ -2,13 +2,24 @@
 // buttons, centred on the screen each time it is shown, bold text where a window asks for it.
 #pragma once
 
-class QDialog;
+#include <QDialog>
+
 class QWidget;
 
 namespace tamrel::gui {
 
-// Title only: no close, help or other title-bar buttons.
-void UseDialogFrame(QDialog& dialog);
+// The base of every dialog and progress window: title only (no close, help or other
+// title-bar buttons), centred on the screen each time it is shown.
+class FramedDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit FramedDialog(QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
 // Places a window in the middle of its screen's free area.
 void CentreOnScreen(QWidget& window);
 void MakeBold(QWidget& widget);

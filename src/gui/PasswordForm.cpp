@@ -26,9 +26,8 @@ void UseAsteriskMask(QLineEdit& field) {
   field.setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
 }
 
-TPW2Form::TPW2Form(QWidget* parent) : QDialog(parent) {
+TPW2Form::TPW2Form(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("PW2Form"));
-  UseDialogFrame(*this);
   setWindowTitle(QStringLiteral("Password Dialog"));
   MakeBold(*this);
 
@@ -86,11 +85,6 @@ std::optional<crypto::SecretString> TPW2Form::Ask(const container::PasswordReque
   // The typed text must not stay in the control (setText also drops its undo history).
   m_password->setText(QString::fromLatin1(kPasswordTaken));
   return password;
-}
-
-void TPW2Form::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
 }
 
 void TPW2Form::FormShow() {

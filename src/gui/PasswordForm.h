@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "gui/DialogFrame.h"
 #include <optional>
 
 #include "container/ContainerDialogs.h"
@@ -20,7 +22,7 @@ crypto::SecretString TakeFieldSecret(const QLineEdit& field);
 // Masks a password field with "*" for each character.
 void UseAsteriskMask(QLineEdit& field);
 
-class TPW2Form : public QDialog {
+class TPW2Form : public FramedDialog {
   Q_OBJECT
 
  public:
@@ -34,7 +36,6 @@ class TPW2Form : public QDialog {
   std::optional<crypto::SecretString> Ask(const container::PasswordRequest& request);
 
  protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   void FormShow();

@@ -37,25 +37,27 @@ QPushButton* CancelButton(QWidget* parent) {
   return button;
 }
 
-// Only the progress window may react while the work runs.
-void DisableMainWindow(QWidget* mainWindow, QWidget& progressWindow) {
-  if (mainWindow) mainWindow->setEnabled(false);
-  // A window owned by the main window would be disabled along with it.
-  progressWindow.setEnabled(true);
-}
-
-void ShowWithoutModality(QDialog& window) {
-  window.setModal(false);
-  window.show();
-  window.raise();
-  window.activateWindow();
-}
-
 }  // namespace
 
-Tgauge::Tgauge(QWidget* parent) : QDialog(parent) {
+void ProgressForm::Begin(QWidget* mainWindow, const QString& caption) {
+  m_mainWindow = mainWindow;
+  if (mainWindow) mainWindow->setEnabled(false);
+  // A window owned by the main window would be disabled along with it.
+  setEnabled(true);
+  setWindowTitle(caption);
+  setModal(false);
+  show();
+  raise();
+  activateWindow();
+}
+
+void ProgressForm::Finish() {
+  if (m_mainWindow) m_mainWindow->setEnabled(true);
+  hide();
+}
+
+Tgauge::Tgauge(QWidget* parent) : ProgressForm(parent) {
   setObjectName(QStringLiteral("gauge"));
-  UseDialogFrame(*this);
   setWindowTitle(QStringLiteral("Encrypting"));
 
   m_panel1 = new QLabel(this);
@@ -89,17 +91,9 @@ Tgauge::Tgauge(QWidget* parent) : QDialog(parent) {
 
 void Tgauge::Start(QWidget* mainWindow, const QString& caption) {
   m_abort = false;
-  m_mainWindow = mainWindow;
-  DisableMainWindow(mainWindow, *this);
-  setWindowTitle(caption);
   SetDetail(QString());
   SetMeters(0, 0);
-  ShowWithoutModality(*this);
-}
-
-void Tgauge::Finish() {
-  if (m_mainWindow) m_mainWindow->setEnabled(true);
-  hide();
+  Begin(mainWindow, caption);
 }
 
 void Tgauge::SetDetail(const QString& detail) { m_panel1->setText(detail); }
@@ -116,14 +110,8 @@ void Tgauge::BitBtn1Click() {
   Finish();
 }
 
-void Tgauge::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
-}
-
-TDHForm::TDHForm(QWidget* parent) : QDialog(parent) {
+TDHForm::TDHForm(QWidget* parent) : ProgressForm(parent) {
   setObjectName(QStringLiteral("DHForm"));
-  UseDialogFrame(*this);
   setWindowTitle(QStringLiteral("Creating Public Key"));
 
   m_panel1 = new QLabel(this);
@@ -148,26 +136,13 @@ TDHForm::TDHForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TDHForm::Start(QWidget* mainWindow, const QString& caption, const QString& detail) {
-  m_mainWindow = mainWindow;
-  DisableMainWindow(mainWindow, *this);
-  setWindowTitle(caption);
   m_panel1->setText(detail);
   SetMeter(0);
-  ShowWithoutModality(*this);
+  Begin(mainWindow, caption);
   m_cancelRequested = false;
 }
 
-void TDHForm::Finish() {
-  if (m_mainWindow) m_mainWindow->setEnabled(true);
-  hide();
-}
-
 void TDHForm::SetMeter(int percent) { SetPercent(*m_dhMeter, percent); }
-
-void TDHForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
-}
 
 GaugeProgress::GaugeProgress(Tgauge& form, QWidget* mainWindow, const std::string& caption) : m_form(&form) {
   form.Start(mainWindow, ToQt(caption));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "gui/DialogFrame.h"
 #include <QPointer>
 #include <string>
 
@@ -15,8 +17,27 @@ class QPushButton;
 
 namespace tamrel::gui {
 
-// Both windows are shown without being modal while the main window is disabled.
-class Tgauge : public QDialog {
+// What both windows share: shown without being modal while the main window is disabled,
+// centred, and closed only by their user (Esc does nothing: Cancel is the way out).
+class ProgressForm : public FramedDialog {
+  Q_OBJECT
+
+ public:
+  explicit ProgressForm(QWidget* parent = nullptr) : FramedDialog(parent) {}
+
+  // The protocol's end: enables the main window and closes the window.
+  void Finish();
+  void reject() override {}
+
+ protected:
+  // Disables the main window, sets the caption and shows the window.
+  void Begin(QWidget* mainWindow, const QString& caption);
+
+ private:
+  QPointer<QWidget> m_mainWindow;
+};
+
+class Tgauge : public ProgressForm {
   Q_OBJECT
 
  public:
@@ -25,29 +46,21 @@ class Tgauge : public QDialog {
   // The protocol's start: clears the abort flag, disables the main window, sets the caption,
   // empties the detail line, sets both meters to 0 and shows the window.
   void Start(QWidget* mainWindow, const QString& caption);
-  // The protocol's end: enables the main window and closes the window.
-  void Finish();
   void SetDetail(const QString& detail);
   void SetMeters(int currentPercent, int allPercent);
   bool Abort() const { return m_abort; }
-
-  void reject() override {}  // no Esc: Cancel is the way out
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   void BitBtn1Click();
 
   bool m_abort = false;
-  QPointer<QWidget> m_mainWindow;
   QLabel* m_panel1 = nullptr;
   QProgressBar* m_meter1 = nullptr;
   QProgressBar* m_meter2 = nullptr;
   QPushButton* m_bitBtn1 = nullptr;
 };
 
-class TDHForm : public QDialog {
+class TDHForm : public ProgressForm {
   Q_OBJECT
 
  public:
@@ -56,18 +69,11 @@ class TDHForm : public QDialog {
   // The protocol's start: disables the main window, sets caption and detail line, sets the
   // meter to 0, shows the window and clears CancelRequested.
   void Start(QWidget* mainWindow, const QString& caption, const QString& detail);
-  void Finish();
   void SetMeter(int percent);
   bool CancelRequested() const { return m_cancelRequested; }
 
-  void reject() override {}  // no Esc: Cancel is the way out
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   bool m_cancelRequested = false;
-  QPointer<QWidget> m_mainWindow;
   QLabel* m_panel1 = nullptr;
   QProgressBar* m_dhMeter = nullptr;
   QPushButton* m_bitBtn1 = nullptr;

@@ -14,9 +14,8 @@
 
 namespace tamrel::gui {
 
-TPubKeySelect::TPubKeySelect(QWidget* parent) : QDialog(parent) {
+TPubKeySelect::TPubKeySelect(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("PubKeySelect"));
-  UseDialogFrame(*this);
 
   m_label1 = new QLabel(QString::fromLatin1(keys::PubKeySelect::kNoKeyRing), this);
   m_label1->setObjectName(QStringLiteral("Label1"));
@@ -74,11 +73,6 @@ void TPubKeySelect::reject() {
     BitBtn2Click();
   else
     QDialog::reject();
-}
-
-void TPubKeySelect::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnScreen(*this);
 }
 
 void TPubKeySelect::Redraw() {

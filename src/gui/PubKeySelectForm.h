@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "gui/DialogFrame.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -14,7 +16,7 @@ class PubKeySelect;
 
 namespace tamrel::gui {
 
-class TPubKeySelect : public QDialog {
+class TPubKeySelect : public FramedDialog {
   Q_OBJECT
 
  public:
@@ -28,7 +30,6 @@ class TPubKeySelect : public QDialog {
   void reject() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   void Redraw();
