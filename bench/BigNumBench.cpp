@@ -81,9 +81,7 @@ void PowmGmp(benchmark::State& state, const Operands& o, std::size_t exponentWor
   mpz_clears(base, exponent, modulus, result, nullptr);
 }
 
-void ModPowerGmp(benchmark::State& state, std::size_t bits) {
-  PowmGmp(state, MakeOperands(bits, 5), 5, false);
-}
+void ModPowerGmp(benchmark::State& state, std::size_t bits) { PowmGmp(state, MakeOperands(bits, 5), 5, false); }
 
 void Pow2ModGmp(benchmark::State& state, std::size_t bits) {
   PowmGmp(state, MakeOperands(bits, bits / 32 - 5), bits / 32 - 5, true);
@@ -93,8 +91,7 @@ void Pow2ModGmp(benchmark::State& state, std::size_t bits) {
 const bool registered = [] {
   for (const std::size_t bits : {512u, 1024u, 1536u}) {
     const std::string size = std::to_string(bits);
-    benchmark::RegisterBenchmark(("BigModPower160/" + size + "/tamrel").c_str(), ModPowerTamrel,
-                                 bits)
+    benchmark::RegisterBenchmark(("BigModPower160/" + size + "/tamrel").c_str(), ModPowerTamrel, bits)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("BigModPower160/" + size + "/gmp").c_str(), ModPowerGmp, bits)
         ->Unit(benchmark::kMicrosecond);

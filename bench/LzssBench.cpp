@@ -21,8 +21,8 @@ const Bytes& Plaintext() {
   static const Bytes data = [] {
     // About 1 MiB of text-like data: a small vocabulary with some noise, compresses ~3:1.
     std::mt19937 rng(1);
-    const std::string words[] = {"the ", "container ", "holds ", "files ", "encrypted ",
-                                 "with ", "a ", "session ", "key\r\n", "and ", "checks "};
+    const std::string words[] = {"the ", "container ", "holds ",  "files ", "encrypted ", "with ",
+                                 "a ",   "session ",   "key\r\n", "and ",   "checks "};
     Bytes out;
     while (out.size() < (1u << 20)) {
       const std::string& w = words[rng() % 11];

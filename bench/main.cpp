@@ -43,8 +43,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-36s %14s %14s  %-8s %7s\n", "work", "tamrel ns", "reference ns", "ref", "ratio");
     for (const auto& [work, e] : m_entries) {
       if (e.ours <= 0 || e.reference <= 0) continue;
-      std::printf("%-36s %14.0f %14.0f  %-8s %7.2f\n", work.c_str(), e.ours, e.reference,
-                  e.referenceName.c_str(), e.ours / e.reference);
+      std::printf("%-36s %14.0f %14.0f  %-8s %7.2f\n", work.c_str(), e.ours, e.reference, e.referenceName.c_str(),
+                  e.ours / e.reference);
     }
   }
 

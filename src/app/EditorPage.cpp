@@ -82,9 +82,7 @@ void EditorPage::EditorSaveSBClick() {
   TakeDirectory(reply);
 }
 
-bool EditorPage::OpenFile(const std::string& path) {
-  return QuerySaveEditor() && ReadFile(path);
-}
+bool EditorPage::OpenFile(const std::string& path) { return QuerySaveEditor() && ReadFile(path); }
 
 std::string EditorPage::ModifiedText() const { return m_editor.Modified() ? "modified" : ""; }
 

@@ -44,10 +44,8 @@ class EditorPage {
   // the text does not store; they count as columns of the caret's wrapped line.
   std::string CaretText(std::size_t paragraph, std::string_view shown, std::size_t offset) const;
 
-  static constexpr const char* kFilter =
-      "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr";
-  static constexpr const char* kSaveQuestion =
-      "The text in the editor has changed.\rDo you want to save the changes?";
+  static constexpr const char* kFilter = "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr";
+  static constexpr const char* kSaveQuestion = "The text in the editor has changed.\rDo you want to save the changes?";
 
  private:
   bool ReadFile(const std::string& path);

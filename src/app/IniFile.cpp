@@ -19,8 +19,7 @@ std::string Trim(const std::string& s) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
 }
@@ -60,8 +59,7 @@ IniFile IniFile::Parse(const std::string& text) {
   return ini;
 }
 
-std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key,
-                                        std::size_t width) const {
+std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key, std::size_t width) const {
   for (const Line& line : m_lines) {
     if (line.key.empty() || !SameName(line.section, section) || !SameName(line.key, key)) continue;
     std::string value = Trim(line.text.substr(line.text.find('=') + 1));

@@ -19,8 +19,7 @@ class IniFile {
 
   // The value with blanks around it removed and one pair of enclosing quotes dropped,
   // cut to at most width characters; nullopt when the key is missing.
-  std::optional<std::string> Get(const std::string& section, const std::string& key,
-                                 std::size_t width) const;
+  std::optional<std::string> Get(const std::string& section, const std::string& key, std::size_t width) const;
   // Replaces the key's value, or adds the key at the end of its section (the section at the
   // end of the file when it is new).
   void Set(const std::string& section, const std::string& key, const std::string& value);

@@ -81,7 +81,7 @@ class Interaction {
   virtual Button Message(const MessageRequest& request) = 0;
   virtual FileDialogReply ChooseFile(const FileDialogRequest& request) = 0;
   virtual std::unique_ptr<BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
-                                                                    const std::string& detail) = 0;
+                                                                   const std::string& detail) = 0;
   virtual std::unique_ptr<ByteProgressWindow> ShowByteProgress(const std::string& caption) = 0;
   // The editor page's text changed through a flow: redraw it.
   virtual void EditorChanged() {}

@@ -52,8 +52,7 @@ std::string CurrentDirectory() {
 }  // namespace
 
 std::filesystem::path DefaultSettingsPath() {
-  if (const char* explicitPath = std::getenv("TAMREL_SETTINGS"); explicitPath && *explicitPath)
-    return explicitPath;
+  if (const char* explicitPath = std::getenv("TAMREL_SETTINGS"); explicitPath && *explicitPath) return explicitPath;
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
     base = xdg;

@@ -156,8 +156,7 @@ std::string TextBuffer::Text(std::string_view lineBreak) const {
   return text;
 }
 
-void TextBuffer::ReplaceParagraphs(std::size_t first, std::size_t count,
-                                   std::vector<std::string> replacement) {
+void TextBuffer::ReplaceParagraphs(std::size_t first, std::size_t count, std::vector<std::string> replacement) {
   assert(first >= 1 && first - 1 <= m_paragraphs.size());
   assert(count <= m_paragraphs.size() - (first - 1));
   const auto at = static_cast<std::ptrdiff_t>(first - 1);
@@ -181,9 +180,8 @@ CaretPosition TextBuffer::LocateCaret(std::size_t paragraph, std::size_t offset)
   assert(offset <= text.size());
   EnsureIndexed();
   const std::vector<WrapPiece>& pieces = PiecesOf(paragraph - 1);
-  const auto piece = std::prev(std::upper_bound(
-      pieces.begin(), pieces.end(), offset,
-      [](std::size_t value, const WrapPiece& p) { return value < p.start; }));
+  const auto piece = std::prev(std::upper_bound(pieces.begin(), pieces.end(), offset,
+                                                [](std::size_t value, const WrapPiece& p) { return value < p.start; }));
   std::size_t column = 0;
   for (std::size_t i = piece->start; i < offset; ++i) {
     column = text[i] == '\t' ? NextTabStop(column) : column + 1;
@@ -236,8 +234,7 @@ std::size_t TextBuffer::ParagraphOfLine(std::size_t line) const {
     const std::size_t first = candidate == 0 ? 0 : m_lineEnds[candidate - 1];
     if (line >= first && line < m_lineEnds[candidate]) return candidate;
   }
-  return static_cast<std::size_t>(
-      std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), line) - m_lineEnds.begin());
+  return static_cast<std::size_t>(std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), line) - m_lineEnds.begin());
 }
 
 const std::vector<WrapPiece>& TextBuffer::PiecesOf(std::size_t paragraph) const {

@@ -69,8 +69,8 @@ class TextFile {
   std::array<char, kBufferSize> m_buffer{};
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
-  bool m_ended = false;     // source exhausted, 0x1A seen, or a read failed
-  bool m_afterCr = false;   // the last line ended with CR, so a leading LF is part of that end
+  bool m_ended = false;    // source exhausted, 0x1A seen, or a read failed
+  bool m_afterCr = false;  // the last line ended with CR, so a leading LF is part of that end
   FileResult m_status;
 };
 

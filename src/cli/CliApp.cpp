@@ -8,8 +8,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/KeysCommand.h"
 #include "cli/ListCommand.h"
-#include "cli/VerifyCommand.h"
 #include "cli/TerminalInteraction.h"
+#include "cli/VerifyCommand.h"
 
 namespace tamrel::cli {
 
@@ -40,9 +40,10 @@ void AddKeyOptions(CLI::App& command, CommonOptions& common) {
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-  CLI::App app{"Tamrel 3 Decryption Module 1.01, command-line tool: lists, tests and decrypts TMR containers.\n"
-               "Exit status: 0 success, 1 a check failed, 2 bad usage or invalid input, 130 interrupted.",
-               "t3decrypt-cli"};
+  CLI::App app{
+      "Tamrel 3 Decryption Module 1.01, command-line tool: lists, tests and decrypts TMR containers.\n"
+      "Exit status: 0 success, 1 a check failed, 2 bad usage or invalid input, 130 interrupted.",
+      "t3decrypt-cli"};
   app.set_version_flag("--version", "t3decrypt-cli 1.01");
   app.require_subcommand(1);
   app.fallthrough();  // --settings also after the command
@@ -113,7 +114,8 @@ int RunCli(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitBadInput;
   }
   if (static_cast<int>(!common.passwords.file.empty()) + static_cast<int>(common.passwords.fd >= 0) +
-          static_cast<int>(!common.passwords.env.empty()) > 1) {
+          static_cast<int>(!common.passwords.env.empty()) >
+      1) {
     std::fprintf(stderr, "Give only one of --password-file, --password-fd and --password-env.\n");
     return kExitBadInput;
   }

@@ -78,7 +78,8 @@ int RunList(const CommonOptions& options, const std::string& container, bool jso
     std::cout << Facts(page).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     std::cout << page.DecryptLabel << '\n';
-    for (const std::string* label : {&page.DecryptLabelA, &page.DecryptLabelB, &page.DecryptLabelC, &page.DecryptLabelD})
+    for (const std::string* label :
+         {&page.DecryptLabelA, &page.DecryptLabelB, &page.DecryptLabelC, &page.DecryptLabelD})
       std::cout << *label << '\n';
     for (const std::string& line : page.Lines) std::cout << line << '\n';
   }

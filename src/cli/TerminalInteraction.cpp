@@ -73,7 +73,8 @@ class Bar {
 
 class TerminalBigNumProgress : public app::BigNumProgressWindow {
  public:
-  TerminalBigNumProgress(const std::string& caption, std::string detail) : m_bar(caption), m_detail(std::move(detail)) {}
+  TerminalBigNumProgress(const std::string& caption, std::string detail)
+      : m_bar(caption), m_detail(std::move(detail)) {}
   void SetMeter(int percent) override { m_bar.Set(m_detail, percent); }
   bool CancelRequested() override { return Interrupted(); }
 
@@ -255,7 +256,8 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialo
   }
   const int entry = FindKeyId(entries.Items, wanted);
   if (entry < 0) {
-    Fail(kExitCheckFailed, "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container.");
+    Fail(kExitCheckFailed,
+         "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container.");
     return false;
   }
   entries.ItemIndex = entry;
@@ -282,9 +284,11 @@ void TerminalInteraction::RunPubKeySelect(keys::PubKeySelect& dialog) {
   } else {
     dialog.ItemIndex = -1;
     for (std::size_t i = 0; i < dialog.Lines.size(); ++i)
-      if (SameKeyId(dialog.Lines[i].substr(0, dialog.Lines[i].find(' ')), wanted)) dialog.ItemIndex = static_cast<int>(i);
+      if (SameKeyId(dialog.Lines[i].substr(0, dialog.Lines[i].find(' ')), wanted))
+        dialog.ItemIndex = static_cast<int>(i);
     if (dialog.ItemIndex < 0 && !dialog.Lines.empty())
-      Fail(kExitBadInput, "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + ".");
+      Fail(kExitBadInput,
+           "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + ".");
   }
   dialog.BitBtn2Click();
 }

@@ -40,15 +40,13 @@ struct KeyOptions {
 void CatchInterrupt();
 bool Interrupted();
 
-class TerminalInteraction : public app::Interaction,
-                            public container::ContainerDialogs,
-                            public keys::KeyDialogs {
+class TerminalInteraction : public app::Interaction, public container::ContainerDialogs, public keys::KeyDialogs {
  public:
   TerminalInteraction(PasswordOptions passwords, KeyOptions keys);
 
   Overwrite overwrite = Overwrite::Ask;
-  bool resultsToStderr = false;  // standard output carries a file's bytes
-  std::string destination;       // the directory the destination dialog answers with
+  bool resultsToStderr = false;          // standard output carries a file's bytes
+  std::string destination;               // the directory the destination dialog answers with
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
 

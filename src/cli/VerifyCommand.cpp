@@ -49,8 +49,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
       return std::max(ui.ExitStatus(), kExitCheckFailed);
     case sign::VerifyOutcome::Cancelled:
       // Without a document the detached signature's dialog went unanswered.
-      if (!Interrupted() && v.document.empty())
-        ui.Fail(kExitBadInput, "A detached signature needs --document FILE.");
+      if (!Interrupted() && v.document.empty()) ui.Fail(kExitBadInput, "A detached signature needs --document FILE.");
       return std::max(ui.ExitStatus(), kExitBadInput);
     case sign::VerifyOutcome::Failed:
       break;

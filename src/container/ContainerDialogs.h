@@ -19,8 +19,8 @@ struct PasswordRequest {
 };
 
 struct DestinationReply {
-  bool ok = false;         // false: cancelled
-  std::string directory;   // the directory the dialog had open when it closed
+  bool ok = false;        // false: cancelled
+  std::string directory;  // the directory the dialog had open when it closed
 };
 
 class ContainerDialogs {

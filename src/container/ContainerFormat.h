@@ -29,10 +29,10 @@ struct FormatInfo {
   int code = 0;
   HeaderForm form = HeaderForm::PrivateKey;
   CipherKind cipher = CipherKind::Pc1;
-  std::size_t keyBytes = 0;             // session key bytes the cipher uses: 5, 16 or 20
-  std::uint8_t blowfishVariant = 0;     // non-zero: generated tables (codes 3 and 4)
-  std::size_t headerSize = 0;           // 19, 20 or 18 bytes
-  const char* cipherName = "";          // the Info label: "160-bit Blowfish", ...
+  std::size_t keyBytes = 0;          // session key bytes the cipher uses: 5, 16 or 20
+  std::uint8_t blowfishVariant = 0;  // non-zero: generated tables (codes 3 and 4)
+  std::size_t headerSize = 0;        // 19, 20 or 18 bytes
+  const char* cipherName = "";       // the Info label: "160-bit Blowfish", ...
 };
 
 // Codes 3..12; nullopt for any other value.

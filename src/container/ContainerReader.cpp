@@ -73,8 +73,7 @@ app::Result<std::size_t> ContainerReader::ReadHead(std::uint8_t* out, std::size_
   m_file.Seek(0);
   const std::size_t got = m_file.Read(out, n);
   if (const int error = m_file.ReadError(); error != 0) {
-    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_firstPart.filename().string(),
-                            error);
+    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_firstPart.filename().string(), error);
   }
   return got;
 }
@@ -95,8 +94,7 @@ ContainerReader::ArmorStart ContainerReader::FindArmor() {
   ArmorStart start;
   for (int read = 0; read < kArmorSearchLines && !SourceExhausted(); ++read) {
     if (!ReadLine()) break;
-    if (m_lineLength < kBeginArmor.size() ||
-        std::string_view(m_line.data(), kBeginArmor.size()) != kBeginArmor) {
+    if (m_lineLength < kBeginArmor.size() || std::string_view(m_line.data(), kBeginArmor.size()) != kBeginArmor) {
       continue;
     }
     start.found = true;
@@ -121,8 +119,7 @@ std::size_t ContainerReader::ReadBytes(std::uint8_t* out, std::size_t n) {
       if (*m_abort || !ReadLineAcrossParts()) break;
       // Only the first 64 characters count; bytes a short line lacks are zero and, in a
       // well-formed container, never taken.
-      crypto::Radix64Decode(std::string_view(m_line.data(), m_lineLength), m_decoded.data(),
-                            m_decoded.size());
+      crypto::Radix64Decode(std::string_view(m_line.data(), m_lineLength), m_decoded.data(), m_decoded.size());
       m_position = 1;
     }
     const std::size_t take = std::min<std::size_t>(n - done, kNeedLine - m_position);
@@ -253,8 +250,7 @@ bool ContainerReader::ReadFileLine() {
   const std::span<const std::uint8_t> window = m_file.Peek(kMaxLine);
   if (window.empty()) {
     const int error = m_file.ReadError();
-    Fail(app::Error::Make(error != 0 ? app::ErrorCode::Io : app::ErrorCode::Truncated,
-                          kUnexpectedEnd, error));
+    Fail(app::Error::Make(error != 0 ? app::ErrorCode::Io : app::ErrorCode::Truncated, kUnexpectedEnd, error));
     return false;
   }
   std::size_t length = window.size();
@@ -318,8 +314,7 @@ bool ContainerReader::OpenPart(int part) {
   if (m_split) {
     Fail(app::Error::Make(app::ErrorCode::Io, "Error opening split file:\r" + path.string(), error));
   } else {
-    Fail(app::Error::Make(app::ErrorCode::Io, "Error opening " + m_firstPart.filename().string(),
-                          error));
+    Fail(app::Error::Make(app::ErrorCode::Io, "Error opening " + m_firstPart.filename().string(), error));
   }
   return false;
 }

@@ -50,12 +50,12 @@ class DecryptKeyDialog {
   std::string Caption = "Decrypt";
 
   // "Your Public Key"
-  std::string KeyRing;   // full path of the key ring PubKeyCB lists; empty for none
+  std::string KeyRing;    // full path of the key ring PubKeyCB lists; empty for none
   DropDownList PubKeyCB;  // display lines of its keys
   std::string Panel1 = kNoKeyRing;
   crypto::SecretString Password;
-  bool CheckBox1 = true;        // "Echo asterisks"
-  bool PasswordMasked = true;   // the field shows "*" for each character
+  bool CheckBox1 = true;       // "Echo asterisks"
+  bool PasswordMasked = true;  // the field shows "*" for each character
   bool PasswordFocused = false;
 
   // "Recipient Decryption"

@@ -109,9 +109,7 @@ bool DecryptPage::ReadContainerHead() {
   return true;
 }
 
-bool DecryptPage::ReadLocalHeader(LocalHeader& header) {
-  return ReadLocalHeaderRecord(*m_container, m_ui, header);
-}
+bool DecryptPage::ReadLocalHeader(LocalHeader& header) { return ReadLocalHeaderRecord(*m_container, m_ui, header); }
 
 void DecryptPage::ListFiles() {
   Container& c = *m_container;
@@ -216,9 +214,9 @@ void DecryptPage::OpenContainer(Source source) {
   }
 
   if (c.header.headersEncrypted) {
-    const app::Button answer =
-        m_ui.Message({app::MessageKind::Information, c.displayName + " headers are encrypted, select OK to decrypt.",
-                      {app::Button::Ok, app::Button::Cancel}});
+    const app::Button answer = m_ui.Message({app::MessageKind::Information,
+                                             c.displayName + " headers are encrypted, select OK to decrypt.",
+                                             {app::Button::Ok, app::Button::Cancel}});
     if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs)) {
       CloseContainer();
       return;
@@ -227,8 +225,7 @@ void DecryptPage::OpenContainer(Source source) {
 
   DecryptLabel = app::CountText(c.header.fileCount, "file") + " in " + c.displayName;
   DecryptLabelA = c.format.cipherName;
-  DecryptLabelB = std::string(binary ? "Binary format" : "ASCII format") +
-                  (c.split ? " (split)" : "");
+  DecryptLabelB = std::string(binary ? "Binary format" : "ASCII format") + (c.split ? " (split)" : "");
   DecryptLabelC = c.format.form == HeaderForm::PublicKey ? "Public Key" : "Private Key";
   DecryptLabelD = c.signature ? "Sig: " + c.signature->KeyIdString() : "Not signed";
   CloseEnabled = true;

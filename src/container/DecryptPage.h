@@ -26,8 +26,7 @@ enum class Target {
 
 class DecryptPage {
  public:
-  DecryptPage(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
-              app::TextBuffer& editor1);
+  DecryptPage(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs, app::TextBuffer& editor1);
   ~DecryptPage();
 
   // Signature verification of signed containers; without it a run ends after the count.

@@ -84,20 +84,19 @@ void DecryptPage::DecryptSelected(Target target) {
 }
 
 bool DecryptRun::Prepare() {
-  const std::size_t selected = static_cast<std::size_t>(std::count(m_page.Selected.begin(), m_page.Selected.end(), true));
+  const std::size_t selected =
+      static_cast<std::size_t>(std::count(m_page.Selected.begin(), m_page.Selected.end(), true));
   if (m_target != Target::DiskFiles && selected > 1) {
     m_ui.ShowError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
     return false;
   }
-  if (!m_c.sessionKeyReady &&
-      !RecoverSessionKey(m_c, m_page.m_keyDialog, m_ui, m_page.m_dialogs))
-    return false;
+  if (!m_c.sessionKeyReady && !RecoverSessionKey(m_c, m_page.m_keyDialog, m_ui, m_page.m_dialogs)) return false;
 
   if (m_c.signature && m_page.m_signatureCheck && selected == m_c.files.size()) {
-    const app::Button answer = m_ui.Message(
-        {app::MessageKind::Confirmation,
-         "Plaintext was signed with public key " + m_c.signature->KeyIdString() + ".\rWould you like to verify the signature?",
-         {app::Button::Yes, app::Button::No}});
+    const app::Button answer = m_ui.Message({app::MessageKind::Confirmation,
+                                             "Plaintext was signed with public key " + m_c.signature->KeyIdString() +
+                                                 ".\rWould you like to verify the signature?",
+                                             {app::Button::Yes, app::Button::No}});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
     if (answer == app::Button::Yes && m_page.m_signatureCheck->SelectSignerKey(keySize, keyId)) {
@@ -142,7 +141,8 @@ void DecryptRun::Run() {
   if (m_target == Target::DiskFiles)
     m_ui.ShowInformation(app::CountText(static_cast<long long>(m_decrypted), "file") + " decrypted.");
   else if (!aborted && m_decrypted > 0)
-    m_ui.ShowInformation(m_lastName + (m_target == Target::Editor ? " decrypted into editor." : " decrypted onto clipboard."));
+    m_ui.ShowInformation(m_lastName +
+                         (m_target == Target::Editor ? " decrypted into editor." : " decrypted onto clipboard."));
 
   if (m_verify) {
     if (m_decrypted == m_c.files.size())
@@ -155,7 +155,8 @@ void DecryptRun::Run() {
 
 bool DecryptRun::DecryptFile(const FileRow& row) {
   if (m_c.split)
-    m_progress->SetCaption("Decrypting from " + ContainerReader::PartPath(m_c.path, row.position.part).filename().string());
+    m_progress->SetCaption("Decrypting from " +
+                           ContainerReader::PartPath(m_c.path, row.position.part).filename().string());
   m_c.reader.SetPosition(row.position);
   m_c.reader.StartSection();
   if (m_c.reader.Aborted()) {
@@ -184,7 +185,8 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
     std::error_code ec;
     if (!m_overwriteAll && std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
       const app::Button answer =
-          m_ui.Message({app::MessageKind::Confirmation, name + " already exists.  Overwrite?",
+          m_ui.Message({app::MessageKind::Confirmation,
+                        name + " already exists.  Overwrite?",
                         {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All}});
       if (answer == app::Button::Cancel) return false;
       if (answer == app::Button::No) {
@@ -304,7 +306,8 @@ void DecryptRun::AppendPendingLine() {
 void DecryptRun::FinishTextTarget(const std::string& name) {
   if (m_target == Target::Editor) {
     m_page.m_editor.Clear();
-    for (std::size_t n = 1; n <= m_editor2.WrappedLineCount(); ++n) m_page.m_editor.AppendParagraph(m_editor2.WrappedLine(n));
+    for (std::size_t n = 1; n <= m_editor2.WrappedLineCount(); ++n)
+      m_page.m_editor.AppendParagraph(m_editor2.WrappedLine(n));
     m_editor2.Clear();
     m_page.m_editor.SetModified(true);
     m_ui.SetEditorFileName(name);

@@ -64,8 +64,7 @@ std::size_t InputFile::ReadAt(std::uint8_t* out, std::size_t n, std::uint64_t of
 
 void InputFile::Fill(std::size_t wanted) {
   while (m_length < wanted) {
-    const std::size_t got =
-        ReadAt(m_buffer.get() + m_length, kBufferSize - m_length, m_start + m_length);
+    const std::size_t got = ReadAt(m_buffer.get() + m_length, kBufferSize - m_length, m_start + m_length);
     if (got == 0) break;
     m_length += got;
   }

@@ -40,7 +40,7 @@ app::Status OutputFile::Commit(std::uint32_t dosDate) {
                          local.tm_min < 60 && local.tm_sec < 60;
   const std::time_t when = plausible ? std::mktime(&local) : static_cast<std::time_t>(-1);
   if (when != static_cast<std::time_t>(-1)) {
-    const struct utimbuf times {when, when};
+    const struct utimbuf times { when, when };
     ::utime(m_file->Target().c_str(), &times);  // a date that cannot be set keeps the file's own
   }
   return app::Ok();

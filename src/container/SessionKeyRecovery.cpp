@@ -36,9 +36,7 @@ struct SecretNumber {
   ~SecretNumber() { crypto::SecureWipeObject(value); }
 };
 
-app::Status Failed(app::ErrorCode code, std::string message = {}) {
-  return app::Error::Make(code, std::move(message));
-}
+app::Status Failed(app::ErrorCode code, std::string message = {}) { return app::Error::Make(code, std::move(message)); }
 
 const std::uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
@@ -61,8 +59,8 @@ std::string DamagedKeyText(const std::string& keyId) {
 
 }  // namespace
 
-app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog,
-                              app::Interaction& ui, ContainerDialogs& dialogs) {
+app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui,
+                              ContainerDialogs& dialogs) {
   return SessionKeyRecovery(container, dialog, ui, dialogs).Run();
 }
 
@@ -171,8 +169,7 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
 }
 
 SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& entry,
-                                                             const crypto::SecretString& password,
-                                                             KeyBytes& out) {
+                                                             const crypto::SecretString& password, KeyBytes& out) {
   const std::string keyId = entry.KeyIdString();
   const keys::TPubKeyRecord& key = m_dialog.SelectedKey;
   // A damaged key ring must not feed a guessed length or a short prime into the arithmetic.
@@ -194,10 +191,9 @@ SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& ent
   SecretNumber shared;
   crypto::BigPowerStatus status;
   {
-    const auto window = m_ui.ShowBigNumProgress(m_dialog.Mode == DecryptMode::Recipient
-                                                    ? "Decrypting private session key"
-                                                    : "Decrypting trustee key share",
-                                                "Public Key ID = " + keyId);
+    const auto window = m_ui.ShowBigNumProgress(
+        m_dialog.Mode == DecryptMode::Recipient ? "Decrypting private session key" : "Decrypting trustee key share",
+        "Public Key ID = " + keyId);
     crypto::BigPowerProgress progress;
     progress.ShowProgress = true;
     progress.ProgressBase = 0;

@@ -25,13 +25,12 @@ class ContainerDialogs;
 // tells Cancelled (no message), WrongKey (check value mismatch), Corrupt (a damaged key
 // record or an unreachable trustee threshold) or Internal (the dialog lists another
 // container's entries).
-app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog,
-                              app::Interaction& ui, ContainerDialogs& dialogs);
+app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui,
+                              ContainerDialogs& dialogs);
 
 class SessionKeyRecovery {
  public:
-  SessionKeyRecovery(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui,
-                     ContainerDialogs& dialogs)
+  SessionKeyRecovery(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui, ContainerDialogs& dialogs)
       : m_container(container), m_dialog(dialog), m_ui(ui), m_dialogs(dialogs) {}
 
   app::Status Run();
@@ -47,8 +46,7 @@ class SessionKeyRecovery {
   app::Status PublicKeyProcedure();
   // The entry's 20-byte slot unmasked with the password of the dialog's key, one modular
   // exponentiation under the big-number progress window.
-  Unmasked UnmaskEntry(const KeyEntry& entry, const crypto::SecretString& password,
-                       std::array<std::uint8_t, 20>& out);
+  Unmasked UnmaskEntry(const KeyEntry& entry, const crypto::SecretString& password, std::array<std::uint8_t, 20>& out);
 
   Container& m_container;
   DecryptKeyDialog& m_dialog;

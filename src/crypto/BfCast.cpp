@@ -36,8 +36,7 @@ void StoreWord(std::uint8_t* p, std::uint32_t v) {
 
 // The chaining words are always the little-endian readings of `CipherIV`, whatever the data order.
 template <WordOrder Order, typename Cipher>
-void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer,
-                const Cipher& cipher) {
+void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer, const Cipher& cipher) {
   assert(buffer != nullptr || length == 0);
   std::uint32_t iv0 = Load32Le(iv.data());
   std::uint32_t iv1 = Load32Le(iv.data() + 4);
@@ -54,8 +53,8 @@ void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_
 
 // CBC decryption of one block needs only ciphertext, so blocks go in pairs whose rounds overlap.
 template <WordOrder Order, typename Inverse, typename InverseTwo>
-void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer,
-                const Inverse& inverse, const InverseTwo& inverseTwo) {
+void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer, const Inverse& inverse,
+                const InverseTwo& inverseTwo) {
   assert(buffer != nullptr || length == 0);
   std::uint32_t iv0 = Load32Le(iv.data());
   std::uint32_t iv1 = Load32Le(iv.data() + 4);
@@ -126,9 +125,8 @@ void BfCast::BlowfishDecryptCBC(std::uint8_t variant, std::size_t length, std::u
 }
 
 void BfCast::CastEncryptCBC(std::size_t length, std::uint8_t* buffer) {
-  EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) {
-    m_cast.CastEncryptBlock(l, r);
-  });
+  EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer,
+                                   [this](std::uint32_t& l, std::uint32_t& r) { m_cast.CastEncryptBlock(l, r); });
 }
 
 void BfCast::CastDecryptCBC(std::size_t length, std::uint8_t* buffer) {

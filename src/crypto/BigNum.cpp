@@ -82,8 +82,7 @@ void BigDouble(Word* dest, const Word* src, std::size_t destLen, std::size_t src
   std::fill(dest + srcLen + 1, dest + destLen, Word{0});
 }
 
-void BigMul(Word* dest, const Word* a, const Word* b, std::size_t destLen, std::size_t aLen,
-            std::size_t bLen) {
+void BigMul(Word* dest, const Word* a, const Word* b, std::size_t destLen, std::size_t aLen, std::size_t bLen) {
   assert(aLen >= 1 && bLen >= 1);
   std::fill(dest, dest + destLen, Word{0});
   for (std::size_t i = 0; i < aLen; ++i) {

@@ -23,13 +23,12 @@ void BigNumToBytes(const BigNum& value, std::uint8_t* bytes, std::size_t length)
 
 // dest[0..srcLen] = 2 x src[0..srcLen-1]; dest[srcLen+1..destLen-1] = 0. Needs destLen > srcLen.
 // dest may be src.
-void BigDouble(std::uint32_t* dest, const std::uint32_t* src, std::size_t destLen,
-               std::size_t srcLen);
+void BigDouble(std::uint32_t* dest, const std::uint32_t* src, std::size_t destLen, std::size_t srcLen);
 
 // dest[0..destLen-1] = a[0..aLen-1] x b[0..bLen-1]; the product must fit in destLen words.
 // dest must not overlap a or b.
-void BigMul(std::uint32_t* dest, const std::uint32_t* a, const std::uint32_t* b,
-            std::size_t destLen, std::size_t aLen, std::size_t bLen);
+void BigMul(std::uint32_t* dest, const std::uint32_t* a, const std::uint32_t* b, std::size_t destLen, std::size_t aLen,
+            std::size_t bLen);
 
 // dest[0..destLen-1] = a[0..n-1] squared. Needs destLen >= 2n; dest must not overlap a.
 void BigSquare(std::uint32_t* dest, const std::uint32_t* a, std::size_t destLen, std::size_t n);

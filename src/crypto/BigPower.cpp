@@ -79,8 +79,7 @@ class DivisionEngine {
 // Values kept as a R mod m with R = 2^(64 L), so that reducing a product needs no division.
 class MontgomeryEngine {
  public:
-  MontgomeryEngine(const BigNum* base, const BigNum& modulus, std::size_t n)
-      : m_words(n), m_limbs((n + 1) / 2) {
+  MontgomeryEngine(const BigNum* base, const BigNum& modulus, std::size_t n) : m_words(n), m_limbs((n + 1) / 2) {
     Pack(m_modulus.data(), modulus.data(), n);
     // -m^-1 mod 2^64 by Newton's iteration; m x m = 1 mod 8 seeds three correct bits.
     Limb inverse = m_modulus[0];
@@ -249,8 +248,8 @@ class MontgomeryEngine {
 };
 
 template <typename Engine>
-BigPowerStatus RunSteps(Engine& engine, const BigNum& exponent, std::uint32_t steps,
-                        const BigPowerProgress& progress, BigNum& result) {
+BigPowerStatus RunSteps(Engine& engine, const BigNum& exponent, std::uint32_t steps, const BigPowerProgress& progress,
+                        BigNum& result) {
   for (std::uint32_t step = 1; step <= steps; ++step) {
     const std::uint32_t bit = steps - step;
     engine.Square();
@@ -268,9 +267,8 @@ BigPowerStatus RunSteps(Engine& engine, const BigNum& exponent, std::uint32_t st
 }
 
 // The shared outline; a null base means the base 2, whose multiplication is a doubling.
-BigPowerStatus Exponentiate(BigNum& result, const BigNum* base, const BigNum& exponent,
-                            const BigNum& modulus, std::size_t n,
-                            const BigPowerProgress& progress) {
+BigPowerStatus Exponentiate(BigNum& result, const BigNum* base, const BigNum& exponent, const BigNum& modulus,
+                            std::size_t n, const BigPowerProgress& progress) {
   if (n < 1 || n > BigNumWords || modulus[n - 1] == 0) return BigPowerStatus::BadModulus;
 
   // Result may alias an operand, so the exponent is read from a copy (wiped: it is a
@@ -309,13 +307,13 @@ BigPowerStatus Exponentiate(BigNum& result, const BigNum* base, const BigNum& ex
 
 }  // namespace
 
-BigPowerStatus BigModPower(BigNum& Result, const BigNum& Base, const BigNum& Exponent,
-                           const BigNum& Modulus, std::size_t N, const BigPowerProgress& progress) {
+BigPowerStatus BigModPower(BigNum& Result, const BigNum& Base, const BigNum& Exponent, const BigNum& Modulus,
+                           std::size_t N, const BigPowerProgress& progress) {
   return Exponentiate(Result, &Base, Exponent, Modulus, N, progress);
 }
 
-BigPowerStatus BigPow2Mod(BigNum& Result, const BigNum& Exponent, const BigNum& Modulus,
-                          std::size_t N, const BigPowerProgress& progress) {
+BigPowerStatus BigPow2Mod(BigNum& Result, const BigNum& Exponent, const BigNum& Modulus, std::size_t N,
+                          const BigPowerProgress& progress) {
   return Exponentiate(Result, nullptr, Exponent, Modulus, N, progress);
 }
 

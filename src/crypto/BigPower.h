@@ -31,12 +31,11 @@ struct BigPowerProgress {
 // exponent of 1 gives all of Base unchanged, not reduced; otherwise only the low N words of
 // the operands count and the words of Result above N are zero. Result may be the same
 // object as any operand.
-BigPowerStatus BigModPower(BigNum& Result, const BigNum& Base, const BigNum& Exponent,
-                           const BigNum& Modulus, std::size_t N,
-                           const BigPowerProgress& progress = {});
+BigPowerStatus BigModPower(BigNum& Result, const BigNum& Base, const BigNum& Exponent, const BigNum& Modulus,
+                           std::size_t N, const BigPowerProgress& progress = {});
 
 // Result = 2 ^ Exponent mod Modulus over N words, with the same steps and meter.
-BigPowerStatus BigPow2Mod(BigNum& Result, const BigNum& Exponent, const BigNum& Modulus,
-                          std::size_t N, const BigPowerProgress& progress = {});
+BigPowerStatus BigPow2Mod(BigNum& Result, const BigNum& Exponent, const BigNum& Modulus, std::size_t N,
+                          const BigPowerProgress& progress = {});
 
 }  // namespace tamrel::crypto

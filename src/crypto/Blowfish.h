@@ -68,8 +68,8 @@ inline void Blowfish::BlowfishDecryptBlock(std::uint32_t& left, std::uint32_t& r
   right = l ^ m_p[1];
 }
 
-inline void Blowfish::BlowfishDecryptTwoBlocks(std::uint32_t& left0, std::uint32_t& right0,
-                                               std::uint32_t& left1, std::uint32_t& right1) const {
+inline void Blowfish::BlowfishDecryptTwoBlocks(std::uint32_t& left0, std::uint32_t& right0, std::uint32_t& left1,
+                                               std::uint32_t& right1) const {
   std::uint32_t l0 = left0;
   std::uint32_t r0 = right0;
   std::uint32_t l1 = left1;

@@ -12,8 +12,7 @@ constexpr std::array<std::uint32_t, 256> BuildCrcTable() {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t value = n;
-    for (int bit = 0; bit < 8; ++bit)
-      value = (value & 1u) != 0 ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    for (int bit = 0; bit < 8; ++bit) value = (value & 1u) != 0 ? (value >> 1) ^ 0xEDB88320u : value >> 1;
     table[n] = value;
   }
   return table;

@@ -29,8 +29,7 @@ class LzssStream {
   std::span<std::uint8_t, kLzssBufferSize> LzssOutputBuffer;
 
  protected:
-  LzssStream(std::span<std::uint8_t, kLzssBufferSize> input,
-             std::span<std::uint8_t, kLzssBufferSize> output)
+  LzssStream(std::span<std::uint8_t, kLzssBufferSize> input, std::span<std::uint8_t, kLzssBufferSize> output)
       : LzssInputBuffer(input), LzssOutputBuffer(output) {}
 };
 

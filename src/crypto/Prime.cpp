@@ -28,8 +28,7 @@ void Prime::HashExpand(std::size_t Count) {
   StoreDigest(Sha::Digest(PrimeQ.data(), PrimeQ.size()), x.data());
   for (std::size_t j = DigestWords; j < Count; j += DigestWords) {
     std::array<std::uint8_t, 4 * DigestWords> previous;
-    for (std::size_t i = 0; i < DigestWords; ++i)
-      Store32Le(previous.data() + 4 * i, x[j - DigestWords + i]);
+    for (std::size_t i = 0; i < DigestWords; ++i) Store32Le(previous.data() + 4 * i, x[j - DigestWords + i]);
     StoreDigest(Sha::Digest(previous.data(), previous.size()), x.data() + j);
   }
   PrimeX.fill(0);
@@ -57,8 +56,7 @@ void Prime::FormPrime(std::size_t N) {
   }
 }
 
-BigPowerStatus Prime::createGenerator(BigNum& BaseNum, std::size_t N,
-                                      const BigPowerProgress& progress) const {
+BigPowerStatus Prime::createGenerator(BigNum& BaseNum, std::size_t N, const BigPowerProgress& progress) const {
   return BigPow2Mod(BaseNum, PrimeX, PrimeP, N, progress);
 }
 

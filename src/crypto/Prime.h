@@ -30,8 +30,7 @@ class Prime {
   void FormPrime(std::size_t N);
 
   // BaseNum = 2 ^ PrimeX mod PrimeP over N words: the generator, with progress and cancel.
-  BigPowerStatus createGenerator(BigNum& BaseNum, std::size_t N,
-                                 const BigPowerProgress& progress) const;
+  BigPowerStatus createGenerator(BigNum& BaseNum, std::size_t N, const BigPowerProgress& progress) const;
 };
 
 }  // namespace tamrel::crypto

@@ -11,8 +11,7 @@
 namespace tamrel::crypto {
 
 // Values 0 to 63 in this order.
-inline constexpr std::string_view kRadix64Alphabet =
-    "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kRadix64Alphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // A full text line carries 48 bytes as 64 characters.
 inline constexpr std::size_t kRadix64LineBytes = 48;

@@ -11,8 +11,7 @@ namespace tamrel::crypto {
 
 namespace {
 
-constexpr std::uint32_t kInitial[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u,
-                                       0xC3D2E1F0u};
+constexpr std::uint32_t kInitial[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 constexpr std::uint32_t kRound0 = 0x5A827999u;
 constexpr std::uint32_t kRound1 = 0x6ED9EBA1u;
 constexpr std::uint32_t kRound2 = 0x8F1BBCDCu;
@@ -26,9 +25,7 @@ struct Choose {
   }
 };
 struct Parity {
-  std::uint32_t operator()(std::uint32_t b, std::uint32_t c, std::uint32_t d) const {
-    return b ^ c ^ d;
-  }
+  std::uint32_t operator()(std::uint32_t b, std::uint32_t c, std::uint32_t d) const { return b ^ c ^ d; }
 };
 struct Majority {
   std::uint32_t operator()(std::uint32_t b, std::uint32_t c, std::uint32_t d) const {
@@ -49,10 +46,8 @@ struct Majority {
 // along after every round, the variables change roles; after five rounds they are back in
 // place. Fully unrolled so that the schedule indexes are constants.
 template <typename F>
-[[gnu::always_inline]] inline void TwentyRounds(std::uint32_t& a, std::uint32_t& b,
-                                                std::uint32_t& c, std::uint32_t& d,
-                                                std::uint32_t& e, std::uint32_t* w, int first,
-                                                std::uint32_t k) {
+[[gnu::always_inline]] inline void TwentyRounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                                                std::uint32_t& e, std::uint32_t* w, int first, std::uint32_t k) {
   const F f;
 #pragma GCC unroll 4
   for (int t = first; t < first + 20; t += 5) {

@@ -83,8 +83,8 @@ TPW3Form::TPW3Form(QWidget* parent) : FramedDialog(parent) {
   auto* label1 = NamedLabel("Label1", QStringLiteral("Match ID to public key"), m_recipientGroup);
   m_decrypt1Btn = Button("Decrypt1Btn", QStringLiteral("Decrypt"), m_recipientGroup);
   auto* recipientLayout = new QVBoxLayout(m_recipientGroup);
-  for (QWidget* w : {static_cast<QWidget*>(m_rLabel), static_cast<QWidget*>(m_keyIDCB),
-                     static_cast<QWidget*>(label1), static_cast<QWidget*>(m_decrypt1Btn)})
+  for (QWidget* w : {static_cast<QWidget*>(m_rLabel), static_cast<QWidget*>(m_keyIDCB), static_cast<QWidget*>(label1),
+                     static_cast<QWidget*>(m_decrypt1Btn)})
     recipientLayout->addWidget(w);
 
   m_trusteeGroup = new QGroupBox(QStringLiteral("Trustee Decryption"), this);

@@ -4,10 +4,10 @@
 
 #include <QDialog>
 
-#include "gui/DialogFrame.h"
 #include <QPointer>
 #include <string>
 #include <vector>
+#include "gui/DialogFrame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +46,7 @@ class TPW3Form : public FramedDialog {
   void DecryptBtnClick(bool trustee);
 
   container::DecryptKeyDialog* m_dialog = nullptr;  // while Run lasts
-  QPointer<QWidget> m_lastFocus;                     // the last focus inside this dialog
+  QPointer<QWidget> m_lastFocus;                    // the last focus inside this dialog
   QMetaObject::Connection m_focusWatch;
 
   QComboBox* m_pubKeyCB = nullptr;

@@ -21,10 +21,12 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* pare
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  m_sourceGB = new RadioGroup(QStringLiteral("DecryptSourceGB"), QStringLiteral("Source (ciphertext)"),
-                              {QStringLiteral("TMR file"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
-  m_targetGB = new RadioGroup(QStringLiteral("DecryptTargetGB"), QStringLiteral("Target (plaintext)"),
-                              {QStringLiteral("Disk file(s)"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
+  m_sourceGB =
+      new RadioGroup(QStringLiteral("DecryptSourceGB"), QStringLiteral("Source (ciphertext)"),
+                     {QStringLiteral("TMR file"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
+  m_targetGB =
+      new RadioGroup(QStringLiteral("DecryptTargetGB"), QStringLiteral("Target (plaintext)"),
+                     {QStringLiteral("Disk file(s)"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
   auto* infoGroup = new QGroupBox(QStringLiteral("Info"), this);
   infoGroup->setObjectName(QStringLiteral("Decrypt2GB"));
   auto* infoLayout = new QVBoxLayout(infoGroup);

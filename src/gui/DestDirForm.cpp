@@ -77,10 +77,10 @@ TDestDirForm::TDestDirForm(QWidget* parent) : FramedDialog(parent) {
   layout->addLayout(buttons);
   resize(366, 281);
 
-  connect(m_directoryListBox1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OpenItem(item); });
-  connect(m_driveComboBox1, &QComboBox::activated, this, [this](int index) {
-    OpenDirectory(m_driveComboBox1->itemData(index).toString());
-  });
+  connect(m_directoryListBox1, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { OpenItem(item); });
+  connect(m_driveComboBox1, &QComboBox::activated, this,
+          [this](int index) { OpenDirectory(m_driveComboBox1->itemData(index).toString()); });
   connect(m_bitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_bitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -4,9 +4,9 @@
 
 #include <QDialog>
 
-#include "gui/DialogFrame.h"
 #include <QString>
 #include <string>
+#include "gui/DialogFrame.h"
 
 #include "container/ContainerDialogs.h"
 

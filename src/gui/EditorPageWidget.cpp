@@ -124,7 +124,8 @@ void EditorPageWidget::BuildToolBar(QWidget* bar) {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
-  AddButton(bar, "EditorNewSB", "Clear editor", "document-new", QStyle::SP_FileIcon, &EditorPageWidget::EditorNewSBClick);
+  AddButton(bar, "EditorNewSB", "Clear editor", "document-new", QStyle::SP_FileIcon,
+            &EditorPageWidget::EditorNewSBClick);
   AddButton(bar, "EditorOpenSB", "Open a file", "document-open", QStyle::SP_DialogOpenButton,
             &EditorPageWidget::EditorOpenSBClick);
   AddButton(bar, "EditorSaveSB", "Save file", "document-save", QStyle::SP_DialogSaveButton,
@@ -225,7 +226,8 @@ void EditorPageWidget::ApplyFont() {
   m_editor->setTabStopDistance(static_cast<qreal>(app::kTabSize) * column);
   // Qt's fixed column mode never wraps wider than the window, so the width is given in pixels.
   const qreal margins = 2 * m_editor->document()->documentMargin();
-  m_editor->setLineWrapColumnOrWidth(static_cast<int>(std::ceil(static_cast<qreal>(app::kWrapColumn) * column + margins)) + 1);
+  m_editor->setLineWrapColumnOrWidth(
+      static_cast<int>(std::ceil(static_cast<qreal>(app::kWrapColumn) * column + margins)) + 1);
 }
 
 void EditorPageWidget::SetEditorFontSize(int points) {
@@ -272,7 +274,7 @@ void EditorPageWidget::Editor1ShowStatus() {
   const QTextCursor cursor = m_editor->textCursor();
   const QTextBlock block = cursor.block();
   m_panel6->setText(ToQt(m_page.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, FromQt(block.text()),
-                                            static_cast<std::size_t>(cursor.positionInBlock()))));
+                                          static_cast<std::size_t>(cursor.positionInBlock()))));
 }
 
 void EditorPageWidget::UpdateEditButtons() {

@@ -86,8 +86,7 @@ class EditorPageWidget : public QWidget {
   void BuildStatusBar(QWidget* bar);
   void BuildMenu();
   QToolButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* theme,
-                         QStyle::StandardPixmap fallback,
-                         void (EditorPageWidget::*handler)());
+                         QStyle::StandardPixmap fallback, void (EditorPageWidget::*handler)());
   QAction* AddMenuItem(const char* name, const char* caption, const char* shortcut,
                        void (EditorPageWidget::*handler)());
   void ApplyFont();

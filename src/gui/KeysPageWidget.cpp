@@ -25,7 +25,8 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& ver
   m_list->setFont(ListFont());
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setUniformItemSizes(true);
-  m_list->setStyleSheet(QStringLiteral("QListWidget { background: palette(button); } QListWidget::item { height: 17px; }"));
+  m_list->setStyleSheet(
+      QStringLiteral("QListWidget { background: palette(button); } QListWidget::item { height: 17px; }"));
 
   auto* keyRingGroup = new QGroupBox(QStringLiteral("  Key Ring"), this);
   keyRingGroup->setObjectName(QStringLiteral("KeyRingGroup"));
@@ -56,8 +57,9 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& ver
   bottom->addWidget(groups);
   bottom->addStretch(1);
 
-  m_signature = new RadioGroup(QStringLiteral("Signature"), QStringLiteral("Signature"),
-                               {QStringLiteral("Disk file"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
+  m_signature =
+      new RadioGroup(QStringLiteral("Signature"), QStringLiteral("Signature"),
+                     {QStringLiteral("Disk file"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
   m_verifyBtn = MakeButton(this, "KeyVerifyBtn", "Verify", "Verify signature with selected key", false);
   auto* right = new QVBoxLayout;
   right->addWidget(m_signature);

@@ -60,8 +60,8 @@ TForm1::TForm1(LaunchOptions options)
   connect(m_decryptView, &DecryptPageWidget::MainConfigBtnClick, this, &TForm1::MainConfigBtnClick);
   connect(m_pages, &QTabWidget::currentChanged, this, &TForm1::UpdateTabWidth);
   // The pages get their size after the window does: follow them.
-  for (QWidget* page : {static_cast<QWidget*>(m_decryptView), static_cast<QWidget*>(m_keysView),
-                        static_cast<QWidget*>(m_editorPage)})
+  for (QWidget* page :
+       {static_cast<QWidget*>(m_decryptView), static_cast<QWidget*>(m_keysView), static_cast<QWidget*>(m_editorPage)})
     page->installEventFilter(this);
 
   m_ui.SetForms({.editorPage = m_editorPage});

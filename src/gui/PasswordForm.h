@@ -4,8 +4,8 @@
 
 #include <QDialog>
 
-#include "gui/DialogFrame.h"
 #include <optional>
+#include "gui/DialogFrame.h"
 
 #include "container/ContainerDialogs.h"
 #include "crypto/SecureWipe.h"
@@ -36,7 +36,6 @@ class TPW2Form : public FramedDialog {
   std::optional<crypto::SecretString> Ask(const container::PasswordRequest& request);
 
  protected:
-
  private:
   void FormShow();
   void CheckBox1Click();

@@ -31,8 +31,8 @@ QProgressBar* Meter(const char* name, QWidget* parent) {
 void SetPercent(QProgressBar& meter, int percent) { meter.setValue(std::clamp(percent, 0, 100)); }
 
 QPushButton* CancelButton(QWidget* parent) {
-  auto* button = new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                 QStringLiteral("Cancel"), parent);
+  auto* button =
+      new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), parent);
   button->setObjectName(QStringLiteral("BitBtn1"));
   return button;
 }

@@ -5,9 +5,9 @@
 
 #include <QDialog>
 
-#include "gui/DialogFrame.h"
 #include <QPointer>
 #include <string>
+#include "gui/DialogFrame.h"
 
 #include "app/Interaction.h"
 

@@ -30,7 +30,6 @@ class TPubKeySelect : public FramedDialog {
   void reject() override;
 
  protected:
-
  private:
   void Redraw();
   void BitBtn2Click();

@@ -1,13 +1,13 @@
 // The local socket behind the single running copy.
 #include "gui/SingleInstance.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QThread>
-#include <QLocalSocket>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+#include <QThread>
+#include <cstdlib>
 
 namespace tamrel::gui {
 
@@ -27,7 +27,8 @@ namespace {
 // the runtime directory, else our own 0700 directory under the temporary directory, else the
 // settings file's directory.
 QString PrivateDirectory(const std::filesystem::path& settingsFile) {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && QDir(QString::fromLocal8Bit(runtime)).exists())
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime && *runtime && QDir(QString::fromLocal8Bit(runtime)).exists())
     return QString::fromLocal8Bit(runtime);
   const QByteArray own = QDir::temp().filePath(QStringLiteral("t3decrypt-%1").arg(getuid())).toLocal8Bit();
   ::mkdir(own.constData(), 0700);
@@ -41,10 +42,11 @@ QString PrivateDirectory(const std::filesystem::path& settingsFile) {
 }  // namespace
 
 QString SingleInstance::KeyFor(const std::filesystem::path& settingsFile) {
-  const QByteArray path = QByteArray::fromStdString(std::filesystem::absolute(settingsFile).lexically_normal().string());
+  const QByteArray path =
+      QByteArray::fromStdString(std::filesystem::absolute(settingsFile).lexically_normal().string());
   const QByteArray digest = QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(16);
-  return QDir(PrivateDirectory(settingsFile)).filePath(
-      QStringLiteral("t3decrypt-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest)));
+  return QDir(PrivateDirectory(settingsFile))
+      .filePath(QStringLiteral("t3decrypt-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest)));
 }
 
 bool SingleInstance::Claim() {

@@ -17,10 +17,14 @@ int main(int argc, char** argv) {
   bool optionsEnded = false;
   const QStringList arguments = QApplication::arguments().mid(1);
   for (const QString& argument : arguments) {
-    if (!optionsEnded && argument == QLatin1String("--")) optionsEnded = true;
-    else if (!optionsEnded && argument == QLatin1String("--minimized")) options.launchState = tamrel::gui::LaunchState::Minimized;
-    else if (!optionsEnded && argument == QLatin1String("--maximized")) options.launchState = tamrel::gui::LaunchState::Maximized;
-    else options.arguments << argument;
+    if (!optionsEnded && argument == QLatin1String("--"))
+      optionsEnded = true;
+    else if (!optionsEnded && argument == QLatin1String("--minimized"))
+      options.launchState = tamrel::gui::LaunchState::Minimized;
+    else if (!optionsEnded && argument == QLatin1String("--maximized"))
+      options.launchState = tamrel::gui::LaunchState::Maximized;
+    else
+      options.arguments << argument;
   }
 
   tamrel::gui::SingleInstance instance(tamrel::gui::SingleInstance::KeyFor(options.settingsFile));

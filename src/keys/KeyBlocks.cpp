@@ -17,7 +17,7 @@ namespace tamrel::keys {
 namespace {
 
 constexpr std::size_t kWindowBytes = crypto::kRadix64LineBytes;  // one body line: 48 bytes
-constexpr std::size_t kHeadBytes = 25;                            // date, counter, Q
+constexpr std::size_t kHeadBytes = 25;                           // date, counter, Q
 
 std::string Upper(std::string_view text, std::size_t count) {
   std::string out(text.substr(0, std::min(count, text.size())));
@@ -171,8 +171,8 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
       return stop("Key block at line " + std::to_string(beginLine) + " has an invalid key ID: \"" + hex + "\".");
     record.SetKeyID(keyId);
     const std::string id = KeyIdString(keySize, keyId);
-    const std::string cutOff = "Key block for " + id + " at line " + std::to_string(beginLine) +
-                               " is cut off by the end of the text.";
+    const std::string cutOff =
+        "Key block for " + id + " at line " + std::to_string(beginLine) + " is cut off by the end of the text.";
 
     if (j >= lineCount) return stop(cutOff);
     const std::string name = text.WrappedLine(++j);

@@ -41,6 +41,6 @@ struct ExportOutcome {
 // an empty line. A record that cannot be carried is reported and skipped; a read error is
 // reported and stops the export, keeping the lines appended so far.
 ExportOutcome ExportKeyBlocks(const std::filesystem::path& keyRing, const std::vector<std::size_t>& indexes,
-                            app::TextBuffer& text, app::Interaction& ui);
+                              app::TextBuffer& text, app::Interaction& ui);
 
 }  // namespace tamrel::keys

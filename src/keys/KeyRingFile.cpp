@@ -97,8 +97,7 @@ class InputFile {
   std::uint64_t RecordCount() const { return m_size < kMagicSize ? 0 : (m_size - kMagicSize) / kRecordSize; }
 
  private:
-  InputFile(std::filesystem::path path, int fd, std::uint64_t size)
-      : m_path(std::move(path)), m_fd(fd), m_size(size) {}
+  InputFile(std::filesystem::path path, int fd, std::uint64_t size) : m_path(std::move(path)), m_fd(fd), m_size(size) {}
 
   std::filesystem::path m_path;
   int m_fd;
@@ -118,8 +117,8 @@ Status CheckCount(const InputFile& file, const std::filesystem::path& path, std:
   const std::uint64_t actual = file.RecordCount();
   if (actual == count) return app::Ok();
   return Error::Make(ErrorCode::BadArgument, path.string() + " was changed by another program: it holds " +
-                                                 std::to_string(actual) + " keys instead of " +
-                                                 std::to_string(count) + ". Open the key ring again.");
+                                                 std::to_string(actual) + " keys instead of " + std::to_string(count) +
+                                                 ". Open the key ring again.");
 }
 
 // The new content of a key ring on its way to the temporary file: the magic, then records
@@ -160,8 +159,7 @@ class RingWriter {
 
   Status Commit() {
     if (Status s = Flush(); !s) return s;
-    if (Status s = m_out.Commit(); !s)
-      return Error::Make(ErrorCode::Io, "Error writing " + s.error().message);
+    if (Status s = m_out.Commit(); !s) return Error::Make(ErrorCode::Io, "Error writing " + s.error().message);
     return app::Ok();
   }
 
@@ -214,8 +212,8 @@ Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std::size
   const std::uint64_t count = (*file)->RecordCount();
   if (index >= count)
     return Error::Make(ErrorCode::Truncated, "Error reading key " + std::to_string(index + 1) + " from " +
-                                                 path.string() + ": the key ring holds " +
-                                                 std::to_string(count) + (count == 1 ? " key" : " keys"));
+                                                 path.string() + ": the key ring holds " + std::to_string(count) +
+                                                 (count == 1 ? " key" : " keys"));
   TPubKeyRecord record;
   const Result<std::size_t> got = (*file)->ReadAt(record.bytes.data(), kRecordSize, RecordOffset(index));
   if (!got) return got.error();
@@ -254,8 +252,7 @@ Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, con
   return writer.Commit();
 }
 
-Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count,
-                        const std::vector<bool>& selected) {
+Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected) {
   assert(selected.size() == count);
   Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
   if (!opened) return opened.error();

@@ -33,13 +33,11 @@ app::Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std:
 // than or equal to its own; in a sorted key ring, after every record with an equal key.
 // `count` is the record count of the caller's last reading: a key ring that now holds another
 // number of whole records was changed meanwhile and is refused (BadArgument), unchanged.
-app::Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count,
-                            const TPubKeyRecord& record);
+app::Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record);
 
 // Removes every record whose index is selected and keeps the order of the others.
 // `selected` has `count` entries; `count` is checked as for InsertKeyRecord. A selection of
 // nothing leaves the file untouched.
-app::Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count,
-                             const std::vector<bool>& selected);
+app::Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected);
 
 }  // namespace tamrel::keys

@@ -141,8 +141,8 @@ void KeyRingPage::KeyDeleteBtnClick() {
   const std::size_t n = SelectedCount();
   if (n == 0 || KeyRingPath.empty()) return;
   const app::Button answer =
-      m_ui.Message({app::MessageKind::Confirmation, app::CountText(static_cast<long long>(n), "key") +
-                                                        " selected.  Delete from key ring?",
+      m_ui.Message({app::MessageKind::Confirmation,
+                    app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?",
                     {app::Button::Ok, app::Button::Cancel}});
   if (answer != app::Button::Ok) return;
   if (app::Status deleted = DeleteKeyRecords(KeyRingPath, RecordCount, Selected); !deleted)

@@ -47,7 +47,7 @@ class KeyRingPage {
   void KeyRingDefaultBtnClick();
   void KeyRingNewBtnClick();
   void KeyDeleteBtnClick();
-  void KeyListBoxClick();      // the selection changed
+  void KeyListBoxClick();        // the selection changed
   void KeyFromEditorBtnClick();  // import key text blocks from the editor
   void KeyToEditorBtnClick();    // export the selected keys to the editor
 

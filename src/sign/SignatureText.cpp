@@ -24,7 +24,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 bool IsMessageHeader(std::string_view line) { return EqualIgnoringCase(line, kMessageHeader); }
 
 bool IsSignatureHeader(std::string_view line) {
-  return line.size() >= kSignatureHeader.size() && EqualIgnoringCase(line.substr(0, kSignatureHeader.size()), kSignatureHeader);
+  return line.size() >= kSignatureHeader.size() &&
+         EqualIgnoringCase(line.substr(0, kSignatureHeader.size()), kSignatureHeader);
 }
 
 bool IsEndLine(std::string_view line) { return EqualIgnoringCase(line, kEndLine); }

@@ -56,8 +56,8 @@ SignatureLocation FindSignature(const app::TextBuffer& text);
 
 // The block that begins at a signature header.
 struct SignatureBlockText {
-  std::string keyId;     // characters 21..29 as they stand; shorter when the header is
-  std::string dataLine;  // empty when the block is cut off before it
+  std::string keyId;      // characters 21..29 as they stand; shorter when the header is
+  std::string dataLine;   // empty when the block is cut off before it
   bool complete = false;  // a data line and a recognised end line follow the header
 };
 

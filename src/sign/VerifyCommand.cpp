@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kSigFilter = "Signature files (*.sig)|*.sig|All files (*.*)|*.*|";
 constexpr const char* kAllFilter = "All files (*.*)|*.*|";
-constexpr std::size_t kLineLimit = 255;    // what the signature text keeps of each line
+constexpr std::size_t kLineLimit = 255;  // what the signature text keeps of each line
 constexpr std::size_t kDateTextLimit = 11;
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -130,8 +130,7 @@ VerifyOutcome VerifyCommand::Run::Execute(SignatureSource source, const keys::Ci
 
   if (m_byteCount == 0) return Fail("Signed document is empty, nothing to verify.");
   const SignatureBlockText block = ReadSignatureBlock(m_c.m_editor2, found.signatureHeader);
-  if (block.keyId != keyId)
-    return Fail("Public key mismatch.  Document\rwas signed with key: " + block.keyId + ".");
+  if (block.keyId != keyId) return Fail("Public key mismatch.  Document\rwas signed with key: " + block.keyId + ".");
   const SignatureValues values = DecodeDataLine(block.dataLine);
   if (!block.complete) return Fail("Error reading signature from " + m_c.m_sourceName + ".");
 
@@ -216,10 +215,9 @@ bool VerifyCommand::Run::ReadSignatureFile() {
 }
 
 bool VerifyCommand::Run::OpenDocument() {
-  const app::Button answer =
-      m_ui.Message({app::MessageKind::Information,
-                    "Standalone signature found.  Click OK\rto specify signed document on disk.",
-                    {app::Button::Ok, app::Button::Cancel}});
+  const app::Button answer = m_ui.Message({app::MessageKind::Information,
+                                           "Standalone signature found.  Click OK\rto specify signed document on disk.",
+                                           {app::Button::Ok, app::Button::Cancel}});
   if (answer != app::Button::Ok) {
     m_ended = End(VerifyOutcome::Cancelled);
     return false;

@@ -11,7 +11,7 @@ TEST(DateText, FormsMonthDayYearWithoutLeadingZeros) {
     const char* expected;
   };
   const Case cases[] = {
-      {2001, 3, 9, "Mar-9-2001"},   {1999, 3, 7, "Mar-7-1999"},  {2024, 1, 31, "Jan-31-2024"},
+      {2001, 3, 9, "Mar-9-2001"},    {1999, 3, 7, "Mar-7-1999"}, {2024, 1, 31, "Jan-31-2024"},
       {9999, 12, 31, "Dec-31-9999"}, {5, 9, 1, "Sep-1-5"},
   };
   for (const Case& c : cases) EXPECT_EQ(DateText(c.year, c.month, c.day), c.expected);

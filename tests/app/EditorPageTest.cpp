@@ -104,7 +104,8 @@ TEST_P(SaveQuestion, DecidesWhetherClearGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SaveQuestion,
                          ::testing::Values(SaveAnswerCase{"YesSaves", Button::Yes, true, true, true},
-                                           SaveAnswerCase{"YesThenCancelInDialogStops", Button::Yes, true, false, false},
+                                           SaveAnswerCase{"YesThenCancelInDialogStops", Button::Yes, true, false,
+                                                          false},
                                            SaveAnswerCase{"NoDiscards", Button::No, false, false, true},
                                            SaveAnswerCase{"CancelStops", Button::Cancel, false, false, false}),
                          [](const ::testing::TestParamInfo<SaveAnswerCase>& c) { return std::string(c.param.name); });

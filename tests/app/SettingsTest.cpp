@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "app/IniFile.h"
 #include "TempDir.h"
+#include "app/IniFile.h"
 
 namespace tamrel::app {
 namespace {

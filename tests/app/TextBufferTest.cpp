@@ -154,7 +154,8 @@ TEST(WordWrap, EdgeCases) {
   std::string nineLetterWords;
   for (char c = 'a'; c < 'a' + 10; ++c) nineLetterWords += Repeat(c, 9) + (c < 'j' ? " " : "");
   const WrapCase cases[] = {
-      {"ten 9-letter words break after the eighth word and its blank", nineLetterWords,
+      {"ten 9-letter words break after the eighth word and its blank",
+       nineLetterWords,
        {nineLetterWords.substr(0, 80), nineLetterWords.substr(80)}},
       {"90 letters break after exactly 80", Repeat('x', 90), {Repeat('x', 80), Repeat('x', 10)}},
       {"80 letters need no break", Repeat('x', 80), {Repeat('x', 80)}},
@@ -168,24 +169,24 @@ TEST(WordWrap, EdgeCases) {
       {"tabs expand from the start of the wrapped line",
        Repeat('x', 76) + " " + Repeat('y', 10) + "\tz",
        {Repeat('x', 76) + " ", Repeat('y', 10) + Repeat(' ', 6) + "z"}},
-      {"a run of tabs at the break stays on the line", Repeat('\t', 12) + "x",
-       {Repeat(' ', 96), "x"}},
-      {"break after a hyphen", Repeat('x', 75) + "-" + Repeat('y', 10),
-       {Repeat('x', 75) + "-", Repeat('y', 10)}},
+      {"a run of tabs at the break stays on the line", Repeat('\t', 12) + "x", {Repeat(' ', 96), "x"}},
+      {"break after a hyphen", Repeat('x', 75) + "-" + Repeat('y', 10), {Repeat('x', 75) + "-", Repeat('y', 10)}},
       {"a hyphen beyond the limit takes the blanks after it along",
-       Repeat('x', 80) + "-   yy", {Repeat('x', 80) + "-   ", "yy"}},
+       Repeat('x', 80) + "-   yy",
+       {Repeat('x', 80) + "-   ", "yy"}},
       {"a blank nearer the limit wins over an earlier hyphen",
        Repeat('x', 70) + "-" + Repeat('x', 5) + " " + Repeat('y', 10),
        {Repeat('x', 70) + "-" + Repeat('x', 5) + " ", Repeat('y', 10)}},
       {"a blank run spanning the limit stays whole on the line",
-       Repeat('x', 78) + Repeat(' ', 6) + "yyyyy", {Repeat('x', 78) + Repeat(' ', 6), "yyyyy"}},
+       Repeat('x', 78) + Repeat(' ', 6) + "yyyyy",
+       {Repeat('x', 78) + Repeat(' ', 6), "yyyyy"}},
       {"a long word is cut, the blanks after it end the next line",
        Repeat('x', 85) + "  " + Repeat('y', 100),
        {Repeat('x', 80), "xxxxx  ", Repeat('y', 80), Repeat('y', 20)}},
-      {"a blank at the line start is a break of its own", " " + Repeat('x', 90),
+      {"a blank at the line start is a break of its own",
+       " " + Repeat('x', 90),
        {" ", Repeat('x', 80), Repeat('x', 10)}},
-      {"a break that ends the paragraph adds no empty line", Repeat('x', 80) + "-",
-       {Repeat('x', 80) + "-"}},
+      {"a break that ends the paragraph adds no empty line", Repeat('x', 80) + "-", {Repeat('x', 80) + "-"}},
   };
   for (const WrapCase& c : cases) {
     TextBuffer buffer;
@@ -324,13 +325,11 @@ TEST(TextBuffer, LocateCaretGivesWrappedLineAndDisplayColumn) {
     CaretPosition expected;
   };
   const Case cases[] = {
-      {1, 0, {1, 1}},  {1, 5, {1, 6}},   {2, 0, {2, 1}},  {2, 79, {2, 80}},
-      {2, 80, {3, 1}}, {2, 99, {3, 20}}, {3, 1, {4, 9}},  {3, 2, {4, 10}},
-      {4, 0, {5, 1}},
+      {1, 0, {1, 1}},   {1, 5, {1, 6}}, {2, 0, {2, 1}},  {2, 79, {2, 80}}, {2, 80, {3, 1}},
+      {2, 99, {3, 20}}, {3, 1, {4, 9}}, {3, 2, {4, 10}}, {4, 0, {5, 1}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(buffer.LocateCaret(c.paragraph, c.offset), c.expected)
-        << c.paragraph << ":" << c.offset;
+    EXPECT_EQ(buffer.LocateCaret(c.paragraph, c.offset), c.expected) << c.paragraph << ":" << c.offset;
   }
 }
 
@@ -346,8 +345,7 @@ class TextBufferFiles : public ::testing::Test {
     std::filesystem::create_directories(m_dir);
   }
   void TearDown() override {
-    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
     std::filesystem::remove_all(m_dir);
   }
 
@@ -382,7 +380,11 @@ TEST_F(TextBufferFiles, LoadMakesOneTrimmedParagraphPerLineAndClearsModified) {
   TextBuffer buffer;
   buffer.SetText("old");
   buffer.SetModified(true);
-  ASSERT_TRUE(buffer.LoadFromFile(Write("t.txt", "a  \r\n  b\r\rc\t\r\n\x1A" "after")).Ok());
+  ASSERT_TRUE(buffer
+                  .LoadFromFile(Write("t.txt",
+                                      "a  \r\n  b\r\rc\t\r\n\x1A"
+                                      "after"))
+                  .Ok());
   EXPECT_EQ(ParagraphsOf(buffer), (Lines{"a", "  b", "", "c"}));
   EXPECT_FALSE(buffer.Modified());
 }

@@ -19,8 +19,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Hands out `data` in pieces of `pieceSize` bytes; fails with EIO once `failAt` bytes are out.
-TextFile::ByteSource PieceSource(std::string data, std::size_t pieceSize,
-                                 std::size_t failAt = std::string::npos) {
+TextFile::ByteSource PieceSource(std::string data, std::size_t pieceSize, std::size_t failAt = std::string::npos) {
   return [data = std::move(data), pieceSize, failAt,
           offset = std::size_t{0}](std::span<char> into) mutable -> std::optional<std::size_t> {
     if (offset >= failAt) {
@@ -42,8 +41,7 @@ Lines ReadAll(TextFile& file, std::size_t limit = TextFile::kNoLimit) {
   return lines;
 }
 
-Lines ReadAllInPieces(const std::string& data, std::size_t pieceSize,
-                      std::size_t limit = TextFile::kNoLimit) {
+Lines ReadAllInPieces(const std::string& data, std::size_t pieceSize, std::size_t limit = TextFile::kNoLimit) {
   TextFile file(PieceSource(data, pieceSize));
   Lines lines = ReadAll(file, limit);
   EXPECT_TRUE(file.Status().Ok());
@@ -71,8 +69,16 @@ TEST(TextFile, LineEndsEndOfTextAndLimitWhateverThePieceSize) {
       {"CR CR LF gives an empty line", "a\r\r\nb", kNone, {"a", "", "b"}},
       {"empty lines kept", "\r\n\r\nx\r\n\r\n", kNone, {"", "", "x", ""}},
       {"empty file has no line", "", kNone, {}},
-      {"0x1A ends the text mid-line", "ab\x1A" "cd\r\nef", kNone, {"ab"}},
-      {"0x1A at a line start adds no line", "ab\r\n\x1A" "cd", kNone, {"ab"}},
+      {"0x1A ends the text mid-line",
+       "ab\x1A"
+       "cd\r\nef",
+       kNone,
+       {"ab"}},
+      {"0x1A at a line start adds no line",
+       "ab\r\n\x1A"
+       "cd",
+       kNone,
+       {"ab"}},
       {"0x1A after CR before LF", "ab\r\x1A\n", kNone, {"ab"}},
       {"0x1A alone", "\x1A", kNone, {}},
       {"NUL and high bytes are characters", "a\0b\xff\r\n"s, kNone, {"a\0b\xff"s}},
@@ -80,13 +86,16 @@ TEST(TextFile, LineEndsEndOfTextAndLimitWhateverThePieceSize) {
       {"limit exactly the line length", "abc\r\nde", 3, {"abc", "de"}},
       {"limit skips to the lone CR", "abcdef\rgh", 2, {"ab", "gh"}},
       {"limit counts LF as a character", "a\nbc\nd\r\n", 3, {"a\nb"}},
-      {"0x1A in the skipped rest ends the text", "abcdef\x1A" "gh\r\nij", 2, {"ab"}},
+      {"0x1A in the skipped rest ends the text",
+       "abcdef\x1A"
+       "gh\r\nij",
+       2,
+       {"ab"}},
       {"limit zero keeps empty lines", "abc\r\nd", 0, {"", ""}},
   };
   for (const LineCase& c : cases) {
     for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8192}}) {
-      EXPECT_EQ(ReadAllInPieces(c.data, pieceSize, c.limit), c.expected)
-          << c.name << ", pieces of " << pieceSize;
+      EXPECT_EQ(ReadAllInPieces(c.data, pieceSize, c.limit), c.expected) << c.name << ", pieces of " << pieceSize;
     }
   }
 }
@@ -97,8 +106,7 @@ TEST(TextFile, LongLineWithLimitIsCutAndTheNextLineFollowsAcrossBuffers) {
   data[0] = 'A';
   data[254] = 'B';
   data += "\r\nnext\r\n";
-  EXPECT_EQ(ReadAllInPieces(data, TextFile::kBufferSize, 255),
-            (Lines{"A" + std::string(253, 'x') + "B", "next"}));
+  EXPECT_EQ(ReadAllInPieces(data, TextFile::kBufferSize, 255), (Lines{"A" + std::string(253, 'x') + "B", "next"}));
   EXPECT_EQ(ReadAllInPieces(data, 1000), (Lines{data.substr(0, data.size() - 8), "next"}));
 }
 
@@ -170,7 +178,10 @@ TEST_F(TextFileOnDisk, OpenFailuresCarryTheSystemText) {
 
 TEST_F(TextFileOnDisk, ReopeningStartsAfreshAfterAnEndOfText) {
   TextFile file;
-  ASSERT_TRUE(file.Open(Write("a.txt", "one\x1A" "hidden")).Ok());
+  ASSERT_TRUE(file.Open(Write("a.txt",
+                              "one\x1A"
+                              "hidden"))
+                  .Ok());
   EXPECT_EQ(ReadAll(file), (Lines{"one"}));
   ASSERT_TRUE(file.Open(Write("b.txt", "two\rthree")).Ok());
   EXPECT_EQ(ReadAll(file), (Lines{"two", "three"}));

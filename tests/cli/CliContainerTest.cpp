@@ -144,8 +144,8 @@ TEST_F(CliContainer, ListReadsArmorFromStandardInput) {
 
 TEST_F(CliContainer, DecryptReadsBinaryContainerFromStandardInput) {
   const auto bytes = forge::ForgeContainer(Options(5)).binary;
-  const CliResult r = Run({"decrypt", "-", "--password-file", PasswordFile("open sesame\n")},
-                          std::string(bytes.begin(), bytes.end()));
+  const CliResult r =
+      Run({"decrypt", "-", "--password-file", PasswordFile("open sesame\n")}, std::string(bytes.begin(), bytes.end()));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(work / "notes.txt"), notes);
   EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
@@ -229,7 +229,8 @@ TEST_F(CliContainer, UnsetPasswordVariableIsBadInput) {
 
 TEST_F(CliContainer, StdoutCarriesExactlyTheOneFilesBytes) {
   const auto box = Make(Options());
-  const CliResult r = Run({"decrypt", box.string(), "image.bin", "--stdout", "--password-file", PasswordFile("open sesame")});
+  const CliResult r =
+      Run({"decrypt", box.string(), "image.bin", "--stdout", "--password-file", PasswordFile("open sesame")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, image);
   EXPECT_EQ(r.err, "1 file decrypted.\n");

@@ -32,8 +32,8 @@ TEST(CliInterrupt, CtrlCDuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOn
   WriteFileBytes(root / "pw.txt", "pw");
 
   CliCall call;
-  call.args = {"decrypt", (root / "big.tmr").string(), "--overwrite", "all", "--password-file",
-               (root / "pw.txt").string()};
+  call.args = {"decrypt", (root / "big.tmr").string(), "--overwrite",
+               "all",     "--password-file",           (root / "pw.txt").string()};
   call.workDir = work;
   CliProcess process(call);
   // Interrupt once the decrypted data has started to land beside the existing file.

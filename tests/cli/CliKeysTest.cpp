@@ -132,8 +132,10 @@ TEST_F(CliKeys, UnknownKeysAndRingsAreBadInput) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"keys", "export", ring.string(), "12345678"}, "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
-      {{"keys", "delete", ring.string(), "12345678"}, "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
+      {{"keys", "export", ring.string(), "12345678"},
+       "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
+      {{"keys", "delete", ring.string(), "12345678"},
+       "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
       {{"keys", "list", (root / "absent.tpk").string()}, ""},
   };
   for (const Case& c : cases) {

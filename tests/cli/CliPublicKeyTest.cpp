@@ -105,7 +105,8 @@ TEST_F(CliPublicKey, KeyChecksFailWithStatusOne) {
   };
   const std::vector<Case> cases = {
       {{"--keyring", ring.string()}, "bob's pw\n", "Password is incorrect\n"},
-      {{"--keyring", ring.string(), "--key=-00000703"}, "ted's pw\n",
+      {{"--keyring", ring.string(), "--key=-00000703"},
+       "ted's pw\n",
        "Key -00000703 is not a recipient of this container.\n"},
   };
   for (const Case& c : cases) {
@@ -129,9 +130,9 @@ TEST_F(CliPublicKey, MissingKeyRingIsBadInput) {
 TEST_F(CliPublicKey, TrusteesEachTakeTheirOwnPasswordLine) {
   const auto box = Box({kAnn}, {kTom, kTia, kTed}, 2);
   const auto ring = Ring({kTom, kTia, kTed});
-  const CliResult r = Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000703",
-                           "--trustee=-00000701"},
-                          "ted's pw\ntom's pw\n");
+  const CliResult r =
+      Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000703", "--trustee=-00000701"},
+          "ted's pw\ntom's pw\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 of 2 trustee shares required have been decrypted so far.\n1 file decrypted.\n");
   EXPECT_EQ(ReadFileBytes(work / "letter.txt"), letter);
@@ -140,9 +141,9 @@ TEST_F(CliPublicKey, TrusteesEachTakeTheirOwnPasswordLine) {
 TEST_F(CliPublicKey, OneWrongTrusteePasswordFailsTheCheck) {
   const auto box = Box({kAnn}, {kTom, kTia, kTed}, 2);
   const auto ring = Ring({kTom, kTia, kTed});
-  const CliResult r = Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000702",
-                           "--trustee=-00000701"},
-                          "tia's pw\nted's pw\n");
+  const CliResult r =
+      Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000702", "--trustee=-00000701"},
+          "tia's pw\nted's pw\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "At least 1 trustee password was incorrect\n");
 }
@@ -150,9 +151,9 @@ TEST_F(CliPublicKey, OneWrongTrusteePasswordFailsTheCheck) {
 TEST_F(CliPublicKey, TooFewTrusteePasswordsIsBadInput) {
   const auto box = Box({kAnn}, {kTom, kTia, kTed}, 2);
   const auto ring = Ring({kTom, kTia, kTed});
-  const CliResult r = Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000702",
-                           "--trustee=-00000701"},
-                          "tia's pw\n");
+  const CliResult r =
+      Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000702", "--trustee=-00000701"},
+          "tia's pw\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Not enough passwords given: one line is needed for each password.\n");
 }

@@ -76,7 +76,8 @@ TEST_F(CliVerify, DetachedSignatureChecksTheDocumentGiven) {
   const std::string document = "binary\0document\xff bytes" + std::string(5000, 'x');
   WriteFileBytes(root / "doc.bin", document);
   WriteFileBytes(root / "doc.sig", forge::JoinLines(forge::DetachedSignature(Signer(), document, 4)));
-  const CliResult good = Run({(root / "doc.sig").string(), "--document", (root / "doc.bin").string(), "--key=005161E5"});
+  const CliResult good =
+      Run({(root / "doc.sig").string(), "--document", (root / "doc.bin").string(), "--key=005161E5"});
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out, "VERIFIED: Signature is authentic.\n");
 

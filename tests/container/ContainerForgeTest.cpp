@@ -60,10 +60,10 @@ const ForgedKey& TestKey(std::size_t index) {
     const char* password;
   };
   static constexpr KeyPlan kPlans[] = {{"Ann Lee <alee>", 0, 0x0A11CE00u, "ann's pw"},
-                                    {"Bob", 1, 0x00B0B001u, "bob's pw"},
-                                    {"Carl Zed", 0, 0xC0FFEE02u, "carl's pw"},
-                                    {"Dora", 0, 0xD0D0D003u, "dora's pw"},
-                                    {"Eve", 2, 0xE0E0E004u, "eve's pw"}};
+                                       {"Bob", 1, 0x00B0B001u, "bob's pw"},
+                                       {"Carl Zed", 0, 0xC0FFEE02u, "carl's pw"},
+                                       {"Dora", 0, 0xD0D0D003u, "dora's pw"},
+                                       {"Eve", 2, 0xE0E0E004u, "eve's pw"}};
   // Made on first use only: each test runs in a process of its own.
   static std::optional<ForgedKey> keys[std::size(kPlans)];
   std::optional<ForgedKey>& key = keys[index];
@@ -80,8 +80,7 @@ class ReaderCipher {
   ReaderCipher(int code, const Key20& sessionKey) : m_code(code) {
     const bool privateForm = code <= 8;
     // The private-key form's Blowfish key: the digest's 4-byte groups in reverse order.
-    static constexpr int kReversedGroups[20] = {16, 17, 18, 19, 12, 13, 14, 15, 8, 9,
-                                                10, 11, 4,  5,  6,  7,  0,  1,  2, 3};
+    static constexpr int kReversedGroups[20] = {16, 17, 18, 19, 12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3};
     for (int i = 0; i < 20; ++i) m_bf.BlowfishKey[i] = sessionKey[privateForm ? kReversedGroups[i] : i];
     for (int i = 0; i < 16; ++i) m_bf.CastKey[i] = sessionKey[i];
     for (int i = 0; i < 5; ++i) m_pc1Key[i] = sessionKey[i];
@@ -289,8 +288,7 @@ ForgeFile MakeFile(std::string longName, std::string shortName, Bytes content, s
 
 std::vector<ForgeFile> ThreeFiles() {
   std::string letter;
-  for (int i = 0; i < 60; ++i)
-    letter += "Line " + std::to_string(i) + ": the quick brown fox, again and again.\r\n";
+  for (int i = 0; i < 60; ++i) letter += "Line " + std::to_string(i) + ": the quick brown fox, again and again.\r\n";
   return {MakeFile("letter to the editor.txt", "LETTER~1.TXT", TextBytes(letter), 1),
           MakeFile("data.bin", "DATA.BIN", Generated(PseudoRandomContent(7), 1001), 0),
           MakeFile("", "EMPTY.TXT", {}, 1)};
@@ -352,8 +350,8 @@ TEST_P(ContainerForgeFormatCode, ForgedFilesDecryptBackWithThePrimitives) {
       EXPECT_EQ(entries[r].keySize, key.record.KeySize());
       EXPECT_EQ(entries[r].keyId, key.record.KeyID());
       const Key20 opened = OpenEntry(key, entries[r].masked, entries[r].ephemeral);
-      EXPECT_TRUE(std::equal(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(n),
-                             forged.sessionKey.begin()))
+      EXPECT_TRUE(
+          std::equal(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(n), forged.sessionKey.begin()))
           << "recipient " << r;
       if (r == 2) sessionKey = opened;  // bytes past n are the digest's, as a reader gets them
     }
@@ -411,8 +409,7 @@ TEST(ContainerForge, AnyTwoOfThreeTrusteeSharesCombineToTheSessionKey) {
   const std::vector<Entry> entries = ReadEntries(in, 3, 20);
   const std::size_t keyOf[3] = {0, 2, 3};
   std::array<Key20, 3> shares{};
-  for (std::size_t t = 0; t < 3; ++t)
-    shares[t] = OpenEntry(TestKey(keyOf[t]), entries[t].masked, entries[t].ephemeral);
+  for (std::size_t t = 0; t < 3; ++t) shares[t] = OpenEntry(TestKey(keyOf[t]), entries[t].masked, entries[t].ephemeral);
 
   for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
     crypto::Trustee trustee;
@@ -427,8 +424,7 @@ TEST(ContainerForge, AnyTwoOfThreeTrusteeSharesCombineToTheSessionKey) {
   // One share alone is not the key.
   EXPECT_NE(shares[0], forged.sessionKey);
   ReaderCipher cipher(12, forged.sessionKey);
-  const std::vector<ReadFile> files =
-      ReadFiles(forged.binary, forged.files[0].binaryOffset, 1, false, cipher);
+  const std::vector<ReadFile> files = ReadFiles(forged.binary, forged.files[0].binaryOffset, 1, false, cipher);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].content, TextBytes("shared secret"));
 }
@@ -521,8 +517,7 @@ TEST(ContainerForge, ArmorCarriesTheBinaryStreamSectionBySectionInLinesOf64) {
   // The binary stream cut into its sections: header, signature, then record and data per file.
   std::vector<std::size_t> sections = {20, 45};
   for (std::size_t i = 0; i < binary.files.size(); ++i) {
-    const std::uint64_t next =
-        i + 1 < binary.files.size() ? binary.files[i + 1].binaryOffset : binary.binary.size();
+    const std::uint64_t next = i + 1 < binary.files.size() ? binary.files[i + 1].binaryOffset : binary.binary.size();
     const std::size_t data = 8 + RoundUp8(binary.files[i].storedSize);
     sections.push_back(static_cast<std::size_t>(next - binary.files[i].binaryOffset) - data);
     sections.push_back(data);

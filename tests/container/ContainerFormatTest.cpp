@@ -6,8 +6,8 @@ namespace tamrel::container {
 namespace {
 
 std::uint32_t DosDate(int year, int month, int day, int hour, int minute, int second) {
-  return static_cast<std::uint32_t>(((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) |
-                                    (minute << 5) | (second / 2));
+  return static_cast<std::uint32_t>(((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) | (minute << 5) |
+                                    (second / 2));
 }
 
 LocalHeader Header(std::string longName, std::string shortName, std::int32_t size, std::int32_t stored,
@@ -45,7 +45,7 @@ TEST(FileDisplayLine, Examples) {
 }
 
 TEST(DosDateText, DatesThatCannotBeConvertedShowZeros) {
-  EXPECT_EQ(DosDateText(0), "00-00-00 00:00a");                           // day 0, month 0
+  EXPECT_EQ(DosDateText(0), "00-00-00 00:00a");                              // day 0, month 0
   EXPECT_EQ(DosDateText(DosDate(1999, 2, 29, 1, 1, 0)), "00-00-00 00:00a");  // no 29 February
   EXPECT_EQ(DosDateText(DosDate(2000, 2, 29, 1, 1, 0)), "02-29-00 01:01a");
   EXPECT_EQ(DosDateText(DosDate(2000, 13, 1, 1, 1, 0)), "00-00-00 00:00a");
@@ -54,11 +54,11 @@ TEST(DosDateText, DatesThatCannotBeConvertedShowZeros) {
 }
 
 TEST(ParseLocalHeader, FieldsAndNamesStayWithinTheGivenLength) {
-  std::vector<std::uint8_t> bytes = {'T', 'M', 'R', 1, 0x10, 0, 0, 0, 0x08, 0, 0, 0, 1, 2, 3, 4,
-                                     0x4D, 0x3C, 0x2B, 0x1A, 0x00, 0x01, 0, 0, 12};
+  std::vector<std::uint8_t> bytes = {'T', 'M', 'R', 1,    0x10, 0,    0,    0,    0x08, 0, 0, 0, 1,
+                                     2,   3,   4,   0x4D, 0x3C, 0x2B, 0x1A, 0x00, 0x01, 0, 0, 12};
   const std::string shortName("README.TXT\0\0", 12);
   bytes.insert(bytes.end(), shortName.begin(), shortName.end());
-  bytes.push_back(200);  // long name claims 200 characters ...
+  bytes.push_back(200);                        // long name claims 200 characters ...
   bytes.insert(bytes.end(), {'a', 'b', 'c'});  // ... but only three follow
   const LocalHeader h = ParseLocalHeader(bytes.data(), bytes.size());
   EXPECT_TRUE(h.magicOk);

@@ -36,9 +36,7 @@ Bytes Pattern(std::size_t n, std::uint32_t seed) {
   return bytes;
 }
 
-Lines EncodeLines(const Bytes& bytes) {
-  return crypto::Radix64EncodeLines(bytes.data(), bytes.size());
-}
+Lines EncodeLines(const Bytes& bytes) { return crypto::Radix64EncodeLines(bytes.data(), bytes.size()); }
 
 // What an armor line delivers: its first 64 characters decoded, missing bytes zero.
 Bytes DecodeLine(std::string_view line) {
@@ -105,10 +103,9 @@ struct Layout {
 };
 
 Layout ThreeFiles() {
-  return Layout{Pattern(60, 1),
-                {{Pattern(20, 2), Pattern(96, 3)},
-                 {Pattern(30, 4), Pattern(100, 5)},
-                 {Pattern(25, 6), Pattern(40, 7)}}};
+  return Layout{
+      Pattern(60, 1),
+      {{Pattern(20, 2), Pattern(96, 3)}, {Pattern(30, 4), Pattern(100, 5)}, {Pattern(25, 6), Pattern(40, 7)}}};
 }
 
 // Lists like the opening flow (header, then each local header recorded by position and
@@ -141,10 +138,10 @@ std::vector<ReaderPosition> ExpectListsAndReads(ContainerReader& reader, const L
 TEST(ContainerReader, ArmorLineOfTheWholeAlphabetDecodesToKnownBytes) {
   // The 64 characters in alphabet order carry the values 0..63, whose bytes are the
   // well-known run below (the same as for any base-64 alphabet in order).
-  const Bytes expected = {
-      0x00, 0x10, 0x83, 0x10, 0x51, 0x87, 0x20, 0x92, 0x8b, 0x30, 0xd3, 0x8f, 0x41, 0x14, 0x93, 0x51,
-      0x55, 0x97, 0x61, 0x96, 0x9b, 0x71, 0xd7, 0x9f, 0x82, 0x18, 0xa3, 0x92, 0x59, 0xa7, 0xa2, 0x9a,
-      0xab, 0xb2, 0xdb, 0xaf, 0xc3, 0x1c, 0xb3, 0xd3, 0x5d, 0xb7, 0xe3, 0x9e, 0xbb, 0xf3, 0xdf, 0xbf};
+  const Bytes expected = {0x00, 0x10, 0x83, 0x10, 0x51, 0x87, 0x20, 0x92, 0x8b, 0x30, 0xd3, 0x8f,
+                          0x41, 0x14, 0x93, 0x51, 0x55, 0x97, 0x61, 0x96, 0x9b, 0x71, 0xd7, 0x9f,
+                          0x82, 0x18, 0xa3, 0x92, 0x59, 0xa7, 0xa2, 0x9a, 0xab, 0xb2, 0xdb, 0xaf,
+                          0xc3, 0x1c, 0xb3, 0xd3, 0x5d, 0xb7, 0xe3, 0x9e, 0xbb, 0xf3, 0xdf, 0xbf};
   const std::string text = "Begin TMRX0B\r\n" + std::string(crypto::kRadix64Alphabet) + "\r\nEnd TMR\r\n";
   TempDir dir;
   WriteFileBytes(dir / "a.tmr", text);
@@ -208,21 +205,20 @@ TEST_P(ContainerReaderSearch, FindsTheBeginLineWithinTheFirst100Lines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ContainerReaderSearch,
-    ::testing::Values(SearchCase{"OnTheFirstLine", 0, "Begin TMRX0B", true, 11},
-                      SearchCase{"OnThe100thLine", 99, "Begin TMRX0C", true, 12},
-                      SearchCase{"NotOnThe101stLine", 100, "Begin TMRX0C", false, 0},
-                      SearchCase{"LowerCaseHexDigits", 3, "Begin TMRX0a", true, 10},
-                      SearchCase{"TextAfterTheDigits", 0, "Begin TMRX07 armored", true, 7},
-                      SearchCase{"NonHexDigitsGiveCode0", 2, "Begin TMRXZZ", true, 0},
-                      SearchCase{"OneHexDigitThenNonHexGivesCode0", 0, "Begin TMRX7G", true, 0},
-                      SearchCase{"OneDigitOnlyGivesCode0", 0, "Begin TMRX7", true, 0},
-                      SearchCase{"NoDigitsGiveCode0", 0, "Begin TMRX", true, 0},
-                      SearchCase{"CaseMatters", 0, "BEGIN TMRX0B", false, 0},
-                      SearchCase{"MustStartTheLine", 0, " Begin TMRX0B", false, 0},
-                      SearchCase{"ShortTextWithoutArmor", 5, "", false, 0}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ContainerReaderSearch,
+                         ::testing::Values(SearchCase{"OnTheFirstLine", 0, "Begin TMRX0B", true, 11},
+                                           SearchCase{"OnThe100thLine", 99, "Begin TMRX0C", true, 12},
+                                           SearchCase{"NotOnThe101stLine", 100, "Begin TMRX0C", false, 0},
+                                           SearchCase{"LowerCaseHexDigits", 3, "Begin TMRX0a", true, 10},
+                                           SearchCase{"TextAfterTheDigits", 0, "Begin TMRX07 armored", true, 7},
+                                           SearchCase{"NonHexDigitsGiveCode0", 2, "Begin TMRXZZ", true, 0},
+                                           SearchCase{"OneHexDigitThenNonHexGivesCode0", 0, "Begin TMRX7G", true, 0},
+                                           SearchCase{"OneDigitOnlyGivesCode0", 0, "Begin TMRX7", true, 0},
+                                           SearchCase{"NoDigitsGiveCode0", 0, "Begin TMRX", true, 0},
+                                           SearchCase{"CaseMatters", 0, "BEGIN TMRX0B", false, 0},
+                                           SearchCase{"MustStartTheLine", 0, " Begin TMRX0B", false, 0},
+                                           SearchCase{"ShortTextWithoutArmor", 5, "", false, 0}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ContainerReader, ReadsTheSameStreamFromLfCrLfFilesAndFromATextBuffer) {
   const Layout layout = ThreeFiles();
@@ -291,7 +287,7 @@ TEST(ContainerReader, SectionOf49BytesTakesTwoLinesAndTheNextSectionStartsOnAThi
 
 struct PiecesCase {
   const char* name;
-  std::string data;              // what follows the Begin line
+  std::string data;                 // what follows the Begin line
   std::vector<std::string> pieces;  // the lines delivered, in order
 };
 
@@ -318,8 +314,7 @@ TEST_P(ContainerReaderPieces, DeliversLinesAsTheLineRulesCutThem) {
   EXPECT_TRUE(abort) << "more lines than expected";
 }
 
-const std::string kLine90 = EncodeLines(Pattern(48, 20))[0] + std::string(18, '+') +
-                            EncodeLines(Pattern(6, 21))[0];
+const std::string kLine90 = EncodeLines(Pattern(48, 20))[0] + std::string(18, '+') + EncodeLines(Pattern(6, 21))[0];
 const std::string kLine82 = EncodeLines(Pattern(48, 22))[0] + std::string(18, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,11 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"Line90IsDeliveredAs82Then8", kLine90 + "\n", {kLine90.substr(0, 82), kLine90.substr(82)}},
         PiecesCase{"Line90WithCrLfAlike", kLine90 + "\r\n", {kLine90.substr(0, 82), kLine90.substr(82)}},
         PiecesCase{"Line82ThenLfLeavesAnEmptyLine", kLine82 + "\n", {kLine82, ""}},
-        PiecesCase{"Line81KeepsItsCrWhenTheLfIsBeyond82", kLine82.substr(0, 81) + "\r\n",
-                   {kLine82.substr(0, 81) + "\r", ""}},
+        PiecesCase{
+            "Line81KeepsItsCrWhenTheLfIsBeyond82", kLine82.substr(0, 81) + "\r\n", {kLine82.substr(0, 81) + "\r", ""}},
         PiecesCase{"LoneCrStaysInTheLine", "abc\rdef\n", {"abc\rdef"}},
-        PiecesCase{"LastLineWithoutTerminator", "AbCd", {"AbCd"}},
-        PiecesCase{"EmptyLines", "\n\r\n", {"", ""}}),
+        PiecesCase{"LastLineWithoutTerminator", "AbCd", {"AbCd"}}, PiecesCase{"EmptyLines", "\n\r\n", {"", ""}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ContainerReader, Line90DeliversItsTailAsTheNextLine) {
@@ -442,10 +436,9 @@ TEST_P(ContainerReaderTenParts, Part09IsFollowedByPart10) {
   EXPECT_FALSE(abort);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ContainerReaderTenParts, ::testing::Values("box.P", "box.p"),
-                         [](const auto& caseInfo) {
-                           return std::string(caseInfo.param) == "box.P" ? "UpperCase" : "LowerCase";
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, ContainerReaderTenParts, ::testing::Values("box.P", "box.p"), [](const auto& caseInfo) {
+  return std::string(caseInfo.param) == "box.P" ? "UpperCase" : "LowerCase";
+});
 
 TEST(ContainerReader, PartNamesReplaceTheLastTwoCharacters) {
   struct Case {
@@ -461,10 +454,10 @@ TEST(ContainerReader, PartNamesReplaceTheLastTwoCharacters) {
     const char* name;
     bool split;
   };
-  for (const NameCase& c : {NameCase{"a.P01", true}, NameCase{"dir/a.p01", true}, NameCase{"A.p01", true},
-                            NameCase{"a.P02", false}, NameCase{"a.P011", false}, NameCase{"a.tmr", false},
-                            NameCase{"aP01", false}, NameCase{"P01", false}, NameCase{".P01", true},
-                            NameCase{"a.P01/b", false}}) {
+  for (const NameCase& c :
+       {NameCase{"a.P01", true}, NameCase{"dir/a.p01", true}, NameCase{"A.p01", true}, NameCase{"a.P02", false},
+        NameCase{"a.P011", false}, NameCase{"a.tmr", false}, NameCase{"aP01", false}, NameCase{"P01", false},
+        NameCase{".P01", true}, NameCase{"a.P01/b", false}}) {
     EXPECT_EQ(ContainerReader::IsSplitName(c.name), c.split) << c.name;
   }
 }
@@ -507,14 +500,14 @@ TEST_P(ContainerReaderEndLine, OnlyAnExactEndLineOfASplitContainerSwitchesParts)
   EXPECT_FALSE(abort);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ContainerReaderEndLine,
-    ::testing::Values(EndLineCase{"ExactEndLineSwitches", true, "End TMR", "\n", true},
-                      EndLineCase{"EndLineWithCrLfSwitches", true, "End TMR", "\r\n", true},
-                      EndLineCase{"TrailingSpaceIsNoEndLine", true, "End TMR ", "\n", false},
-                      EndLineCase{"LowerCaseIsNoEndLine", true, "End tmr", "\n", false},
-                      EndLineCase{"NotSplitDecodesTheEndLineAsData", false, "End TMR", "\n", false}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ContainerReaderEndLine,
+                         ::testing::Values(EndLineCase{"ExactEndLineSwitches", true, "End TMR", "\n", true},
+                                           EndLineCase{"EndLineWithCrLfSwitches", true, "End TMR", "\r\n", true},
+                                           EndLineCase{"TrailingSpaceIsNoEndLine", true, "End TMR ", "\n", false},
+                                           EndLineCase{"LowerCaseIsNoEndLine", true, "End tmr", "\n", false},
+                                           EndLineCase{"NotSplitDecodesTheEndLineAsData", false, "End TMR", "\n",
+                                                       false}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ContainerReader, BinaryP01IsReadAsOneFile) {
   std::string bytes = "TMRX\x0B";

@@ -170,7 +170,8 @@ TEST_P(EveryFormat, OpensListsAndDecryptsToDisk) {
 std::vector<CodeAndSource> AllCodesAndSources() {
   std::vector<CodeAndSource> all;
   for (int code = 3; code <= 12; ++code)
-    for (Where w : {Where::BinaryFile, Where::ArmorFile, Where::EditorText, Where::ClipboardText}) all.push_back({code, w});
+    for (Where w : {Where::BinaryFile, Where::ArmorFile, Where::EditorText, Where::ClipboardText})
+      all.push_back({code, w});
   return all;
 }
 
@@ -180,7 +181,6 @@ std::string CaseName(const ::testing::TestParamInfo<CodeAndSource>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, EveryFormat, ::testing::ValuesIn(AllCodesAndSources()), CaseName);
-
 
 // ---- opening ------------------------------------------------------------------------------
 
@@ -289,8 +289,8 @@ TEST_F(Fixture, WrongPasswordAndCaseInsensitivePassword) {
 }
 
 TEST_F(Fixture, SplitContainerWithALocalHeaderOnTheFirstLineOfAPart) {
-  ContainerOptions o = PrivateBox({File("one.txt", Bytes(std::string(300, 'a'))), File("two.txt", RandomBytes(500, 2), 0),
-                                   File("three.txt", Bytes("third"))});
+  ContainerOptions o = PrivateBox({File("one.txt", Bytes(std::string(300, 'a'))),
+                                   File("two.txt", RandomBytes(500, 2), 0), File("three.txt", Bytes("third"))});
   o.form = ContainerForm::Armor;
   const auto plain = forge::ForgeContainer(o);
   // Break before the second and the third file's local header: each begins a part.
@@ -348,10 +348,12 @@ void OpenAndDecryptLeniently(const std::filesystem::path& path, const std::files
 }
 
 TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
-  const auto forged = forge::ForgeContainer(PrivateBox({File("a.txt", RandomBytes(5000, 9), 0), File("b.txt", Bytes("b"))}));
+  const auto forged =
+      forge::ForgeContainer(PrivateBox({File("a.txt", RandomBytes(5000, 9), 0), File("b.txt", Bytes("b"))}));
   for (std::size_t cut = 5; cut < forged.binary.size(); cut += cut < 120 ? 1 : 97) {
     SCOPED_TRACE(cut);
-    test::WriteFileBytes(dir / "cut.tmr", std::string(forged.binary.begin(), forged.binary.begin() + static_cast<std::ptrdiff_t>(cut)));
+    test::WriteFileBytes(dir / "cut.tmr",
+                         std::string(forged.binary.begin(), forged.binary.begin() + static_cast<std::ptrdiff_t>(cut)));
     std::vector<std::string> log;
     OpenAndDecryptLeniently(dir / "cut.tmr", out, log);
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Error: ", 0) == 0; }));
@@ -360,7 +362,8 @@ TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
 }
 
 TEST_F(Fixture, RandomDamageNeverCrashes) {
-  ContainerOptions o = PrivateBox({File("a.txt", Bytes(std::string(3000, 'q'))), File("b.bin", RandomBytes(3000, 4), 0)});
+  ContainerOptions o =
+      PrivateBox({File("a.txt", Bytes(std::string(3000, 'q'))), File("b.bin", RandomBytes(3000, 4), 0)});
   const auto binary = forge::ForgeContainer(o).binary;
   o.form = ContainerForm::Armor;
   const std::string armor = forge::ForgeContainer(o).ArmorText();
@@ -431,7 +434,8 @@ TEST_F(RunFixture, OnlyOneFileAtATimeIntoTheEditor) {
 }
 
 TEST_F(RunFixture, OverwriteNoAllAndCancel) {
-  std::vector<ForgeFile> files = {File("a.txt", Bytes("new a")), File("b.txt", Bytes("new b")), File("c.txt", Bytes("new c"))};
+  std::vector<ForgeFile> files = {File("a.txt", Bytes("new a")), File("b.txt", Bytes("new b")),
+                                  File("c.txt", Bytes("new c"))};
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) test::WriteFileBytes(out / name, "old");
 
   OpenBox(files);
@@ -483,8 +487,8 @@ TEST_F(RunFixture, CrcFailureWarnsAndKeepsTheFileUnknownMethodWritesNothing) {
 }
 
 TEST_F(RunFixture, StoredNamesAreWrittenAsBareNamesInsideTheDestination) {
-  OpenBox({File("../../escape.txt", Bytes("1")), File("C:\\WINDOWS\\win.ini", Bytes("2")), File("/etc/x.conf", Bytes("3")),
-           File("D:drive.txt", Bytes("4"))});
+  OpenBox({File("../../escape.txt", Bytes("1")), File("C:\\WINDOWS\\win.ini", Bytes("2")),
+           File("/etc/x.conf", Bytes("3")), File("D:drive.txt", Bytes("4"))});
   ui.ExpectByteProgress("Decrypting from box.tmr");
   ui.ExpectInformation("4 files decrypted.");
   page.DecryptSelected(Target::DiskFiles);
@@ -513,7 +517,8 @@ TEST_F(RunFixture, NamesThatCannotBeFileNamesAreRefused) {
 TEST_F(RunFixture, SizesAtThePieceBoundariesAndALargeCompressedFile) {
   const auto stored = RandomBytes(8193, 8);
   std::string text;
-  while (text.size() < 3'000'000) text += "A large file compresses well when it repeats itself. " + std::to_string(text.size() % 977) + "\r\n";
+  while (text.size() < 3'000'000)
+    text += "A large file compresses well when it repeats itself. " + std::to_string(text.size() % 977) + "\r\n";
   OpenBox({File("stored.bin", stored, 0), File("empty.bin", {}, 0), File("large.txt", Bytes(text))});
   ui.ExpectByteProgress("Decrypting from box.tmr");
   ui.ExpectInformation("3 files decrypted.");

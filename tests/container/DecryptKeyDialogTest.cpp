@@ -226,12 +226,12 @@ TEST_F(DecryptKeyDialogTest, DefaultButtonFollowsTheFocusedGroup) {
   // With trustees: each group makes its own button the default while it has the focus.
   dialog.SetEntries({Entry(0, 1)}, {Entry(0, 2)}, 1);
   dialog.FormShow();
-  for (const Step& s : {Step{&DecryptKeyDialog::TrusteeGroupEnter, true, true},
-                        Step{&DecryptKeyDialog::TrusteeGroupExit, true, false},
-                        Step{&DecryptKeyDialog::RecipientGroupEnter, true, false},
-                        Step{&DecryptKeyDialog::RecipientGroupExit, false, false},
-                        Step{&DecryptKeyDialog::TrusteeGroupEnter, false, true},
-                        Step{&DecryptKeyDialog::RecipientGroupEnter, true, true}}) {
+  for (const Step& s :
+       {Step{&DecryptKeyDialog::TrusteeGroupEnter, true, true}, Step{&DecryptKeyDialog::TrusteeGroupExit, true, false},
+        Step{&DecryptKeyDialog::RecipientGroupEnter, true, false},
+        Step{&DecryptKeyDialog::RecipientGroupExit, false, false},
+        Step{&DecryptKeyDialog::TrusteeGroupEnter, false, true},
+        Step{&DecryptKeyDialog::RecipientGroupEnter, true, true}}) {
     (dialog.*s.event)();
     EXPECT_EQ(dialog.Decrypt1Default, s.decrypt1Default);
     EXPECT_EQ(dialog.Decrypt2Default, s.decrypt2Default);

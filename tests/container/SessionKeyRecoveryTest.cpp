@@ -39,10 +39,8 @@ struct KeySpec {
 
 // Position in this table = line in the test key ring.
 constexpr KeySpec kKeys[] = {
-    {"Alice <alice>", 0, 0x0000A11C, "alice pw"},
-    {"Bob <bob>", 1, 0x00000B0B, "Bob's Password"},
-    {"Trustee One", 0, 0x00000071, "trustee one"},
-    {"Trustee Two", 0, 0x00000072, "Trustee Two"},
+    {"Alice <alice>", 0, 0x0000A11C, "alice pw"},  {"Bob <bob>", 1, 0x00000B0B, "Bob's Password"},
+    {"Trustee One", 0, 0x00000071, "trustee one"}, {"Trustee Two", 0, 0x00000072, "Trustee Two"},
     {"Trustee Three", 0, 0x00000073, "TRUSTEE 3"},
 };
 enum KeyLine {

@@ -20,7 +20,8 @@ namespace {
 using forge::ForgeFile;
 using test::ScriptedInteraction;
 
-const std::string kQuestion = "Plaintext was signed with public key -0051A7ED.\rWould you like to verify the signature?";
+const std::string kQuestion =
+    "Plaintext was signed with public key -0051A7ED.\rWould you like to verify the signature?";
 
 ForgeFile File(std::string name, std::string content, std::uint8_t method = 1) {
   ForgeFile f;

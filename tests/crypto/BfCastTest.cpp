@@ -27,8 +27,7 @@ Bytes AsBytes(const std::array<std::uint8_t, N>& array) {
 
 // Turns little-endian word readings into big-endian ones (key words, IV words, data words).
 Bytes ReverseWithinWords(Bytes bytes) {
-  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
-    std::reverse(bytes.begin() + at, bytes.begin() + at + 4);
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) std::reverse(bytes.begin() + at, bytes.begin() + at + 4);
   return bytes;
 }
 
@@ -53,8 +52,8 @@ Bytes ReferenceCbc(Bytes chain, const Bytes& data, const std::function<Bytes(con
 // are little-endian readings, so OpenSSL's IV is CipherIV reversed within each word, and
 // published Blowfish takes BlowfishKey reversed within each word.
 Bytes ExpectBlowfishStandard(const BfCast& state, const Bytes& data) {
-  return OpenSsl("BF-CBC", ReverseWithinWords(AsBytes(state.BlowfishKey)),
-                 ReverseWithinWords(AsBytes(state.CipherIV)), data);
+  return OpenSsl("BF-CBC", ReverseWithinWords(AsBytes(state.BlowfishKey)), ReverseWithinWords(AsBytes(state.CipherIV)),
+                 data);
 }
 
 Bytes ExpectCast(const BfCast& state, const Bytes& data) {
@@ -131,9 +130,7 @@ class BfCastMode : public ::testing::TestWithParam<Mode> {
     return iv;
   }
 
-  static void SetIv(BfCast& state, const Bytes& iv) {
-    std::copy(iv.begin(), iv.end(), state.CipherIV.begin());
-  }
+  static void SetIv(BfCast& state, const Bytes& iv) { std::copy(iv.begin(), iv.end(), state.CipherIV.begin()); }
 
   // CipherIV after a run holds the last ciphertext block as little-endian word readings.
   Bytes IvAsCiphertextBlock(const BfCast& state) const {
@@ -206,8 +203,7 @@ TEST_P(BfCastMode, NineteenBytesAreTwoBlocksAndAnUntouchedTail) {
     Bytes data = input;
     run(state, data.size(), data.data());
     EXPECT_EQ(test::ToHex(Bytes(data.begin(), data.begin() + 16)), test::ToHex(sixteen));
-    EXPECT_EQ(test::ToHex(Bytes(data.begin() + 16, data.end())),
-              test::ToHex(Bytes(input.begin() + 16, input.end())));
+    EXPECT_EQ(test::ToHex(Bytes(data.begin() + 16, data.end())), test::ToHex(Bytes(input.begin() + 16, input.end())));
     EXPECT_EQ(test::ToHex(AsBytes(state.CipherIV)), test::ToHex(ivAfterSixteen));
     // The chaining value is the second ciphertext block: the output when encrypting, the input when
     // decrypting.
@@ -234,9 +230,7 @@ TEST_P(BfCastMode, LengthsBelowEightLeaveBufferAndCipherIVUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, BfCastMode, ::testing::ValuesIn(kModes),
-                         [](const ::testing::TestParamInfo<Mode>& param) {
-                           return std::string(param.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });
 
 TEST(BfCast, BigEndianRunsXorTheFirstBlockWithIvBytesInOrder3210And7654) {
   // IV bytes 00..07 act as 03 02 01 00 07 06 05 04 on the first block and plain CBC thereafter.

@@ -70,8 +70,7 @@ Words ExpectedMod(const Words& x, const Words& m) {
 
 TEST(BigMul, MatchesGmpForRandomAndAllOnesOperands) {
   std::mt19937 rng(1);
-  const std::size_t lengths[][2] = {{1, 1},   {5, 5},   {1, 48}, {16, 16},
-                                    {32, 32}, {48, 48}, {43, 5}, {7, 30}};
+  const std::size_t lengths[][2] = {{1, 1}, {5, 5}, {1, 48}, {16, 16}, {32, 32}, {48, 48}, {43, 5}, {7, 30}};
   for (const auto& [aLen, bLen] : lengths) {
     for (int allOnes = 0; allOnes < 2; ++allOnes) {
       Words a = allOnes ? Words(aLen, 0xFFFFFFFFu) : Random(rng, aLen);
@@ -90,8 +89,7 @@ TEST(BigMul, FiveWordOperandsGiveTheFull320BitProduct) {
   const Words ones(5, 0xFFFFFFFFu);
   Words dest(10);
   BigMul(dest.data(), ones.data(), ones.data(), 10, 5, 5);
-  const Words expected = {1,           0,           0,           0,           0,
-                          0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  const Words expected = {1, 0, 0, 0, 0, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   EXPECT_EQ(dest, expected);
 }
 

@@ -113,8 +113,7 @@ TEST(BigPow2Mod, MatchesGmpForRandomOperands) {
       const BigNum exponent = Random(rng, n > 5 ? n - 5 : n);
       BigNum result;
       ASSERT_EQ(BigPow2Mod(result, exponent, modulus, n), BigPowerStatus::Done);
-      EXPECT_EQ(result, Powm(Small(2), exponent, modulus, n))
-          << "n=" << n << " variant=" << variant;
+      EXPECT_EQ(result, Powm(Small(2), exponent, modulus, n)) << "n=" << n << " variant=" << variant;
     }
   }
 }
@@ -127,8 +126,7 @@ TEST(BigModPower, ExponentZeroGivesOneWithoutAnyStep) {
   EXPECT_EQ(BigModPower(result, Random(rng, 16), BigNum{}, modulus, 16, rec.Progress(true, 0, 100)),
             BigPowerStatus::Done);
   EXPECT_EQ(result, Small(1));
-  EXPECT_EQ(BigPow2Mod(result, BigNum{}, modulus, 16, rec.Progress(true, 0, 100)),
-            BigPowerStatus::Done);
+  EXPECT_EQ(BigPow2Mod(result, BigNum{}, modulus, 16, rec.Progress(true, 0, 100)), BigPowerStatus::Done);
   EXPECT_EQ(result, Small(1));
   EXPECT_TRUE(rec.meters.empty());
 }
@@ -139,11 +137,9 @@ TEST(BigModPower, ExponentOneReturnsTheBaseUnreduced) {
   const BigNum base = Random(rng, 48);  // far above the modulus, words above N included
   Recorder rec;
   BigNum result;
-  EXPECT_EQ(BigModPower(result, base, Small(1), modulus, 1, rec.Progress(true, 0, 100)),
-            BigPowerStatus::Done);
+  EXPECT_EQ(BigModPower(result, base, Small(1), modulus, 1, rec.Progress(true, 0, 100)), BigPowerStatus::Done);
   EXPECT_EQ(result, base);
-  EXPECT_EQ(BigPow2Mod(result, Small(1), Small(1), 1, rec.Progress(true, 0, 100)),
-            BigPowerStatus::Done);
+  EXPECT_EQ(BigPow2Mod(result, Small(1), Small(1), 1, rec.Progress(true, 0, 100)), BigPowerStatus::Done);
   EXPECT_EQ(result, Small(2));
   EXPECT_TRUE(rec.meters.empty());
 }
@@ -199,11 +195,9 @@ TEST(BigModPower, MeterOfA39BitExponentRunsFromTwoToAHundred) {
   modulus[0] = 0x2D;
   Recorder rec;
   BigNum result;
-  ASSERT_EQ(BigModPower(result, Small(7), exponent, modulus, 16, rec.Progress(true, 0, 100)),
-            BigPowerStatus::Done);
-  const std::vector<int> expected = {2,  5,  7,  10, 13, 15, 18, 21, 23, 26, 28, 31, 34,
-                                     36, 39, 42, 44, 47, 50, 52, 55, 57, 60, 63, 65, 68,
-                                     71, 73, 76, 78, 81, 84, 86, 89, 92, 94, 97, 100};
+  ASSERT_EQ(BigModPower(result, Small(7), exponent, modulus, 16, rec.Progress(true, 0, 100)), BigPowerStatus::Done);
+  const std::vector<int> expected = {2,  5,  7,  10, 13, 15, 18, 21, 23, 26, 28, 31, 34, 36, 39, 42, 44, 47, 50,
+                                     52, 55, 57, 60, 63, 65, 68, 71, 73, 76, 78, 81, 84, 86, 89, 92, 94, 97, 100};
   EXPECT_EQ(rec.Values(), expected);
 }
 
@@ -211,11 +205,9 @@ TEST(BigModPower, MeterOfSecondSignatureExponentiationRunsFrom67) {
   BigNum modulus = Small(0xFFFFFFFBu);
   Recorder rec;
   BigNum result;
-  ASSERT_EQ(BigModPower(result, Small(3), Small(32), modulus, 1, rec.Progress(true, 67, 33)),
-            BigPowerStatus::Done);
+  ASSERT_EQ(BigModPower(result, Small(3), Small(32), modulus, 1, rec.Progress(true, 67, 33)), BigPowerStatus::Done);
   EXPECT_EQ(rec.Values(), (std::vector<int>{73, 80, 86, 93, 100}));
-  ASSERT_EQ(BigPow2Mod(result, Small(32), modulus, 1, rec.Progress(true, 67, 33)),
-            BigPowerStatus::Done);
+  ASSERT_EQ(BigPow2Mod(result, Small(32), modulus, 1, rec.Progress(true, 67, 33)), BigPowerStatus::Done);
   EXPECT_EQ(rec.Values(), (std::vector<int>{73, 80, 86, 93, 100, 73, 80, 86, 93, 100}));
 }
 
@@ -223,13 +215,11 @@ TEST(BigModPower, MeterUsesThirtyTwoBitSignedArithmeticAndEightBitSum) {
   Recorder rec;
   BigNum result;
   // Span 0x40000001 over 3 steps: the third product wraps negative.
-  ASSERT_EQ(
-      BigModPower(result, Small(3), Small(8), Small(101), 1, rec.Progress(true, 0, 0x40000001)),
-      BigPowerStatus::Done);
+  ASSERT_EQ(BigModPower(result, Small(3), Small(8), Small(101), 1, rec.Progress(true, 0, 0x40000001)),
+            BigPowerStatus::Done);
   EXPECT_EQ(rec.Values(), (std::vector<int>{85, 86, 172}));
   rec.meters.clear();
-  ASSERT_EQ(BigModPower(result, Small(3), Small(4), Small(101), 1, rec.Progress(true, 200, 100)),
-            BigPowerStatus::Done);
+  ASSERT_EQ(BigModPower(result, Small(3), Small(4), Small(101), 1, rec.Progress(true, 200, 100)), BigPowerStatus::Done);
   EXPECT_EQ(rec.Values(), (std::vector<int>{250, 44}));
 }
 
@@ -253,8 +243,7 @@ TEST(BigModPower, CancelAtStepKEndsRightAfterThatStep) {
       BigNum result;
       const BigPowerStatus status =
           two ? BigPow2Mod(result, exponent, modulus, 16, rec.Progress(true, 0, 100))
-              : BigModPower(result, Random(rng, 16), exponent, modulus, 16,
-                            rec.Progress(true, 0, 100));
+              : BigModPower(result, Random(rng, 16), exponent, modulus, 16, rec.Progress(true, 0, 100));
       EXPECT_EQ(status, BigPowerStatus::Cancelled);
       EXPECT_EQ(rec.meters.size(), k) << "two=" << two;
     }
@@ -278,11 +267,9 @@ TEST(BigModPower, ModulusWithoutItsTopWordIsRefusedUntouched) {
   for (const Case& c : cases) {
     Recorder rec;
     BigNum result = Small(0xCAFE);
-    EXPECT_EQ(
-        BigModPower(result, Small(3), Small(0x2F), c.modulus, c.n, rec.Progress(true, 0, 100)),
-        BigPowerStatus::BadModulus);
-    EXPECT_EQ(BigPow2Mod(result, Small(0x2F), c.modulus, c.n, rec.Progress(true, 0, 100)),
+    EXPECT_EQ(BigModPower(result, Small(3), Small(0x2F), c.modulus, c.n, rec.Progress(true, 0, 100)),
               BigPowerStatus::BadModulus);
+    EXPECT_EQ(BigPow2Mod(result, Small(0x2F), c.modulus, c.n, rec.Progress(true, 0, 100)), BigPowerStatus::BadModulus);
     EXPECT_EQ(BigModPower(result, Small(3), BigNum{}, c.modulus, c.n), BigPowerStatus::BadModulus);
     EXPECT_EQ(result, Small(0xCAFE)) << "n=" << c.n;
     EXPECT_TRUE(rec.meters.empty());

@@ -23,8 +23,7 @@ using test::RandomBytes;
 
 // Published Blowfish reads key words big-endian; ours little-endian.
 Bytes ReverseWithinWords(Bytes bytes) {
-  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
-    std::reverse(bytes.begin() + at, bytes.begin() + at + 4);
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) std::reverse(bytes.begin() + at, bytes.begin() + at + 4);
   return bytes;
 }
 
@@ -56,9 +55,7 @@ Blowfish Keyed(const Bytes& key, std::uint8_t variant) {
 }
 
 // Published Blowfish (OpenSSL BF-ECB) with a key of any length.
-Bytes OpenSslBlowfishEcb(const Bytes& key, const Bytes& data) {
-  return test::OpenSslCipher("BF-ECB", key, {}, data);
-}
+Bytes OpenSslBlowfishEcb(const Bytes& key, const Bytes& data) { return test::OpenSslCipher("BF-ECB", key, {}, data); }
 
 // The generated-tables key schedule written out from its definition, on OpenSSL's block function:
 // P then S0..S3 from x = x * 134775813 + 1 starting at x = 1, key words little-endian.

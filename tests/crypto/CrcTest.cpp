@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/Crc.h"
 #include "support/Hex.h"
 #include "support/VectorFile.h"
-#include "crypto/Crc.h"
 
 namespace tamrel::crypto {
 namespace {
@@ -34,8 +34,7 @@ TEST(Crc, PublishedCheckValues) {
   for (const auto& v : test::LoadVectors("crc32.vec")) {
     SCOPED_TRACE(v.source + ", line " + std::to_string(v.line));
     const Bytes message = v.Has("Text") ? test::FromText(v.Text("Text")) : v.HexBytes("Msg");
-    const std::uint32_t expected =
-        static_cast<std::uint32_t>(std::stoul(v.Text("Crc"), nullptr, 16));
+    const std::uint32_t expected = static_cast<std::uint32_t>(std::stoul(v.Text("Crc"), nullptr, 16));
     EXPECT_EQ(Crc32(message.data(), message.size()), expected);
   }
 }
@@ -72,8 +71,7 @@ TEST(Crc, RandomDataInRandomPiecesMatchesZlib) {
     Crc crc;
     crc.CrcValue = 0xFFFFFFFFu;
     for (std::size_t at = 0; at < data.size();) {
-      const std::size_t piece =
-          std::min(data.size() - at, std::uniform_int_distribution<std::size_t>(0, 9000)(rng));
+      const std::size_t piece = std::min(data.size() - at, std::uniform_int_distribution<std::size_t>(0, 9000)(rng));
       crc.CrcUpdate(data.data() + at, piece);
       at += piece;
     }

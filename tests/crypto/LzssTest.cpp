@@ -71,8 +71,8 @@ TEST(Lzss, HandMadeStreams) {
     Bytes expected;
   };
   std::vector<Case> cases;
-  cases.push_back({"eight literals", {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'},
-                   {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}});
+  cases.push_back(
+      {"eight literals", {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}});
   {
     // A reference before anything was written reads the zero-filled ring.
     Bytes c = {0x00};

@@ -48,8 +48,8 @@ TEST(Pc1, Rfc6229KeystreamAtEachOffset) {
 
 TEST(Pc1, CryptInPiecesEqualsRc4OverTheWholeBuffer) {
   // Splits include empty calls, which must draw no keystream.
-  const std::vector<std::vector<std::size_t>> splits = {
-      {4096}, {0, 4096, 0}, {1, 4095}, {255, 1, 256, 3584}, {7, 0, 9, 4080}, {4000, 96}};
+  const std::vector<std::vector<std::size_t>> splits = {{4096},          {0, 4096, 0}, {1, 4095}, {255, 1, 256, 3584},
+                                                        {7, 0, 9, 4080}, {4000, 96}};
   std::mt19937 rng(2244);
   std::vector<Bytes> keys = {Bytes(Pc1::KeySize, 0)};  // the all-zero key still gives a full keystream
   for (int n = 0; n < 5; ++n) keys.push_back(RandomBytes(rng, Pc1::KeySize));

@@ -18,12 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 class Mpz {
  public:
   Mpz() { mpz_init(m_value); }
-  Mpz(const std::uint8_t* bytes, std::size_t length) : Mpz() {
-    mpz_import(m_value, length, -1, 1, 0, 0, bytes);
-  }
-  explicit Mpz(const BigNum& v) : Mpz() {
-    mpz_import(m_value, BigNumWords, -1, sizeof(std::uint32_t), 0, 0, v.data());
-  }
+  Mpz(const std::uint8_t* bytes, std::size_t length) : Mpz() { mpz_import(m_value, length, -1, 1, 0, 0, bytes); }
+  explicit Mpz(const BigNum& v) : Mpz() { mpz_import(m_value, BigNumWords, -1, sizeof(std::uint32_t), 0, 0, v.data()); }
   Mpz(const Mpz&) = delete;
   Mpz& operator=(const Mpz&) = delete;
   ~Mpz() { mpz_clear(m_value); }

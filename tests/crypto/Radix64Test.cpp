@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/Hex.h"
 #include "crypto/Radix64.h"
+#include "support/Hex.h"
 
 namespace tamrel::crypto {
 namespace {
@@ -16,16 +16,15 @@ namespace {
 using test::Bytes;
 using test::RandomBytes;
 
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Standard base64 of the data completed with zero bytes to whole groups, each character
 // moved to the character with the same value in our alphabet.
 std::string OpenSslRadix64(Bytes data) {
   data.resize((data.size() + 2) / 3 * 3, 0);
   std::string base64(data.size() / 3 * 4 + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), data.data(),
-                                      static_cast<int>(data.size()));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), data.data(), static_cast<int>(data.size()));
   base64.resize(static_cast<std::size_t>(written));
   for (char& c : base64) c = kRadix64Alphabet[kBase64Alphabet.find(c)];
   return base64;
@@ -37,8 +36,7 @@ TEST(Radix64, ReadingRuleForEveryCharacterCode) {
   for (int code = 0; code < 256; ++code) {
     const char c = static_cast<char>(code);
     const auto anchor = [&](char first) {
-      return static_cast<std::uint8_t>(kRadix64Alphabet.find(first) + code -
-                                       static_cast<unsigned char>(first));
+      return static_cast<std::uint8_t>(kRadix64Alphabet.find(first) + code - static_cast<unsigned char>(first));
     };
     std::uint8_t expected;
     if (c == '+') {
@@ -53,8 +51,7 @@ TEST(Radix64, ReadingRuleForEveryCharacterCode) {
       expected = anchor('a');
     }
     EXPECT_EQ(Radix64Value(c), expected) << "code " << code;
-    EXPECT_EQ(IsRadix64Char(c), kRadix64Alphabet.find(c) != std::string_view::npos)
-        << "code " << code;
+    EXPECT_EQ(IsRadix64Char(c), kRadix64Alphabet.find(c) != std::string_view::npos) << "code " << code;
   }
 }
 
@@ -118,8 +115,7 @@ TEST(Radix64, PartialFinalGroupGivesTheBytesItCarriesAndZeroesTheRest) {
     std::size_t chars;
     std::size_t bytes;
     const char* hex;
-  } cases[] = {
-      {0, 0, "000000"}, {1, 0, "000000"}, {2, 1, "7d0000"}, {3, 2, "7d1300"}, {4, 3, "7d1309"}};
+  } cases[] = {{0, 0, "000000"}, {1, 0, "000000"}, {2, 1, "7d0000"}, {3, 2, "7d1300"}, {4, 3, "7d1309"}};
   for (const auto& k : cases) {
     std::uint8_t out[3] = {0xEE, 0xEE, 0xEE};
     EXPECT_EQ(Radix64Decode(std::string_view(full).substr(0, k.chars), out, 3), k.bytes);

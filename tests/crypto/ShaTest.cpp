@@ -102,14 +102,12 @@ TEST(Sha, ListedSplitsMatchOpenSslOnTheWholeMessage) {
 TEST(Sha, RandomSplitsMatchOpenSslOnTheWholeMessage) {
   std::mt19937 rng(1803);
   for (int trial = 0; trial < 40; ++trial) {
-    const Bytes message =
-        RandomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 20000)(rng));
+    const Bytes message = RandomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 20000)(rng));
     std::vector<std::size_t> pieces;
     for (std::size_t left = message.size(); left > 0;) {
       // Mostly small pieces around the block size, now and then a large one.
       const std::size_t limit = trial % 4 == 0 ? 5000 : 150;
-      const std::size_t piece =
-          std::min(left, std::uniform_int_distribution<std::size_t>(0, limit)(rng));
+      const std::size_t piece = std::min(left, std::uniform_int_distribution<std::size_t>(0, limit)(rng));
       pieces.push_back(piece);
       left -= piece;
     }

@@ -138,8 +138,7 @@ class MemoryBinarySink final : public SectionSink {
 
 class FileBinarySink final : public SectionSink {
  public:
-  explicit FileBinarySink(const std::filesystem::path& path)
-      : m_out(path, std::ios::binary | std::ios::trunc) {
+  explicit FileBinarySink(const std::filesystem::path& path) : m_out(path, std::ios::binary | std::ios::trunc) {
     if (!m_out) throw std::runtime_error("cannot create " + path.string());
   }
   void Write(const std::uint8_t* data, std::size_t length) override {

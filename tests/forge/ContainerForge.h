@@ -71,7 +71,7 @@ struct ContainerOptions {
 
   // Private-key form.
   std::string password = "secret";
-  bool caseSensitive = true;  // when false, a-z of the password are upper-cased before hashing
+  bool caseSensitive = true;                        // when false, a-z of the password are upper-cased before hashing
   std::optional<std::array<std::uint8_t, 5>> salt;  // drawn from the seed when absent
 
   // Public-key form: each entry hides the session key (recipient) or its share (trustee, x =

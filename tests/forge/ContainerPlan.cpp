@@ -184,8 +184,7 @@ void LayOut(ContainerPlan& p) {
   for (PlannedFile& f : p.files) {
     f.info.binaryOffset = offset;
     f.info.armorLine = line;
-    f.info.part =
-        1 + static_cast<std::size_t>(std::upper_bound(splits.begin(), splits.end(), line) - splits.begin());
+    f.info.part = 1 + static_cast<std::size_t>(std::upper_bound(splits.begin(), splits.end(), line) - splits.begin());
     const std::size_t dataLength = 8 + RoundUp8(f.info.storedSize);
     offset += f.recordLength + dataLength;
     line += ArmorWriter::LinesFor(f.recordLength) + ArmorWriter::LinesFor(dataLength);
@@ -193,8 +192,8 @@ void LayOut(ContainerPlan& p) {
   // The last file's value is never used; it names where a following record would begin.
   for (std::size_t i = 0; i < p.files.size(); ++i) {
     const bool last = i + 1 == p.files.size();
-    const std::uint64_t next = binary ? (last ? offset : p.files[i + 1].info.binaryOffset)
-                                      : (last ? line : p.files[i + 1].info.armorLine);
+    const std::uint64_t next =
+        binary ? (last ? offset : p.files[i + 1].info.binaryOffset) : (last ? line : p.files[i + 1].info.armorLine);
     assert(next <= 0xFFFFFFFFu);
     crypto::Store32Le(&p.files[i].localHeader[20], static_cast<std::uint32_t>(next));
   }

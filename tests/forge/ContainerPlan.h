@@ -27,8 +27,7 @@ template <typename Visit>
 void ForEachGeneratedPiece(const ForgeFile& file, Visit visit) {
   std::vector<std::uint8_t> piece(kGeneratorPiece);
   for (std::uint64_t offset = 0; offset < file.generatedSize; offset += piece.size()) {
-    const auto n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), file.generatedSize - offset));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), file.generatedSize - offset));
     file.generator(offset, std::span<std::uint8_t>(piece.data(), n));
     visit(piece.data(), n);
   }

@@ -31,8 +31,7 @@ std::size_t ForgeCipher::KeyBytes(std::uint8_t formatCode) {
 ForgeCipher::ForgeCipher(std::uint8_t formatCode, const SessionKey& sessionKey) {
   assert(formatCode >= 3 && formatCode <= 12);
   const bool privateForm = formatCode <= 8;
-  m_variant =
-      (formatCode == 3 || formatCode == 4) ? crypto::BlowfishGeneratedTables : crypto::BlowfishStandardTables;
+  m_variant = (formatCode == 3 || formatCode == 4) ? crypto::BlowfishGeneratedTables : crypto::BlowfishStandardTables;
   switch (formatCode) {
     case 3:
     case 5:
@@ -63,8 +62,7 @@ ForgeCipher::ForgeCipher(std::uint8_t formatCode, const SessionKey& sessionKey) 
     m_bfCast.BlowfishKey = sessionKey;
   }
   if (m_kind == Kind::Cascade) {
-    const crypto::ShaDigestBytes digest =
-        crypto::Sha::Digest(m_bfCast.BlowfishKey.data(), m_bfCast.BlowfishKey.size());
+    const crypto::ShaDigestBytes digest = crypto::Sha::Digest(m_bfCast.BlowfishKey.data(), m_bfCast.BlowfishKey.size());
     std::copy_n(digest.begin(), m_bfCast.CastKey.size(), m_bfCast.CastKey.begin());
   }
   if (m_kind == Kind::Blowfish || m_kind == Kind::Cascade) m_bfCast.BlowfishInit(m_variant);

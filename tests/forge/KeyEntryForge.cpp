@@ -33,8 +33,8 @@ std::vector<std::uint8_t> ToLittleEndian(mpz_ptr value, std::size_t length) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ForgeKeyEntry(const keys::TPubKeyRecord& key, const std::uint8_t* secret,
-                                        std::size_t n, std::mt19937_64& random) {
+std::vector<std::uint8_t> ForgeKeyEntry(const keys::TPubKeyRecord& key, const std::uint8_t* secret, std::size_t n,
+                                        std::mt19937_64& random) {
   assert(key.ValidKeySize() && n <= 20);
   const std::size_t numberBytes = 4u * key.Words();
   Mpz y, g, p, q, k, ephemeral, shared;
@@ -68,9 +68,8 @@ std::vector<std::uint8_t> ForgeKeyEntry(const keys::TPubKeyRecord& key, const st
   return entry;
 }
 
-std::vector<std::array<std::uint8_t, 20>> ShareSecret(const std::array<std::uint8_t, 20>& secret,
-                                                      std::size_t count, std::size_t threshold,
-                                                      std::mt19937_64& random) {
+std::vector<std::array<std::uint8_t, 20>> ShareSecret(const std::array<std::uint8_t, 20>& secret, std::size_t count,
+                                                      std::size_t threshold, std::mt19937_64& random) {
   assert(count <= 255);
   std::vector<std::array<std::uint8_t, 20>> shares(count);
   const std::size_t degree = threshold > 0 ? threshold - 1 : 0;

@@ -20,8 +20,8 @@ struct ForgedKey {
 // A real key, deterministic for a given seed: q a random 160-bit prime; the smallest counter
 // at or above a random start for which p = X*q + 1 (derived exactly as import derives it) is
 // prime (GMP, 25 rounds); g = 2^X mod p; x from password and KeyID; y = g^x mod p; CRC set.
-ForgedKey ForgeKey(const std::string& userName, std::uint8_t keySize, std::uint32_t keyId,
-                   const std::string& password, keys::CivilDate expiration, std::uint64_t seed);
+ForgedKey ForgeKey(const std::string& userName, std::uint8_t keySize, std::uint32_t keyId, const std::string& password,
+                   keys::CivilDate expiration, std::uint64_t seed);
 
 // The private exponent of a password for a KeyID: SHA-1 of the password bytes and the KeyID
 // most significant byte first, read little-endian, bit 159 cleared.

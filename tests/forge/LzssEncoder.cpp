@@ -18,8 +18,7 @@ constexpr std::size_t kMinMatch = 3;
 constexpr std::size_t kHashSize = 1u << 15;
 
 std::size_t Hash3(const std::uint8_t* p) {
-  return ((static_cast<std::size_t>(p[0]) << 10) ^ (static_cast<std::size_t>(p[1]) << 5) ^ p[2]) &
-         (kHashSize - 1);
+  return ((static_cast<std::size_t>(p[0]) << 10) ^ (static_cast<std::size_t>(p[1]) << 5) ^ p[2]) & (kHashSize - 1);
 }
 }  // namespace
 

@@ -11,7 +11,6 @@ struct LzssEncoderOptions {
   unsigned maxChain = 64;  // candidates tried per position; 0 stores every byte as a literal
 };
 
-std::vector<std::uint8_t> LzssEncode(const std::vector<std::uint8_t>& data,
-                                     LzssEncoderOptions options = {});
+std::vector<std::uint8_t> LzssEncode(const std::vector<std::uint8_t>& data, LzssEncoderOptions options = {});
 
 }  // namespace tamrel::forge

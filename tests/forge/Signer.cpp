@@ -3,15 +3,14 @@
 
 #include <gmp.h>
 
-#include "keys/PubKeyRecord.h"
 #include "forge/Mpz.h"
+#include "keys/PubKeyRecord.h"
 
 namespace tamrel::forge {
 
 namespace {
 
 constexpr std::string_view kAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
 
 std::array<std::uint8_t, 20> To20Bytes(mpz_ptr value) {
   std::array<std::uint8_t, 20> bytes{};

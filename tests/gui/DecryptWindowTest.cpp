@@ -7,14 +7,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <QTextEdit>
+#include <QUrl>
 
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
+#include "gui/DecryptKeyForm.h"
 #include "gui/DecryptPageWidget.h"
 #include "gui/DestDirForm.h"
-#include "gui/DecryptKeyForm.h"
 #include "gui/PasswordForm.h"
 #include "gui/ProgressForms.h"
 #include "sign/SignTestKeys.h"

@@ -151,50 +151,62 @@ struct EditScript {
 
 const std::vector<EditScript>& Scripts() {
   static const std::vector<EditScript> scripts{
-      {"TypingIntoAnEmptyText", "",
+      {"TypingIntoAnEmptyText",
+       "",
        {[](QTextEdit* v) { QTest::keyClicks(v, "hello world"); }, [](QTextEdit* v) { Key(v, Qt::Key_Return); },
         [](QTextEdit* v) { QTest::keyClicks(v, "second"); }},
        "hello world\nsecond"},
-      {"EnterInTheMiddleOfAParagraph", "abcdef\nxyz",
+      {"EnterInTheMiddleOfAParagraph",
+       "abcdef\nxyz",
        {[](QTextEdit* v) { Place(v, 3); }, [](QTextEdit* v) { Key(v, Qt::Key_Return); },
         [](QTextEdit* v) { Key(v, Qt::Key_Return); }},
        "abc\n\ndef\nxyz"},
-      {"BackspaceJoinsParagraphs", "ab\ncd\nef",
+      {"BackspaceJoinsParagraphs",
+       "ab\ncd\nef",
        {[](QTextEdit* v) { Place(v, 3); }, [](QTextEdit* v) { Key(v, Qt::Key_Backspace); },
         [](QTextEdit* v) { Key(v, Qt::Key_Backspace); }},
        "acd\nef"},
-      {"DeleteAtAParagraphsEndJoinsTheNext", "ab\ncd",
+      {"DeleteAtAParagraphsEndJoinsTheNext",
+       "ab\ncd",
        {[](QTextEdit* v) { Place(v, 2); }, [](QTextEdit* v) { Key(v, Qt::Key_Delete); }},
        "abcd"},
-      {"DeletingASelectionAcrossParagraphs", "one\ntwo\nthree\nfour",
+      {"DeletingASelectionAcrossParagraphs",
+       "one\ntwo\nthree\nfour",
        {[](QTextEdit* v) { Place(v, 10, 2); }, [](QTextEdit* v) { Key(v, Qt::Key_Delete); }},
        "onree\nfour"},
-      {"TypingOverASelectionAcrossParagraphs", "one\ntwo\nthree",
+      {"TypingOverASelectionAcrossParagraphs",
+       "one\ntwo\nthree",
        {[](QTextEdit* v) { Place(v, 13, 1); }, [](QTextEdit* v) { QTest::keyClicks(v, "X"); }},
        "oX"},
-      {"PastingMultiLineText", "AB\nCD",
+      {"PastingMultiLineText",
+       "AB\nCD",
        {[](QTextEdit*) { QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz")); },
         [](QTextEdit* v) { Place(v, 1); }, [](QTextEdit* v) { Key(v, Qt::Key_V, Qt::ControlModifier); }},
        "Ax\ny\nzB\nCD"},
-      {"UndoAndRedoAcrossParagraphs", "keep\nthis",
+      {"UndoAndRedoAcrossParagraphs",
+       "keep\nthis",
        {[](QTextEdit* v) { Place(v, 4); }, [](QTextEdit* v) { Key(v, Qt::Key_Return); },
         [](QTextEdit* v) { QTest::keyClicks(v, "new"); }, [](QTextEdit* v) { Place(v, 7, 2); },
         [](QTextEdit* v) { Key(v, Qt::Key_Delete); }, [](QTextEdit* v) { Key(v, Qt::Key_Z, Qt::ControlModifier); },
         [](QTextEdit* v) { Key(v, Qt::Key_Y, Qt::ControlModifier); },
         [](QTextEdit* v) { Key(v, Qt::Key_Z, Qt::ControlModifier); }},
        "keep\nnew\nthis"},
-      {"DeletingEverythingLeavesOneEmptyLine", "a\nb",
+      {"DeletingEverythingLeavesOneEmptyLine",
+       "a\nb",
        {[](QTextEdit* v) { Key(v, Qt::Key_A, Qt::ControlModifier); }, [](QTextEdit* v) { Key(v, Qt::Key_Delete); }},
        ""},
-      {"BlanksTypedAtAnEndAreNotStored", "",
+      {"BlanksTypedAtAnEndAreNotStored",
+       "",
        {[](QTextEdit* v) { QTest::keyClicks(v, "ab  \t"); }, [](QTextEdit* v) { Key(v, Qt::Key_Return); },
         [](QTextEdit* v) { QTest::keyClicks(v, "  c "); }},
        "ab\n  c"},
-      {"ShiftEnterStartsAParagraph", "abcd",
+      {"ShiftEnterStartsAParagraph",
+       "abcd",
        {[](QTextEdit* v) { Place(v, 2); }, [](QTextEdit* v) { Key(v, Qt::Key_Return, Qt::ShiftModifier); }},
        "ab\ncd"},
       // As moving a selection by dragging it: one undo step that changes two places.
-      {"OneEditChangingTwoDistantPlaces", "one\ntwo\nthree\nfour\nfive",
+      {"OneEditChangingTwoDistantPlaces",
+       "one\ntwo\nthree\nfour\nfive",
        {[](QTextEdit* v) {
           QTextCursor cursor(v->document());
           cursor.beginEditBlock();
@@ -208,7 +220,8 @@ const std::vector<EditScript>& Scripts() {
         [](QTextEdit* v) { Key(v, Qt::Key_Z, Qt::ControlModifier); },
         [](QTextEdit* v) { Key(v, Qt::Key_Y, Qt::ControlModifier); }},
        "oX\nYne\ntwo\nthree\nfour\n"},
-      {"OverwriteMode", "abcd\nef",
+      {"OverwriteMode",
+       "abcd\nef",
        {[](QTextEdit* v) { Place(v, 1); }, [](QTextEdit* v) { Key(v, Qt::Key_Insert); },
         [](QTextEdit* v) { QTest::keyClicks(v, "XYZW"); }, [](QTextEdit* v) { Key(v, Qt::Key_Insert); }},
        "aXYZW\nef"},
@@ -226,7 +239,8 @@ TEST_P(EditorPageEditing, KeepsTheBufferEqualToTheView) {
   for (std::size_t i = 0; i < script.steps.size(); ++i) {
     script.steps[i](view);
     EXPECT_EQ(editor1.Text("\n"), TrimmedView(*view)) << "after step " << i + 1;
-    EXPECT_EQ(std::max<std::size_t>(editor1.ParagraphCount(), 1), static_cast<std::size_t>(view->document()->blockCount()));
+    EXPECT_EQ(std::max<std::size_t>(editor1.ParagraphCount(), 1),
+              static_cast<std::size_t>(view->document()->blockCount()));
   }
   EXPECT_EQ(editor1.Text("\n"), script.result);
   EXPECT_TRUE(editor1.Modified());
@@ -281,7 +295,8 @@ TEST_F(EditorPageTest, EditButtonsFollowSelectionAndClipboard) {
   Show("some text");
   QGuiApplication::clipboard()->clear();
   page->UpdateEditButtons();
-  for (const char* name : {"EditorCutSB", "EditorCopySB", "EditorDeleteSB", "EdPop06", "EdPop07", "EditorPasteSB", "EdPop08"})
+  for (const char* name :
+       {"EditorCutSB", "EditorCopySB", "EditorDeleteSB", "EdPop06", "EdPop07", "EditorPasteSB", "EdPop08"})
     EXPECT_FALSE(Enabled(name)) << name;
   for (const char* name : {"EdPop09", "EdPop10", "EditorSelectAllSB"}) EXPECT_TRUE(Enabled(name)) << name;
 
@@ -303,9 +318,9 @@ TEST_F(EditorPageTest, EditButtonsFollowSelectionAndClipboard) {
 
 TEST_F(EditorPageTest, MenuHasItsCaptionsAndShortcutsAndButtonsTheirHints) {
   const std::vector<std::pair<const char*, const char*>> items{
-      {"EdPop01", "Clear &editor"}, {"EdPop02", "&Open a file"},  {"EdPop03", "&Save file"},
-      {"EdPop04", "Setup printe&r"}, {"EdPop05", "Pri&nt file"}, {"EdPop06", "Cu&t text"},
-      {"EdPop07", "&Copy text"},     {"EdPop08", "&Paste text"}, {"EdPop09", "&Delete text"},
+      {"EdPop01", "Clear &editor"},   {"EdPop02", "&Open a file"}, {"EdPop03", "&Save file"},
+      {"EdPop04", "Setup printe&r"},  {"EdPop05", "Pri&nt file"},  {"EdPop06", "Cu&t text"},
+      {"EdPop07", "&Copy text"},      {"EdPop08", "&Paste text"},  {"EdPop09", "&Delete text"},
       {"EdPop10", "Select &all text"}};
   QMenu* menu = Child<QMenu>(window, "EditorMenu");
   ASSERT_EQ(menu->actions().size(), 11);
@@ -319,12 +334,16 @@ TEST_F(EditorPageTest, MenuHasItsCaptionsAndShortcutsAndButtonsTheirHints) {
                                                                {"EdPop10", QKeySequence(Qt::CTRL | Qt::Key_A)}};
   for (const auto& [name, key] : keys) EXPECT_EQ(Child<QAction>(window, name)->shortcut(), key) << name;
 
-  const std::vector<std::pair<const char*, const char*>> hints{
-      {"EditorNewSB", "Clear editor"},        {"EditorOpenSB", "Open a file"},
-      {"EditorSaveSB", "Save file"},          {"EditorSetupSB", "Setup printer"},
-      {"EditorPrintSB", "Print file"},        {"EditorCutSB", "Cut text on to clipboard"},
-      {"EditorCopySB", "Copy text on to clipboard"}, {"EditorPasteSB", "Paste text from clipboard"},
-      {"EditorDeleteSB", "Delete text"},      {"EditorSelectAllSB", "Select all text"}};
+  const std::vector<std::pair<const char*, const char*>> hints{{"EditorNewSB", "Clear editor"},
+                                                               {"EditorOpenSB", "Open a file"},
+                                                               {"EditorSaveSB", "Save file"},
+                                                               {"EditorSetupSB", "Setup printer"},
+                                                               {"EditorPrintSB", "Print file"},
+                                                               {"EditorCutSB", "Cut text on to clipboard"},
+                                                               {"EditorCopySB", "Copy text on to clipboard"},
+                                                               {"EditorPasteSB", "Paste text from clipboard"},
+                                                               {"EditorDeleteSB", "Delete text"},
+                                                               {"EditorSelectAllSB", "Select all text"}};
   for (const auto& [name, hint] : hints) EXPECT_EQ(Child<QAbstractButton>(window, name)->toolTip().toStdString(), hint);
   EXPECT_NE(Child<QWidget>(window, "EditorPanel1"), nullptr);
   EXPECT_NE(Child<QWidget>(window, "EditorPanel2"), nullptr);
@@ -428,10 +447,12 @@ TEST_F(EditorPageTest, CtrlOSAndPOpenSaveAndPrintAndSetupShowsThePrinterDialog) 
   EXPECT_TRUE(std::filesystem::exists(pdf));
 
   QPrinter* shown = nullptr;
-  WhenShown<QPrintDialog>([&](QPrintDialog& dialog) {
-    shown = dialog.printer();
-    dialog.reject();
-  }, "printer setup dialog");
+  WhenShown<QPrintDialog>(
+      [&](QPrintDialog& dialog) {
+        shown = dialog.printer();
+        dialog.reject();
+      },
+      "printer setup dialog");
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorSetupSB"), Qt::LeftButton);
   EXPECT_EQ(shown, &page->Printer());
 }

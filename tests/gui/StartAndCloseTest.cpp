@@ -9,8 +9,8 @@
 #include <QTabBar>
 
 #include "forge/KeyForge.h"
-#include "gui/DecryptPageWidget.h"
 #include "gui/ConfigForm.h"
+#include "gui/DecryptPageWidget.h"
 #include "gui/PubKeySelectForm.h"
 #include "gui/SingleInstance.h"
 #include "support/ProgramFixture.h"

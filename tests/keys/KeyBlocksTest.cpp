@@ -88,7 +88,8 @@ TEST(KeyBlockLines, DateBytesAndEndLine) {
 TEST(KeyBlockLines, RecordsThatCannotBeCarriedAreRefused) {
   TPubKeyRecord late = forge::SyntheticRecord("Late", 0, 1);
   late.SetExpiration(4096, 1, 1);
-  EXPECT_EQ(KeyBlockLines(late).error().message, "Key -00000001 cannot be exported: its expiration year is above 4095.");
+  EXPECT_EQ(KeyBlockLines(late).error().message,
+            "Key -00000001 cannot be exported: its expiration year is above 4095.");
   TPubKeyRecord big = forge::SyntheticRecord("Big", 0, 2);
   big.SetKeySize(3);
   EXPECT_EQ(KeyBlockLines(big).error().message, "Key ?00000002 has an invalid key size and cannot be exported.");
@@ -119,8 +120,8 @@ TEST_F(ImportFixture, ExportThenImportGivesIdenticalRecordsForEverySize) {
   ASSERT_TRUE(records.ok());
   ASSERT_EQ(records->size(), 3u);
   for (const TPubKeyRecord& key : keys) {
-    const bool found = std::any_of(records->begin(), records->end(),
-                                   [&](const TPubKeyRecord& r) { return r.bytes == key.bytes; });
+    const bool found =
+        std::any_of(records->begin(), records->end(), [&](const TPubKeyRecord& r) { return r.bytes == key.bytes; });
     EXPECT_TRUE(found) << KeyIdString(key);
   }
 }

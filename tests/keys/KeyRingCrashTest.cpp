@@ -38,8 +38,8 @@ Change ChangeFor(int round, std::uint32_t j, std::size_t count) {
   }
   const std::string name = "K" + std::to_string(round) + "." + std::to_string(j) + " " +
                            SurnameFor(static_cast<std::uint64_t>(round) * 1000 + j);
-  change.record = forge::SyntheticRecord(name, static_cast<std::uint8_t>(j % 3),
-                                         1000000u * static_cast<unsigned>(round) + j);
+  change.record =
+      forge::SyntheticRecord(name, static_cast<std::uint8_t>(j % 3), 1000000u * static_cast<unsigned>(round) + j);
   return change;
 }
 
@@ -61,8 +61,7 @@ void Apply(std::vector<TPubKeyRecord>& records, const Change& change) {
 
 std::string Image(const std::vector<TPubKeyRecord>& records) {
   std::string bytes = "TMRKR30";
-  for (const TPubKeyRecord& r : records)
-    bytes.append(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
+  for (const TPubKeyRecord& r : records) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
   return bytes;
 }
 

@@ -19,21 +19,17 @@ using test::WriteFileBytes;
 
 const std::string kMagic = "TMRKR30";
 
-TPubKeyRecord Rec(const std::string& name, std::uint32_t id = 0) {
-  return forge::SyntheticRecord(name, 1, id);
-}
+TPubKeyRecord Rec(const std::string& name, std::uint32_t id = 0) { return forge::SyntheticRecord(name, 1, id); }
 
 std::string Image(const std::vector<TPubKeyRecord>& records) {
   std::string bytes = kMagic;
-  for (const TPubKeyRecord& r : records)
-    bytes.append(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
+  for (const TPubKeyRecord& r : records) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
   return bytes;
 }
 
 std::vector<TPubKeyRecord> Records(const std::vector<std::string>& names) {
   std::vector<TPubKeyRecord> records;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    records.push_back(Rec(names[i], static_cast<std::uint32_t>(i)));
+  for (std::size_t i = 0; i < names.size(); ++i) records.push_back(Rec(names[i], static_cast<std::uint32_t>(i)));
   return records;
 }
 
@@ -55,8 +51,7 @@ std::vector<std::uint32_t> Ids(const std::filesystem::path& path) {
 
 std::vector<std::string> DirectoryEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -120,9 +115,8 @@ TEST(KeyRingFile, LargeKeyRingsAreReadAndChangedWhole) {
 
   const TPubKeyRecord added = Rec("N1100a", 999);  // after "n1100 " and before "n1101 "
   ASSERT_TRUE(InsertKeyRecord(path, kept.size(), added).ok());
-  kept.insert(
-      std::find_if(kept.begin(), kept.end(), [](const TPubKeyRecord& r) { return r.UserName() == "N1101"; }),
-      added);
+  kept.insert(std::find_if(kept.begin(), kept.end(), [](const TPubKeyRecord& r) { return r.UserName() == "N1101"; }),
+              added);
   EXPECT_EQ(ReadFileBytes(path), Image(kept));
 }
 
@@ -191,8 +185,7 @@ TEST(KeyRingFile, ReadKeyRecordReadsByPositionAndNeverBeyondTheLastWholeRecord) 
   const auto beyond = ReadKeyRecord(path, 3);
   ASSERT_FALSE(beyond.ok());
   EXPECT_EQ(beyond.error().code, ErrorCode::Truncated);
-  EXPECT_EQ(beyond.error().message,
-            "Error reading key 4 from " + path.string() + ": the key ring holds 3 keys");
+  EXPECT_EQ(beyond.error().message, "Error reading key 4 from " + path.string() + ": the key ring holds 3 keys");
   EXPECT_FALSE(ReadKeyRecord(path, SIZE_MAX).ok());
 
   WriteFileBytes(path, "TMRKR31" + Image(three).substr(7));

@@ -23,14 +23,14 @@ std::array<std::uint8_t, kRecordSize> HandBuiltImage() {
   b[0] = 5;
   for (int i = 0; i < 5; ++i) b[1 + i] = static_cast<std::uint8_t>("Alice"[i]);
   b[65] = 1;
-  b[66] = 0x78, b[67] = 0x56, b[68] = 0x34, b[69] = 0x12;  // KeyID 0x12345678
-  b[70] = 9;                                               // day
-  b[71] = 3;                                               // month
-  b[72] = 0xD1, b[73] = 0x07;                              // 2001
-  b[74] = 0x11, b[75] = 0x22, b[76] = 0x33, b[77] = 0x44;  // Y word 0
-  b[74 + 127] = 0xA5;                                      // Y: last significant byte (word 31)
-  b[266] = 0x66, b[267] = 0x77;                            // G word 0
-  b[458] = 0x01, b[458 + 127] = 0x80;                      // P: word 0 and top of word 31
+  b[66] = 0x78, b[67] = 0x56, b[68] = 0x34, b[69] = 0x12;                      // KeyID 0x12345678
+  b[70] = 9;                                                                   // day
+  b[71] = 3;                                                                   // month
+  b[72] = 0xD1, b[73] = 0x07;                                                  // 2001
+  b[74] = 0x11, b[75] = 0x22, b[76] = 0x33, b[77] = 0x44;                      // Y word 0
+  b[74 + 127] = 0xA5;                                                          // Y: last significant byte (word 31)
+  b[266] = 0x66, b[267] = 0x77;                                                // G word 0
+  b[458] = 0x01, b[458 + 127] = 0x80;                                          // P: word 0 and top of word 31
   for (int i = 0; i < 20; ++i) b[650 + i] = static_cast<std::uint8_t>(i + 1);  // Q
   b[670] = 0x34, b[671] = 0x12;                                                // Counter
   b[672] = 0xEF, b[673] = 0xBE, b[674] = 0xAD, b[675] = 0xDE;                  // CRC
@@ -169,8 +169,7 @@ TEST(PubKeyRecord, CalendarDatesAreGregorianWithYears1To9999) {
       {2001, 0, 1, false},  {2001, 13, 1, false}, {2001, 1, 0, false},  {0, 1, 1, false},
       {1, 1, 1, true},      {9999, 12, 31, true}, {10000, 1, 1, false}, {4095, 6, 30, true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IsCalendarDate(c.y, c.m, c.d), c.valid) << c.y << "-" << c.m << "-" << c.d;
+  for (const auto& c : cases) EXPECT_EQ(IsCalendarDate(c.y, c.m, c.d), c.valid) << c.y << "-" << c.m << "-" << c.d;
 }
 
 TEST(PubKeyRecord, KeyExpiresTheDayAfterItsDateAndDamagedDatesCountAsExpired) {
@@ -179,25 +178,18 @@ TEST(PubKeyRecord, KeyExpiresTheDayAfterItsDateAndDamagedDatesCountAsExpired) {
     int y, m, d;
     bool expired;
   } cases[] = {
-      {{2024, 3, 15}, 2024, 3, 15, false},  // the expiration day itself
-      {{2024, 3, 15}, 2024, 3, 14, true},   // yesterday
-      {{2024, 3, 15}, 2024, 3, 16, false},
-      {{2024, 3, 1}, 2024, 2, 29, true},   // yesterday across a month
-      {{2025, 1, 1}, 2024, 12, 31, true},  // and across a year
-      {{2024, 3, 15}, 2024, 4, 1, false},
-      {{2024, 3, 15}, 2025, 1, 1, false},
-      {{2024, 3, 15}, 2023, 12, 31, true},
+      {{2024, 3, 15}, 2024, 3, 15, false},                                     // the expiration day itself
+      {{2024, 3, 15}, 2024, 3, 14, true},                                      // yesterday
+      {{2024, 3, 15}, 2024, 3, 16, false}, {{2024, 3, 1}, 2024, 2, 29, true},  // yesterday across a month
+      {{2025, 1, 1}, 2024, 12, 31, true},                                      // and across a year
+      {{2024, 3, 15}, 2024, 4, 1, false},  {{2024, 3, 15}, 2025, 1, 1, false},   {{2024, 3, 15}, 2023, 12, 31, true},
       {{2024, 3, 15}, 2100, 2, 29, true},  // not a date, though in the future
-      {{2024, 3, 15}, 2030, 0, 1, true},
-      {{2024, 3, 15}, 2030, 13, 1, true},
-      {{2024, 3, 15}, 2030, 2, 31, true},
-      {{2024, 3, 15}, 0, 1, 1, true},
-      {{2024, 3, 15}, 65535, 12, 31, true},
+      {{2024, 3, 15}, 2030, 0, 1, true},   {{2024, 3, 15}, 2030, 13, 1, true},   {{2024, 3, 15}, 2030, 2, 31, true},
+      {{2024, 3, 15}, 0, 1, 1, true},      {{2024, 3, 15}, 65535, 12, 31, true},
   };
   for (const auto& c : cases) {
     TPubKeyRecord r;
-    r.SetExpiration(static_cast<std::uint16_t>(c.y), static_cast<std::uint8_t>(c.m),
-                    static_cast<std::uint8_t>(c.d));
+    r.SetExpiration(static_cast<std::uint16_t>(c.y), static_cast<std::uint8_t>(c.m), static_cast<std::uint8_t>(c.d));
     EXPECT_EQ(IsExpired(r, c.today), c.expired) << c.y << "-" << c.m << "-" << c.d;
   }
 }
@@ -242,9 +234,7 @@ void ExpectedExponent(mpz_t out, const std::string& password, std::uint32_t keyI
   mpz_clrbit(out, 159);
 }
 
-void ToMpz(mpz_t out, const crypto::BigNum& value) {
-  mpz_import(out, value.size(), -1, 4, 0, 0, value.data());
-}
+void ToMpz(mpz_t out, const crypto::BigNum& value) { mpz_import(out, value.size(), -1, 4, 0, 0, value.data()); }
 
 TEST(KeyForge, ForgedKeysAreRealKeysThatImportWouldRebuild) {
   const struct {

@@ -12,7 +12,8 @@ namespace tamrel::test {
 // Each is made on first use only: the larger ones cost time.
 inline const forge::ForgedKey& SignerKey(std::uint8_t keySize = 0) {
   if (keySize == 1) {
-    static const forge::ForgedKey key = forge::ForgeKey("Bob Big <bob@x>", 1, 0x00B0B001u, "bob's pw", {2099, 12, 31}, 502);
+    static const forge::ForgedKey key =
+        forge::ForgeKey("Bob Big <bob@x>", 1, 0x00B0B001u, "bob's pw", {2099, 12, 31}, 502);
     return key;
   }
   if (keySize == 2) {
@@ -20,7 +21,8 @@ inline const forge::ForgedKey& SignerKey(std::uint8_t keySize = 0) {
         forge::ForgeKey("Hugo Huge <hugo@x>", 2, 0x1536AB0Cu, "hugo's pw", {2099, 12, 31}, 503);
     return key;
   }
-  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam@x>", 0, 0x0051A7EDu, "sam's pw", {2099, 12, 31}, 501);
+  static const forge::ForgedKey key =
+      forge::ForgeKey("Sam Signer <sam@x>", 0, 0x0051A7EDu, "sam's pw", {2099, 12, 31}, 501);
   return key;
 }
 

@@ -174,8 +174,8 @@ TEST(CheckSignatureValue, CancelDuringEitherExponentiationEndsWithoutTheSecond) 
   };
   // first: Cancel at the very last step of the first exponentiation must still keep the
   // second from starting.
-  for (const Case c : {Case{"early in the first", 3}, Case{"last step of the first", first},
-                       Case{"in the second", first + 10}}) {
+  for (const Case c :
+       {Case{"early in the first", 3}, Case{"last step of the first", first}, Case{"in the second", first + 10}}) {
     ScriptedInteraction ui;
     ui.ExpectBigNumProgress("Verifying signed document", "d", static_cast<int>(c.cancelAfter));
     const CheckResult result = CheckSignatureValue(key.record, pair.r, pair.s, digest, "d", ui);

@@ -67,10 +67,12 @@ struct VerifyFlow : ::testing::Test {
 
   // Puts the text where the source reads it (scripting the file dialog for a disk file) and
   // returns the source name the messages will use.
-  std::string Place(SignatureSource source, const std::vector<std::string>& lines, const std::string& name = "msg.sig") {
+  std::string Place(SignatureSource source, const std::vector<std::string>& lines,
+                    const std::string& name = "msg.sig") {
     switch (source) {
       case SignatureSource::DiskFile:
-        ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/" + name, JoinLines(lines)), (dir / "sigs").string());
+        ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/" + name, JoinLines(lines)),
+                            (dir / "sigs").string());
         return name;
       case SignatureSource::Editor:
         editor1.SetText(JoinLines(lines));
@@ -132,11 +134,14 @@ TEST_P(FromEverySource, OneChangedCharacterIsInvalid) {
 }
 
 std::string SourceCaseName(const ::testing::TestParamInfo<SignatureSource>& param) {
-  return param.param == SignatureSource::DiskFile ? "DiskFile" : param.param == SignatureSource::Editor ? "Editor" : "Clipboard";
+  return param.param == SignatureSource::DiskFile ? "DiskFile"
+         : param.param == SignatureSource::Editor ? "Editor"
+                                                  : "Clipboard";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FromEverySource,
-                         ::testing::Values(SignatureSource::DiskFile, SignatureSource::Editor, SignatureSource::Clipboard),
+                         ::testing::Values(SignatureSource::DiskFile, SignatureSource::Editor,
+                                           SignatureSource::Clipboard),
                          SourceCaseName);
 
 TEST_F(VerifyFlow, SignatureFileDialogIsSetUpAndItsDirectoryBecomesLastDir) {
@@ -183,13 +188,14 @@ TEST_F(VerifyFlow, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
       {"clipboard without text", SignatureSource::Clipboard, [&] { ui.clipboard.reset(); },
        "No signature found in Clipboard."},
       {"message header on line 101", SignatureSource::Editor,
-       [&] { editor1.SetText(JoinLines(Concat({filler, signedLetter}))); }, "No signature found in Editor."},
+       [&] {
+         editor1.SetText(JoinLines(Concat({filler, signedLetter})));
+       },
+       "No signature found in Editor."},
       {"plain text file", SignatureSource::DiskFile, [&] { Place(SignatureSource::DiskFile, kLetter, "plain.sig"); },
        "No signature found in plain.sig."},
       {"file with line feeds alone is one line", SignatureSource::DiskFile,
-       [&] {
-         ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/lf.sig", JoinLines(signedLetter, "\n")));
-       },
+       [&] { ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/lf.sig", JoinLines(signedLetter, "\n"))); },
        "No signature found in lf.sig."},
   };
   for (const Case& c : cases) {
@@ -254,8 +260,8 @@ TEST_F(VerifyFlow, MalformedSignatureBlocks) {
 TEST_F(VerifyFlow, DamagedDataLinesGiveAnInvalidVerdict) {
   const auto good = forge::ClearSign(SignerKey(), kLetter, 9);
   const std::string data = good[good.size() - 2];
-  for (const std::string& line : {data.substr(0, 53), data.substr(0, 20), std::string(), "~!@#$%^&*()" + data.substr(11),
-                                  data.substr(0, 30) + "|" + data.substr(31)}) {
+  for (const std::string& line : {data.substr(0, 53), data.substr(0, 20), std::string(),
+                                  "~!@#$%^&*()" + data.substr(11), data.substr(0, 30) + "|" + data.substr(31)}) {
     auto text = good;
     text[text.size() - 2] = line;
     Place(SignatureSource::Editor, text);
@@ -309,10 +315,8 @@ TEST_F(VerifyFlow, The99CharacterLineIsHashedWithItsBreakBlankFromDiskAndWithout
     bool authentic;
   };
   const Case cases[] = {
-      {SignatureSource::DiskFile, asFromDisk, true},
-      {SignatureSource::DiskFile, asFromEditor, false},
-      {SignatureSource::Editor, asFromEditor, true},
-      {SignatureSource::Editor, asFromDisk, false},
+      {SignatureSource::DiskFile, asFromDisk, true},    {SignatureSource::DiskFile, asFromEditor, false},
+      {SignatureSource::Editor, asFromEditor, true},    {SignatureSource::Editor, asFromDisk, false},
       {SignatureSource::Clipboard, asFromEditor, true},
   };
   for (const Case& c : cases) {
@@ -328,7 +332,7 @@ TEST_F(VerifyFlow, DiskLinesAreCutTo255AndLongWrappedLinesAreHashedWhole) {
   // 300 letters keep 255, wrapped at 80; 40 tabs expand into one 320-character wrapped line.
   const std::string letters(300, 'q');
   const std::string tabs = "x" + std::string(40, '\t') + "y";
-  const std::vector<std::string> hashed = {std::string(80, 'q'), std::string(80, 'q'), std::string(80, 'q'),
+  const std::vector<std::string> hashed = {std::string(80, 'q'), std::string(80, 'q'),        std::string(80, 'q'),
                                            std::string(15, 'q'), "x" + std::string(319, ' '), "y"};
   const forge::SignaturePair pair = forge::SignBytes(SignerKey(), JoinLines(hashed), 14);
   Place(SignatureSource::DiskFile, Concat({{kMsg, letters, tabs}, forge::SignatureBlockLines("-0051A7ED", pair)}));
@@ -548,11 +552,20 @@ TEST(HashPercent, RoundsToNearestEvenWithoutOverflow) {
     int percent;
   };
   const Case cases[] = {
-      {0, 30000000, 0},          {8192, 30000000, 0},       {30000000, 30000000, 100},
-      {1, 200, 0},               {3, 200, 2},               {5, 200, 2},
-      {199, 200, 100},           {1, 3, 33},                {2, 3, 67},
-      {kMax, kMax, 100},         {kMax / 2, kMax, 50},      {kMax / 200, kMax, 0},
-      {kMax / 100 * 99, kMax, 99}, {0, 0, 100},
+      {0, 30000000, 0},
+      {8192, 30000000, 0},
+      {30000000, 30000000, 100},
+      {1, 200, 0},
+      {3, 200, 2},
+      {5, 200, 2},
+      {199, 200, 100},
+      {1, 3, 33},
+      {2, 3, 67},
+      {kMax, kMax, 100},
+      {kMax / 2, kMax, 50},
+      {kMax / 200, kMax, 0},
+      {kMax / 100 * 99, kMax, 99},
+      {0, 0, 100},
   };
   for (const Case& c : cases) EXPECT_EQ(HashPercent(c.hashed, c.count), c.percent) << c.hashed << "/" << c.count;
 }

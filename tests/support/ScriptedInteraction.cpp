@@ -145,7 +145,7 @@ app::FileDialogReply ScriptedInteraction::ChooseFile(const app::FileDialogReques
 }
 
 std::unique_ptr<app::BigNumProgressWindow> ScriptedInteraction::ShowBigNumProgress(const std::string& caption,
-                                                                                    const std::string& detail) {
+                                                                                   const std::string& detail) {
   const std::string entry = "Progress: " + caption + " | " + detail;
   log.push_back(entry);
   const auto e = Next(Expectation::Type::Progress, entry);

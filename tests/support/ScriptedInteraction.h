@@ -24,7 +24,9 @@ class ScriptedInteraction : public app::Interaction {
   // Expect a message box of this kind with exactly this text; answer with the button.
   ScriptedInteraction& ExpectMessage(app::MessageKind kind, std::string text, app::Button answer = app::Button::Ok);
   ScriptedInteraction& ExpectError(std::string text) { return ExpectMessage(app::MessageKind::Error, std::move(text)); }
-  ScriptedInteraction& ExpectWarning(std::string text) { return ExpectMessage(app::MessageKind::Warning, std::move(text)); }
+  ScriptedInteraction& ExpectWarning(std::string text) {
+    return ExpectMessage(app::MessageKind::Warning, std::move(text));
+  }
   ScriptedInteraction& ExpectInformation(std::string text) {
     return ExpectMessage(app::MessageKind::Information, std::move(text));
   }
@@ -42,7 +44,7 @@ class ScriptedInteraction : public app::Interaction {
   app::Button Message(const app::MessageRequest& request) override;
   app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
   std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string& caption,
-                                                                 const std::string& detail) override;
+                                                                const std::string& detail) override;
   std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string& caption) override;
   void EditorChanged() override { ++editorChanges; }
   void SetEditorFileName(const std::string& name) override { editorFileName = name; }

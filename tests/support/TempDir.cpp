@@ -23,8 +23,7 @@ TempDir::TempDir(bool preferRam) {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(m_path, ec);
 }
 

@@ -17,8 +17,7 @@ std::string Trim(const std::string& s) {
 
 const std::string& VectorCase::Text(const std::string& key) const {
   const auto it = values.find(key);
-  if (it == values.end())
-    throw std::out_of_range("vector at line " + std::to_string(line) + " has no key " + key);
+  if (it == values.end()) throw std::out_of_range("vector at line " + std::to_string(line) + " has no key " + key);
   return it->second;
 }
 

@@ -48,8 +48,10 @@ class ShowWatcher : public QObject {
       m_fired = true;
       ADD_FAILURE() << "never shown: " << m_what;
       while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-        else modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          dialog->reject();
+        else
+          modal->close();
         if (QApplication::activeModalWidget() == modal) break;
       }
       deleteLater();
@@ -81,8 +83,8 @@ class ShowWatcher : public QObject {
 
 }  // namespace
 
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action,
-               const std::string& what, int timeoutMs) {
+void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action, const std::string& what,
+               int timeoutMs) {
   new ShowWatcher(std::move(match), std::move(action), what, timeoutMs);
 }
 
@@ -105,9 +107,7 @@ void AnswerMessages(std::vector<ExpectedMessage> messages) {
       "message \"" + first.text + "\"");
 }
 
-void AnswerMessage(const std::string& text, QMessageBox::StandardButton button) {
-  AnswerMessages({{text, button}});
-}
+void AnswerMessage(const std::string& text, QMessageBox::StandardButton button) { AnswerMessages({{text, button}}); }
 
 UnansweredWindowWatchdog::UnansweredWindowWatchdog() : m_timer(new QTimer) {
   m_timer->setInterval(100);
@@ -122,8 +122,10 @@ UnansweredWindowWatchdog::UnansweredWindowWatchdog() : m_timer(new QTimer) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ADD_FAILURE() << "nobody answered " << modal->metaObject()->className() << " "
                   << (box ? box->text().toStdString() : modal->windowTitle().toStdString());
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-    else modal->close();
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
   });
   m_timer->start();
 }

@@ -19,8 +19,8 @@ namespace tamrel::guitest {
 
 // Runs `action` once, on the first visible top-level widget that `match` accepts; polls every
 // few milliseconds while the event loop runs. Returns at once; the action runs later.
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action,
-               const std::string& what, int timeoutMs = 20000);
+void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action, const std::string& what,
+               int timeoutMs = 20000);
 
 template <class T>
 void WhenShown(std::function<void(T&)> action, const std::string& what, int timeoutMs = 20000) {
