@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modular exponentiation against GMP's mpz_powm: a 160-bit exponent (session key recovery,
 // signature checks) and 2 to a full-size cofactor (generator creation at key import).
 #include <benchmark/benchmark.h>

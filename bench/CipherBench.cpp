@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decryption throughput of the file ciphers over 8192-byte pieces, the piece size of file
 // decryption: Blowfish, CAST-128 and the cascade in CBC, and PC1, against OpenSSL's BF-CBC,
 // CAST5-CBC, both of those in turn, and RC4.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-1 and CRC-32 throughput over 8192-byte pieces, the piece size of file decryption,
 // against OpenSSL's SHA-1 and zlib's crc32.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LZSS decoding throughput against zlib's inflate of the same plaintext, both fed and
 // drained in 8192-byte pieces.
 #include <benchmark/benchmark.h>

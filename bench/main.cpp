@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark entry: runs every benchmark, then prints each of ours beside its reference.
 //
 // Naming rule: "Work/Case/tamrel" is ours; "Work/Case/<other>" (openssl, zlib, gmp) is the

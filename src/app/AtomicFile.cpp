@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash-safe replacement of a file through a temporary file and rename.
 #include "app/AtomicFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash-safe replacement of a file: the new content goes to a temporary file in the target's
 // directory, is flushed to disk and then renamed over the target, so that at any moment the
 // target holds either its old or its complete new content. An uncommitted file is removed.

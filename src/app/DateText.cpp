@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date text used by key text blocks and the expiry warning.
 #include "app/DateText.h"
 

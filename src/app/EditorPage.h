@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the Editor page: the current file name, the save question, the flows behind
 // Clear, Open and Save with their file dialogs and messages, the status panel texts, and the
 // lines a print job puts on paper. The page widget only shows this state and the text.

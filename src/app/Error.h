@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Errors as values: a code for programs (CLI exit statuses, tests) and the message the user sees.
 #pragma once
 

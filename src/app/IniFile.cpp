@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small reader and writer of INI files in the classic form.
 #include "app/IniFile.h"
 

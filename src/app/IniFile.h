@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small reader and writer of INI files in the classic form ("[Section]", "key=value").
 // Sections and keys match without regard to case; lines it does not understand are kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interaction interface: how a flow asks and tells the user, without knowing whether a
 // window, a terminal or a test script answers. The GUI, the CLI and the tests implement it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings state and the settings file.
 #include "app/Settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's settings: their state in memory and the settings file "tamrel.ini"
 // (section "Tamrel Options") that holds them between runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text buffer: paragraph storage, the word wrap rule, the wrapped line index, and loading
 // and saving text files.
 #include "app/TextBuffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text buffer behind every multi-line text: paragraphs stored without trailing blanks and
 // tabs, read back as wrapped lines (wrap column 80, tab size 8), loaded from and saved to text
 // files. Also owns the word wrap rule as free functions, so code can wrap without a buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a text file line by line through one fixed buffer.
 #include "app/TextFile.h"
 

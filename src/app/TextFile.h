@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a text file line by line: CR ends a line, an LF directly after it belongs to the
 // line end, any other LF is an ordinary character, 0x1A ends the text. Also owns FileResult,
 // the outcome of a text file operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option parsing with CLI11: the global options, the commands and their options.
 #include "cli/CliApp.h"
 

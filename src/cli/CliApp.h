@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: commands, options and their help, dispatch to the commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a container for a command, from a path or from standard input.
 #include "cli/ContainerSession.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One command's open container: the settings, the terminal interaction and the Decrypt page
 // logic, opening a path or standard input ("-") and cleaning up what it spooled.
 #pragma once

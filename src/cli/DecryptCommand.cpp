@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decrypt and test commands over the Decrypt page's DecryptSelected.
 #include "cli/DecryptCommand.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's exit statuses, documented in the README and the man page.
 #pragma once
 

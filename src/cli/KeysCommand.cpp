@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys commands over the Keys page logic, with its messages.
 #include "cli/KeysCommand.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `keys list|create|import|export|delete RING ...`: the Keys page's flows on a key ring file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list command: labels and file lines, or the same facts as JSON.
 #include "cli/ListCommand.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `list CONTAINER`: what the Decrypt page shows after Open, as text or JSON.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading passwords from files, descriptors, the environment and the terminal.
 #include "cli/PasswordSource.h"
 

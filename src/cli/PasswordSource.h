@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where passwords come from: a file, an open file descriptor, an environment variable, or a
 // prompt on the terminal with echo off. Never from a command-line argument.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's answers to the flows: messages, questions, passwords, keys and progress.
 #include "cli/TerminalInteraction.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interaction interface and the container dialogs on a terminal: messages printed with
 // "\r" as a line break (errors and warnings to standard error), questions answered from the
 // options or asked only on a terminal, passwords and keys from the options, progress bars on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The verify command over the core's VerifyCommand.
 #include "cli/VerifyCommand.h"
 

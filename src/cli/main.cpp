@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli's entry point.
 #include <cstdio>
 #include <exception>

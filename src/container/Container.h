@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open container: where it came from, its reader, header, entries, signature block,
 // file table, and its cipher once the session key is known.
 #pragma once

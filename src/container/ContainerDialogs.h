@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the container flows need of the window layer beyond the common interaction
 // interface: the password dialog, the decrypt key dialog and the destination directory dialog.
 #pragma once

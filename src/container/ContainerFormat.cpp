@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records of a TMR container and the file list's display line.
 #include "container/ContainerFormat.h"
 

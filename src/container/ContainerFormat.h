@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records of a TMR container as plain values: format codes, the two header forms,
 // recipient and trustee entries, the signature block and local headers; parsing them from
 // bytes already read, and the file list's display line.

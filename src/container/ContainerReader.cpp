@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContainerReader: armor line reading from files and text buffers, part switching, sections
 // and positions over the binary and armored forms of a TMR container.
 #include "container/ContainerReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContainerReader: delivers a TMR container's logical byte stream from a binary file, from an
 // armored file (whole or split into NAME.P01 ... NAME.P99) or from the armored wrapped lines
 // of a text buffer, with the positions the listing and decryption flows record and return to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the decrypt key dialog (TPW3Form): the user's key ring and public key, the
 // password, the recipient and trustee entry lists of the open container, which Decrypt button
 // is the default, and the checks its two Decrypt buttons make before the dialog closes with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the Decrypt page: the open container, its file list, the labels and the
 // buttons' enabled states, and the flows behind Open, Close, Select All and Decrypt. The
 // page widget only draws this state and forwards its events.

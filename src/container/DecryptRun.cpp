@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decrypting the selected files of the open container to disk files, the editor or the
 // clipboard: reading and deciphering the data in pieces, LZSS, CRC-32, the signature digest,
 // the progress window and the final messages.

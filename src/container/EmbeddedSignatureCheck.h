@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hook through which a decryption run has the signature of a signed container checked
 // by signature verification, which lives in another part of the program.
 #pragma once

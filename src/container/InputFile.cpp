@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffered read-only file: positioned reads into one fixed buffer.
 #include "container/InputFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A read-only file read through one fixed 64 KiB buffer: sequential reads, seeks, and a
 // look-ahead window for line scanning, with one system call per buffer fill whatever the
 // size of the pieces asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decrypted files written crash-safely into the destination directory.
 #include "container/OutputFile.h"
 

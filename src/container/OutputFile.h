@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A decrypted file on its way to the destination directory: written to a temporary file
 // there and renamed over the target only once it is complete, so that an existing file is
 // never lost to a cancelled or failed run and no partial file is left behind.

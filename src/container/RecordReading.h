@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading whole records of the open container's stream, for the listing and the decryption.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cipher of an open container.
 #include "container/SessionCipher.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cipher of an open container, keyed once from the session key: checks the header's
 // check value and decrypts local headers and file data, each IV starting a new run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session key recovery: the private-key and public-key procedures and the check value test.
 #include "container/SessionKeyRecovery.h"
 

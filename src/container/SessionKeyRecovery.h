@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session key recovery of an open container: the private-key form from the container's
 // password, the public-key form from a recipient's password or from enough trustees'
 // passwords; the key is proved by the header's check value before the container's cipher

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CBC chaining of Blowfish, CAST-128 and their cascade over buffers, in place, with the
 // chaining value kept in `CipherIV`.
 #include "crypto/BfCast.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CBC state of one run of the block ciphers: the keys, a Blowfish and a CAST-128 key
 // schedule, the chaining value `CipherIV`, and the CBC operations of Blowfish, CAST-128 and
 // their cascade over buffers, in place.

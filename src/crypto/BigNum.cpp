@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Word-level arithmetic on BigNum: doubling, schoolbook product and square, and the
 // remainder by normalised long division.
 #include "crypto/BigNum.h"

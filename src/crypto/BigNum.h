@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BigNum, the fixed-size unsigned integer of the public-key arithmetic, and its word-level
 // operations: doubling, product, square and remainder. Lengths are counts of 32-bit words.
 #pragma once

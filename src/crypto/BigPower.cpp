@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Left-to-right square-and-multiply exponentiation of BigNum values, one meter step and one
 // cancel test per exponent bit. Odd moduli (every prime) run on Montgomery arithmetic in
 // 64-bit limbs; even moduli fall back to products reduced by long division. Both give the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modular exponentiation of BigNum values (BigModPower, BigPow2Mod) with the meter and cancel
 // protocol of the big-number progress window.
 #pragma once

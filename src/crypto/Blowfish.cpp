@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish key schedule: the standard pi tables, the generated tables, and the expansion of a
 // 160-bit key into the P-array and S-boxes.
 #include "crypto/Blowfish.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish key schedule and block functions: the P-array and S-boxes of one key, built from
 // the standard pi tables or the generated tables, with the 160-bit key read as little-endian words.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load and store helpers for 16- and 32-bit words in either byte order.
 // Every byte-order conversion in the project goes through these.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAST-128: the eight S-boxes, the key schedule for a 128-bit key and the 16-round block
 // functions.
 #include "crypto/Cast.h"

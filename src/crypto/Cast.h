@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAST-128 key schedule and block functions for a 128-bit key (16 rounds): the masking and
 // rotation subkeys of one key.
 #pragma once

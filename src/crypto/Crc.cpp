@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-32 register updates, sixteen bytes per step.
 #include "crypto/Crc.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CRC-32 checksum of IEEE 802.3 (reflected polynomial 0xEDB88320): its lookup table,
 // the running register and the full checksum of one buffer.
 #pragma once

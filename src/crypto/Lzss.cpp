@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LZSS decompression with a zero-filled 4096-byte ring buffer.
 #include "crypto/Lzss.h"
 

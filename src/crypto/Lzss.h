@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LZSS decompression: 4096-byte ring buffer that starts zero-filled, 18-byte maximum match,
 // two-byte references. The decoder does no I/O of its own: it pulls compressed bytes and
 // pushes decompressed bytes through the caller's buffers and callbacks.

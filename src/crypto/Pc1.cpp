@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PC1 stream cipher: the RC4 key schedule over a 10-byte key and its keystream.
 #include "crypto/Pc1.h"
 

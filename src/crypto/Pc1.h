@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PC1 stream cipher: RC4 with a 10-byte key. Holds the key, the permutation and the generator
 // indices of one keystream; encryption and decryption are the same XOR.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prime and generator reconstruction: the SHA-1 chain that expands q into the cofactor X,
 // the counter, p = X q + 1 and g = 2^X mod p.
 #include "crypto/Prime.h"

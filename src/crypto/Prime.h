@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prime: the state of one rebuild of a key's prime p = X q + 1 and generator g = 2^X mod p
 // from the subgroup order q and the key's counter.
 #pragma once

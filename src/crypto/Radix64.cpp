@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Radix-64 encoding and decoding: single characters, groups, and whole texts.
 #include "crypto/Radix64.h"
 

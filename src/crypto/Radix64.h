@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Radix-64 text encoding of binary data (XXencode alphabet, no padding characters), used by
 // the container armor, key text blocks and signature data lines.
 #pragma once

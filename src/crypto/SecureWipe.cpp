@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiping of secrets that the optimiser may not remove.
 #include "crypto/SecureWipe.h"
 

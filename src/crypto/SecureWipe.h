@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiping of secrets (passwords, keys, shares, key schedules) that the optimiser may not remove.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SHA-1 digest context: block buffering, the compression function and the final padding.
 #include "crypto/Sha.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SHA-1 digest context (FIPS 180-1): one digest in progress per object, with a result
 // laid out so that it reads directly as a little-endian 160-bit number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trustee share combination: Lagrange interpolation at 0 in GF(257), byte by byte.
 #include "crypto/Trustee.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trustee: the share table of one trustee decryption and CombineShares, which rebuilds the
 // 20-byte session secret from k Shamir shares over GF(257) by Lagrange interpolation at 0.
 #pragma once

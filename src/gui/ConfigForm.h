@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog (ConfigForm): draws a keys::Configuration (the two start-up
 // options and the default public key) and forwards its buttons to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decrypt key dialog's window.
 #include "gui/DecryptKeyForm.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decrypt key dialog (PW3Form): draws a container::DecryptKeyDialog (the user's key ring
 // and key, the password, the recipient and trustee entries) and forwards every event to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Decrypt" page's widgets over the Decrypt page's state and flows.
 #include "gui/DecryptPageWidget.h"
 

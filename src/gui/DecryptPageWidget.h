@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Decrypt" page: draws the Decrypt page's state (file list, labels, buttons) and forwards
 // its buttons and list clicks to the page's flows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The destination directory dialog's window.
 #include "gui/DestDirForm.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The destination directory dialog (DestDirForm): a directory list whose open directory is
 // always the process's current directory, a list of mounted volumes, OK and Cancel.
 #pragma once

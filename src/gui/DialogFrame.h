@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame the program's dialogs and progress windows share: a title bar without system
 // buttons, centred on the screen each time it is shown, bold text where a window asks for it.
 #pragma once

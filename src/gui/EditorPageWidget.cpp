@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Editor" page: its tool bar, status bar and context menu, the view kept in step with the
 // text buffer, the editor's keys and mouse buttons, dropped files and printing.
 #include "gui/EditorPageWidget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Editor" page: tool bar, the visible editor `Editor1`, status bar and context menu. It
 // keeps the Qt editor in step with the text buffer (the truth every flow reads and writes),
 // forwards Clear, Open and Save to the page's flows, and prints the text.

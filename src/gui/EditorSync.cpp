@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaying the view's edits on the text buffer.
 #include "gui/EditorSync.h"
 

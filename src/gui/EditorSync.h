@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the visible editor and the text buffer behind it in step. The view holds every
 // paragraph as one block (an empty buffer as one empty block); each edit in the view replaces
 // exactly the paragraphs it touched, so the buffer is always what the user sees, trimmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each request of the interaction interface shown in its window.
 #include "gui/GuiInteraction.h"
 

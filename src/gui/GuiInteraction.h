@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer's side of the interaction interface: message boxes, file dialogs, the
 // clipboard, the two progress windows and the program's dialogs, each request shown in its
 // Qt window. The flows of the core ask through this object and never see a widget.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Keys" page's widgets over the key ring page's state and flows.
 #include "gui/KeysPageWidget.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Keys" page: draws the key ring page's state (label, key list, buttons) and forwards its
 // buttons and list clicks to the page's flows; its Verify button runs the Verify command.
 #pragma once

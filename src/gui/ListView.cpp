@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pages' shared list and button helpers.
 #include "gui/ListView.h"
 

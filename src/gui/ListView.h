@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Decrypt and Keys pages share: their buttons, and a multi-select list drawn from a
 // page's lines and selection flags and read back when the user changes the selection.
 #pragma once

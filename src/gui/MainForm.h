@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window "Tamrel 3 Decryption Module 1.01": owns the settings, the editor's text, the
 // logic of the three pages and every dialog and progress window, and runs start-up (settings,
 // launch state, the container named on the command line) and the orderly end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password dialog of a private-key container (PW2Form): collects one password and hands
 // it back as a secret; what the password is worth is decided by session key recovery.
 #pragma once

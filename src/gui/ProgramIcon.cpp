@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page with text lines and a padlock, drawn in the sizes window systems ask for.
 #include "gui/ProgramIcon.h"
 

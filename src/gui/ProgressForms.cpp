@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two progress windows and their adapters.
 #include "gui/ProgressForms.h"
 

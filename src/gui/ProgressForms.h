@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two progress windows and the cancel flags they carry: gauge (Tgauge, two meters, for
 // work through bytes; its abort flag) and DHForm (TDHForm, one meter, for modular
 // exponentiations; its CancelRequested), and the adapters through which the flows use them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The public key selection dialog's window.
 #include "gui/PubKeySelectForm.h"
 

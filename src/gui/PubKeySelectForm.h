@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The public key selection dialog (PubKeySelect): draws a keys::PubKeySelect (the key ring
 // listed, its keys, the preselected one) and forwards the Key Ring and OK buttons to it.
 #pragma once

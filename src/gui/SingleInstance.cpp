@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local socket behind the single running copy.
 #include "gui/SingleInstance.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per user and settings file: the first start listens on a local socket,
 // a later start asks it to come to the front and ends.
 #pragma once

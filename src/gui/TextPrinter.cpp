@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing lines of 8-bit text through QPainter.
 #include "gui/TextPrinter.h"
 

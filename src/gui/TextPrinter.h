@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer as a text device: lines in a fixed font, one after the other, a new page when
 // the page is full.
 #pragma once

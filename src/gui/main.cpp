@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt: the desktop program. One running copy; a later start brings it to the front.
 #include <QApplication>
 

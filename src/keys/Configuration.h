@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the configuration dialog (TConfigForm): the two start-up options and the
 // default public key, shown from the settings when the dialog opens and written back when it
 // closes. The window only draws this state and forwards its events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Public key text blocks: export and import.
 #include "keys/KeyBlocks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Public key text blocks: export of key records as text and import of every block found in
 // a text into a key ring, with P and G rebuilt and the record's CRC checked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set-up of the key ring file dialogs.
 #include "keys/KeyRingDialogs.h"
 

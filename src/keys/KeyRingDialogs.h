@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the key flows need of the window layer beyond the common interaction interface:
 // the key selection dialog and the key ring file dialogs' set-up.
 #pragma once

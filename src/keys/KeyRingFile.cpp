@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key ring file operations: create, read, read one record, insert, delete.
 #include "keys/KeyRingFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key ring file: "TMRKR30" followed by 676-byte records in name sort key order, and the
 // five operations on it. Every change writes the complete new key ring to a temporary file
 // beside it and renames it over the old one, so that a failure at any moment leaves either the

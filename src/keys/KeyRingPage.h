@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the Keys page: the current key ring, its list of keys, the label and the
 // buttons' enabled states, and the flows behind Open, New, Default, Close, Delete, Import
 // and Export. The page widget only draws this state and forwards its events.

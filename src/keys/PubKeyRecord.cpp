@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The public key record: field layout, key ID string, display line, expiration, name sort key.
 #include "keys/PubKeyRecord.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The public key record TPubKeyRecord (the same 676 bytes on disk and in memory), the names
 // a key is shown by (key ID string, display line), its expiration and the name sort key that
 // orders a key ring.

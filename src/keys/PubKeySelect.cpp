@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the public key selection dialog.
 #include "keys/PubKeySelect.h"
 

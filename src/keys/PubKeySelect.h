@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the public key selection dialog: lists one key ring, lets the user switch to
 // another, preselects a key and hands back the key ring, the key ID string and the position
 // of the picked key. The window only draws this state and forwards its events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the signed document of a detached signature.
 #include "sign/DocumentFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signed document of a detached signature: a read-only file whose size is taken when it
 // is opened and whose bytes are read straight into the caller's hashing buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the signer's key of a signed container and checking its signature.
 #include "sign/EmbeddedSignatureVerifier.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signature verification of a signed TMR container: choosing the signer's key in the key
 // selection dialog before the decryption run (SelectSignerKey), and checking the container's
 // r and s against the digest of all plaintext after it (VerifyEmbeddedSignature).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking a signature value pair (r, s) against a digest with a public key: the two modular
 // exponentiations under the big-number progress window, and the test that a key record is
 // fit for that arithmetic at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a signature among wrapped lines and decoding its block.
 #include "sign/SignatureText.h"
 

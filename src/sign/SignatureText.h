@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text forms of a signature: recognising the message header, the signature header and the
 // end line among a text buffer's wrapped lines, finding a clear-signed message or a detached
 // signature, reading the three lines of its block and decoding the data line into r and s.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the signed text of a clear-signed message in pieces.
 #include "sign/SignedTextReader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes a clear-signed message covers: each wrapped line of its signed text followed by
 // CR LF, delivered in pieces of any size straight from the text buffer, never built whole.
 #pragma once

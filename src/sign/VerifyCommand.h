@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Verify command of the Keys page: reads a clear-signed message or a detached signature
 // from a disk file, the editor or the clipboard, finds and decodes it, hashes the signed
 // bytes under the byte-wise progress window, checks r and s with the selected key and shows

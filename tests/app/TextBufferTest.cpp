@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text buffer: the word wrap rule (against a naive reading of the rule), trimming, the
 // wrapped line index, whole-text access, and loading and saving files.
 #include "app/TextBuffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text file line reading: line ends, 0x1A, the length limit, pieces and read failures.
 #include "app/TextFile.h"
 

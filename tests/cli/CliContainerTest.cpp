@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli end to end on password containers made by the forge: list (text and JSON),
 // test, decrypt to a directory and to standard output, every password source, overwrite
 // modes, standard input, and the exit statuses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C during a large decryption acts as Cancel: exit 130, no partial file, and the existing
 // file that was being replaced stays as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli keys commands end to end on key rings made by the forge: list (text and JSON,
 // expired keys marked), create, export to a file and standard output, import from a file and
 // standard input, delete, with the Keys page's messages.

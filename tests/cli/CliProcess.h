@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built t3decrypt-cli as a child process for end-to-end tests: arguments, standard
 // input, extra environment, a password on a descriptor; captures both outputs and the status.
 #pragma once

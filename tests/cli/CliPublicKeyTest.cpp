@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli end to end on public-key containers: recipient decryption with the key chosen
 // by option, by the key ring or by the settings, trustee decryption with one password per
 // trustee, and the key checks' exit statuses.

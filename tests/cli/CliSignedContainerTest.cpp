@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli on signed containers: the embedded signature verified after decrypting all
 // files with the key of --verify-with, skipped with --no-verify, and its failures' statuses.
 #include <gtest/gtest.h>

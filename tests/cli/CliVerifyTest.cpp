@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli verify end to end on signatures made by the forge's signer: clear-signed and
 // detached, from a file and standard input, with a matching key, another key, and tampering.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test-only container writer read back by hand, following the container format rather
 // than the product's reader: keys and check values per format code, recipient entries opened
 // with GMP, trustee shares combined, files decrypted with the primitives and decompressed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContainerReader: armor search, line reading rules, sections, split parts, positions, the
 // binary form, failures, constant memory on a large armor file and hostile input.
 #include "container/ContainerReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Decrypt page's flows end to end on forged containers: opening every format code in
 // every form, listing, recovering the session key and decrypting to disk, editor and
 // clipboard, with the exact messages a user sees.

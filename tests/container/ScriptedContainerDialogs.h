@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted answers for the container dialogs: passwords from a queue, the decrypt key dialog
 // driven by scripted steps, and the destination directory dialog.
 #pragma once

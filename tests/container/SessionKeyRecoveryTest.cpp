@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session key recovery driven by a scripted user: containers are built in memory from forged
 // keys (entries masked with GMP, trustee shares over GF(257), check values from the forge's
 // cipher), so only the recovery itself is under test.

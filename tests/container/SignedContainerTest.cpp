@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signed containers end to end: the question, the signer's key chosen in the selection
 // dialog, the key ID match, and the verdict over all plaintext after the count message, or
 // the message that verification was not performed.

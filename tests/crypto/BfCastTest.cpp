@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CBC over Blowfish (both table variants), CAST-128 and the cascade: one suite run in every
 // mode, checked against OpenSSL's CBC (with the byte-order mapping of key, IV and data words)
 // and for chaining across calls, buffer tails and short lengths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BigDouble, BigMul, BigSquare and BigMod against GMP on random and carry-heavy operands.
 #include <gmp.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BigModPower and BigPow2Mod: results against GMP's mpz_powm, the quirks of exponents 0
 // and 1, the meter sequence, cancel and the refusal of a modulus without a top word.
 #include <gmp.h>

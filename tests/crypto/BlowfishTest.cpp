@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish block functions and key schedule: published vectors through the little-endian key
 // words, OpenSSL as the oracle for the standard tables, and OpenSSL's block function over the
 // linear congruential tables for the generated variant.

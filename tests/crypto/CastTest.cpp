@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAST-128 block functions and key schedule: the RFC 2144 vectors including the maintenance
 // test, and OpenSSL CAST5 as the oracle on random keys and blocks.
 #include <gtest/gtest.h>

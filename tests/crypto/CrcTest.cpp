@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-32: the lookup table, published check values, and the register against zlib's crc32 on
 // random data fed in random pieces.
 #include <gtest/gtest.h>

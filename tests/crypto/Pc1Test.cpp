@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PC1: RFC 6229 keystream vectors for 10-byte keys, and OpenSSL RC4 as the oracle for random
 // keys, the all-zero key, split calls, mixed single-byte draws and re-keying.
 #include <gtest/gtest.h>

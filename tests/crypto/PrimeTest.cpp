@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prime and generator reconstruction: the cofactor against a digest chain built here on
 // OpenSSL's SHA-1, p = X q + 1 against GMP, and a generator of order q for a real prime.
 #include <gmp.h>

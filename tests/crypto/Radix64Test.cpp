@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Radix-64: the reading rule for every character code, groups, whole texts and lines, with
 // OpenSSL's standard base64 (translated to this alphabet) as the oracle on random data.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-1: published vectors, the reversed digest layout, padding boundaries and piecewise
 // feeding, with OpenSSL as the oracle on random messages.
 #include <gtest/gtest.h>

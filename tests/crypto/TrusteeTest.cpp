@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CombineShares: the inverses it uses, the worked two-share example, and random Shamir
 // sharings over GF(257) made here, from which every k-subset must give the secret back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The armor text of a container: sections in radix-64 lines, Begin and End lines, split parts.
 #include "forge/ArmorWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ArmorWriter: cuts the logical stream of a container into its ASCII armor: the lines before
 // "Begin TMRX", radix-64 lines of 48 bytes with every section on a fresh line, "End TMR", and
 // the split into parts before chosen armor lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TMR container writer: streams the sections of a planned container through one sink
 // (binary bytes or armor lines, in memory or on disk), encrypting as it goes.
 #include "forge/ContainerForge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContainerForge: the test-only TMR container writer. Makes containers of every format code,
 // header form and option in the binary form or the ASCII armor (whole or in split parts), in
 // memory or streamed to disk, with the damage tests need, and reports where each file's local

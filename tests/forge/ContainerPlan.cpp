@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Planning a container: session key, header and entries, local headers and the layout of
 // the sections in both forms.
 #include "forge/ContainerPlan.h"

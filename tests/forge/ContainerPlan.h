@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContainerPlan: every byte of a container decided before any is written: the session key
 // and cipher, the header with its recipient and trustee entries, the signature block, each
 // file's sizes, CRC-32, IVs and plaintext local header, and where each record lands.

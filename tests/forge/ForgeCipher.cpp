@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cipher keys, check value and encryption runs of a forged container.
 #include "forge/ForgeCipher.h"
 

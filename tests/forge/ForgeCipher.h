@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ForgeCipher: the encrypting side of a container's cipher: the key bytes each format code
 // takes from the session key, the check value, and encryption runs under an IV.
 #pragma once

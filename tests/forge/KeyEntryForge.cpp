@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recipient and trustee entries with GMP; trustee shares over GF(257).
 #include "forge/KeyEntryForge.h"
 

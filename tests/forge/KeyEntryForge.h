@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeyEntryForge: the public-key form's secrets: a recipient or trustee entry hiding bytes under
 // a public key (with GMP, independent of the product's arithmetic), and the Shamir sharing
 // of the session key among trustees over GF(257).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-only public keys: real keys made with GMP's primality test (the product never makes
 // keys), cheap synthetic records for file tests, and key ring files written as given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real LZSS compressor, the inverse of the decoder.
 //
 // The decoder's ring starts with 4096 zero bytes and writes output byte j at ring index

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real LZSS compressor for tests and benchmarks: the exact inverse of the decoder,
 // including references into the zero-filled ring buffer before the first byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The streaming LZSS compressor: LzssEncode's greedy search over a sliding window.
 //
 // A position is only encoded once the 18 bytes of its longest match and the 2 bytes that

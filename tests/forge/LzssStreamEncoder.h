@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LzssStreamEncoder: the test-only LZSS compressor fed in pieces, for inputs too large to hold
 // in memory. Same greedy matching as LzssEncode, so any split of the input gives exactly the
 // bytes LzssEncode gives for the whole input with the same maxChain.

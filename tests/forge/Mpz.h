@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GMP helpers for the test-only writers: an mpz_t that clears itself, and conversions from
 // and to the little-endian byte and word forms the program stores numbers in.
 #pragma once

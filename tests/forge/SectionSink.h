@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SectionSink: where the container writer puts the logical stream, section by section, so
 // that the binary form and the armor share one writer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-only signing with GMP.
 #include "forge/Signer.h"
 

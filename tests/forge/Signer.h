@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-only signer: the value pair r, s for a digest with a forged key's private exponent
 // (GMP arithmetic, independent of the product's), data lines, signature blocks, clear-signed
 // texts and detached signatures. The product itself never signs.

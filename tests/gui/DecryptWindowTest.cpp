@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Decrypt page end to end in the real windows: a container named on the command line,
 // the password, decrypt key and destination dialogs, the targets, both progress windows'
 // Cancel buttons.

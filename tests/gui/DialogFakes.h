@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the dialog tests share: a fake of the flows' side of the dialogs (messages and file
 // dialogs) and small helpers for key rings and widget texts.
 #pragma once

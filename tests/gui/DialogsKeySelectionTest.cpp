@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key selection dialog and the configuration dialog that uses it, driven for real: they
 // show their logic's state, hand their buttons to it and hand back what the caller reads.
 #include <QCheckBox>

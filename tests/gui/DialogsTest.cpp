@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password, decrypt key and destination dialogs and the progress windows driven for real:
 // each shows its logic's state, hands its events to the logic and closes the way its buttons say.
 #include <QCheckBox>

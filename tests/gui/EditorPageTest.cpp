@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Editor page's wiring: edits in the view reach the text buffer paragraph by paragraph,
 // the status panels and buttons follow the editor, the context menu opens where it should,
 // printing produces pages, and a dropped file or the Open button load into the view.

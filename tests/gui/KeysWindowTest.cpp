@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Keys page end to end in the real windows: Open, New, Default, Export to the editor,
 // Import from it, Delete, and Verify with the editor as the signature source.
 #include <QApplication>

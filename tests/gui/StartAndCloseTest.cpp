@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start and end in the real windows: the main window as it first shows, the
 // configuration dialog and the settings written on close, the save question on close, the
 // minimised start and a second start handing over to the running copy.

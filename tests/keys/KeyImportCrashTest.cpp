@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process killed in the middle of importing key blocks leaves a key ring that reads, holds
 // whole records only, and holds the keys imported so far exactly once each.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process killed while it changes a key ring leaves the key ring as it was before or after
 // the change in progress: whole records, sorted, nothing duplicated or cut.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key ring files: reading hostile files, reading one record, sorted insertion, deletion,
 // creation and the refusal of a key ring changed behind the caller's back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The public key record's layout, names, expiration and sort key; the forged keys later tests
 // rely on.
 #include "keys/PubKeyRecord.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the signer's key of a signed container in the key selection dialog and the verdict
 // on the container's r and s.
 #include "sign/EmbeddedSignatureVerifier.h"

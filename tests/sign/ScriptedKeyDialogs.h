@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted answers for the key selection dialog: each showing runs FormShow, then the next
 // scripted step (which picks an entry, switches key rings, ...), then OK. What the dialog was
 // given on each showing is recorded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real keys for the signature tests, made once per test program: one signer per size class
 // and a second 512-bit key that signs nothing the tests verify with.
 #pragma once

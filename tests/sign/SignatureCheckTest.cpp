@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic of a signature check against GMP and against pairs made by the test signer:
 // valid pairs for every key size, single-bit changes, the meter and Cancel in either
 // exponentiation, and damaged key records refused before any arithmetic.

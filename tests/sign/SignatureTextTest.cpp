@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a signature among a text buffer's wrapped lines, reading its block, decoding the
 // data line, and the byte stream of the signed text read in pieces.
 #include "sign/SignatureText.h"

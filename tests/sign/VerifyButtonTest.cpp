@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Keys page's part of the Verify button: reading the one selected key's record, which the
 // window then hands to the Verify command.
 #include <gtest/gtest.h>

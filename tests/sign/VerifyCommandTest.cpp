@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Verify command end to end with a scripted user: the three sources, clear-signed
 // messages and detached signatures made by the test signer, every message of the failure
 // table, the bytes that are hashed, the progress windows and Cancel.

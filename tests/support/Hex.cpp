@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hex text <-> bytes for tests and vector files.
 #include "Hex.h"
 

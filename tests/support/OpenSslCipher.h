@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One call into OpenSSL's ciphers, the reference the cipher tests compare against.
 #pragma once
 

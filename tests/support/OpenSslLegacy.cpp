@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads OpenSSL's legacy provider beside the default one.
 #include "OpenSslLegacy.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted stand-in for the user: answers the flows' requests from a queue of expected
 // requests and records every request. An unexpected request, a request that does not match
 // the next expectation, or an expectation left unused fails the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader for published test vectors kept as data under tests/data/vectors.
 //
 // Format: "# ..." lines are comments ("# source: ..." names where a group comes from);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the README's demo files into a directory, reproducibly: a password container, a
 // signed public-key container, the demo key ring and a clear-signed message.
 //   make_cli_examples DIR

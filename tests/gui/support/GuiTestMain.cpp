@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI tests' entry: one QApplication for all tests, on the offscreen platform unless the
 // caller chose another.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watchers behind ModalDriver.h.
 #include "support/ModalDriver.h"
 

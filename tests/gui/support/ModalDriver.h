@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives windows that block the test inside their own event loop (modal dialogs, message
 // boxes, progress windows): a watcher runs from the event loop, waits for a visible top-level
 // window of the wanted type and acts on it. A window that never comes fails the test, and

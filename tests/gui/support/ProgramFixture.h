@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture that starts the real main window with its own settings file in a fresh directory,
 // and small helpers to press its buttons and answer its dialogs.
 #pragma once
