@@ -7,10 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace tamrel::app {
 
 namespace {
@@ -29,23 +25,16 @@ TextFile::~TextFile() { Close(); }
 
 FileResult TextFile::Open(const std::filesystem::path& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileResult::FromErrno(FileError::Open, errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    // Linux opens a directory read-only without complaint; its reads would fail later,
-    // after the caller has already given up its old text.
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return FileResult::FromErrno(FileError::Open, error);
-  }
-  m_fd = fd;
-  m_source = [fd](std::span<char> into) -> std::optional<std::size_t> {
-    for (;;) {
-      const ssize_t got = ::read(fd, into.data(), into.size());
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) return std::nullopt;
+  // A directory is refused here, before the caller gives up its old text.
+  if (app::Status opened = m_file.Open(path); !opened)
+    return FileResult::FromErrno(FileError::Open, opened.error().systemError);
+  m_source = [this](std::span<char> into) -> std::optional<std::size_t> {
+    const std::size_t got = m_file.Read(reinterpret_cast<std::uint8_t*>(into.data()), into.size());
+    if (got == 0 && m_file.ReadError() != 0) {
+      errno = m_file.ReadError();
+      return std::nullopt;
     }
+    return got;
   };
   m_pos = m_end = 0;
   m_ended = false;
@@ -55,9 +44,8 @@ FileResult TextFile::Open(const std::filesystem::path& path) {
 }
 
 void TextFile::Close() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
+  if (m_file.IsOpen()) {
+    m_file.Close();
     m_source = nullptr;
   }
   m_pos = m_end = 0;

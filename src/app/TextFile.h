@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "app/ReadOnlyFile.h"
+
 namespace tamrel::app {
 
 enum class FileError {
@@ -66,7 +68,7 @@ class TextFile {
   bool Refill();
 
   ByteSource m_source;
-  int m_fd = -1;
+  ReadOnlyFile m_file;
   std::array<char, kBufferSize> m_buffer{};
   std::size_t m_pos = 0;
   std::size_t m_end = 0;

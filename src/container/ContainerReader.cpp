@@ -22,7 +22,6 @@ constexpr std::string_view kBeginPart = "Begin TMR";
 constexpr std::string_view kEndPart = "End TMR";
 constexpr std::string_view kSplitSuffix = ".p01";
 constexpr int kLastPart = 99;
-constexpr const char* kUnexpectedEnd = "Unexpected end of file reached.";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -40,6 +39,8 @@ void ContainerReader::ResetState() {
   m_source = Source::None;
   m_text = nullptr;
   m_firstPart.clear();
+  m_descriptor = false;
+  m_displayName.clear();
   m_failure.reset();
   m_form = ReaderForm::Binary;
   m_split = false;
@@ -54,9 +55,21 @@ app::Status ContainerReader::OpenFile(const std::filesystem::path& path, bool sp
   ResetState();
   m_source = Source::File;
   m_firstPart = path;
+  m_displayName = path.filename().string();
   m_split = split;
-  if (const int error = m_file.Open(path); error != 0) {
-    return app::Error::Make(app::ErrorCode::Io, "Error opening " + path.filename().string(), error);
+  if (app::Status opened = m_file.Open(path); !opened) {
+    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, opened.error().systemError);
+  }
+  return app::Ok();
+}
+
+app::Status ContainerReader::OpenDescriptor(int fd, const std::string& displayName, bool keepForRereading) {
+  ResetState();
+  m_source = Source::File;
+  m_descriptor = true;
+  m_displayName = displayName;
+  if (app::Status attached = m_file.Attach(fd, keepForRereading); !attached) {
+    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, attached.error().systemError);
   }
   return app::Ok();
 }
@@ -67,14 +80,16 @@ void ContainerReader::UseText(const app::TextBuffer& text) {
   m_text = &text;
 }
 
-void ContainerReader::Close() { m_file.Close(); }
+void ContainerReader::Close() {
+  if (!m_descriptor) m_file.Close();
+}
 
 app::Result<std::size_t> ContainerReader::ReadHead(std::uint8_t* out, std::size_t n) {
   if (m_source != Source::File) return std::size_t{0};
   m_file.Seek(0);
   const std::size_t got = m_file.Read(out, n);
   if (const int error = m_file.ReadError(); error != 0) {
-    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_firstPart.filename().string(), error);
+    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, error);
   }
   return got;
 }
@@ -151,7 +166,7 @@ void ContainerReader::SetPosition(const ReaderPosition& p) {
   if (m_source != Source::File) return;
   // Only split armor ever leaves part 1.
   const int part = m_split ? p.part : 1;
-  if ((!m_file.IsOpen() || part != m_part) && !OpenPart(part)) return;
+  if (!m_descriptor && (!m_file.IsOpen() || part != m_part) && !OpenPart(part)) return;
   m_file.Seek(p.value);
   m_lineCounter = p.line;
 }
@@ -303,8 +318,11 @@ bool ContainerReader::SwitchToNextPart() {
 bool ContainerReader::OpenPart(int part) {
   const std::filesystem::path path = part == 1 ? m_firstPart : PartPath(m_firstPart, part);
   int error = ENOENT;  // no part beyond the 99th exists
-  if (part <= kLastPart) {
-    error = m_file.Open(path);
+  if (m_descriptor) {
+    error = ENOENT;  // a descriptor has no parts and cannot be opened again
+  } else if (part <= kLastPart) {
+    const app::Status opened = m_file.Open(path);
+    error = opened ? 0 : opened.error().systemError;
   } else {
     m_file.Close();
   }
@@ -315,7 +333,7 @@ bool ContainerReader::OpenPart(int part) {
   if (m_split) {
     Fail(app::Error::Make(app::ErrorCode::Io, "Error opening split file:\r" + path.string(), error));
   } else {
-    Fail(app::Error::Make(app::ErrorCode::Io, "Error opening " + m_firstPart.filename().string(), error));
+    Fail(app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, error));
   }
   return false;
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/Error.h"
-#include "container/InputFile.h"
+#include "app/ReadOnlyFile.h"
 
 namespace tamrel::app {
 class TextBuffer;
@@ -44,6 +44,7 @@ class ContainerReader {
   static constexpr std::size_t kMaxLine = 82;
   // FindArmor looks at no more lines than this.
   static constexpr int kArmorSearchLines = 100;
+  static constexpr const char* kUnexpectedEnd = "Unexpected end of file reached.";
 
   // abortFlag: shared with the progress window's Cancel; must outlive the reader.
   explicit ContainerReader(bool& abortFlag);
@@ -54,11 +55,16 @@ class ContainerReader {
   // (IsSplitName): armor may continue in NAME.P02 ... NAME.P99. The form is binary until
   // SetBinary or FindArmor decides. Error: "Error opening " + file name without directory (Io).
   app::Status OpenFile(const std::filesystem::path& path, bool split);
+  // Reads an open descriptor (standard input) as a file that is never split and never opened
+  // again; the caller keeps it open. A stream is read once, or kept in an unlinked temporary
+  // file when keepForRereading (listing and then decrypting go back). Error: "Error opening "
+  // + displayName (Io).
+  app::Status OpenDescriptor(int fd, const std::string& displayName, bool keepForRereading);
   // Armor from the wrapped lines of `text` (cut to 82 characters); `text` must outlive the
   // reader's use of it. Forgets any earlier source.
   void UseText(const app::TextBuffer& text);
   // Closes the file; form, split flag and positions are kept, and SetPosition opens the
-  // file (or the part it names) again.
+  // file (or the part it names) again. A descriptor stays open.
   void Close();
 
   // The first up to n bytes of the file (fewer when it is shorter; 0 for a text source).
@@ -141,7 +147,9 @@ class ContainerReader {
   std::optional<app::Error> m_failure;
 
   Source m_source = Source::None;
-  InputFile m_file;
+  app::ReadOnlyFile m_file;
+  bool m_descriptor = false;  // the source is the caller's descriptor
+  std::string m_displayName;
   const app::TextBuffer* m_text = nullptr;
   std::filesystem::path m_firstPart;
 

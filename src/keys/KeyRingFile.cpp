@@ -2,10 +2,6 @@
 // The key ring file operations: create, read, read one record, insert, delete.
 #include "keys/KeyRingFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -15,6 +11,7 @@
 #include <string>
 
 #include "app/AtomicFile.h"
+#include "app/ReadOnlyFile.h"
 
 namespace tamrel::keys {
 
@@ -43,36 +40,19 @@ Error ChangedError(const std::filesystem::path& path, const std::string& what) {
   return Error::Make(ErrorCode::Io, "Error reading " + path.string() + ": " + what);
 }
 
-// A file opened for reading, closed when it goes out of scope.
+// A key ring opened for reading, closed when it goes out of scope.
 class InputFile {
  public:
   static Result<std::unique_ptr<InputFile>> Open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return OpenError(path);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      return OpenError(path);
-    }
-    return std::unique_ptr<InputFile>(new InputFile(path, fd, static_cast<std::uint64_t>(info.st_size)));
+    auto file = std::unique_ptr<InputFile>(new InputFile(path));
+    if (!file->m_file.Open(path)) return OpenError(path);
+    return file;
   }
-
-  ~InputFile() { ::close(m_fd); }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
 
   // Reads up to `length` bytes at `offset`, fewer only at the end of the file.
   Result<std::size_t> ReadAt(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pread(m_fd, data + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return ReadError(m_path, errno);
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = m_file.ReadAt(data, length, offset);
+    if (m_file.ReadError() != 0) return ReadError(m_path, m_file.ReadError());
     return done;
   }
 
@@ -95,14 +75,16 @@ class InputFile {
   }
 
   // Whole records behind the magic when the file was opened.
-  std::uint64_t RecordCount() const { return m_size < kMagicSize ? 0 : (m_size - kMagicSize) / kRecordSize; }
+  std::uint64_t RecordCount() const {
+    const std::uint64_t size = m_file.Size().value_or(0);
+    return size < kMagicSize ? 0 : (size - kMagicSize) / kRecordSize;
+  }
 
  private:
-  InputFile(std::filesystem::path path, int fd, std::uint64_t size) : m_path(std::move(path)), m_fd(fd), m_size(size) {}
+  explicit InputFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
   std::filesystem::path m_path;
-  int m_fd;
-  std::uint64_t m_size;
+  mutable app::ReadOnlyFile m_file;  // reading moves its buffer, not the key ring
 };
 
 Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path) {
