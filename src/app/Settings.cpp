@@ -70,11 +70,11 @@ SettingsState LoadOptions(const std::filesystem::path& file) {
   SettingsState state;
   state.DirStart = ReadFlag(ini, "DirStart");
   const std::string lastDir = ReadText(ini, "LastDir");
-  if (state.DirStart && !lastDir.empty()) {
-    std::error_code ec;
-    std::filesystem::current_path(lastDir, ec);  // a directory that is gone is no error
-  }
-  state.LastDir = CurrentDirectory();
+  // The program starts in LastDir by opening its dialogs there; the process's own directory
+  // stays where it was started. A directory that is gone is no error.
+  std::error_code ec;
+  state.LastDir = state.DirStart && !lastDir.empty() && std::filesystem::is_directory(lastDir, ec) ? lastDir
+                                                                                                  : CurrentDirectory();
   state.KeyDir = ReadText(ini, "KeyDir");
   if (state.KeyDir.empty()) state.KeyDir = state.LastDir;
   state.SaveOptions = ReadFlag(ini, "SaveOptions");

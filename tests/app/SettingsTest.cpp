@@ -61,7 +61,7 @@ TEST(Settings, FlagsAndGroupNumbersAreReadAsTheClassicProgramDid) {
   }
 }
 
-TEST(Settings, DirStartMovesToLastDirOnlyWhenItExists) {
+TEST(Settings, DirStartStartsInLastDirOnlyWhenItExistsWithoutMovingTheProcess) {
   TempDir dir;
   CurrentDirGuard guard;
   std::filesystem::create_directory(dir / "work");
@@ -70,7 +70,7 @@ TEST(Settings, DirStartMovesToLastDirOnlyWhenItExists) {
   WriteFileBytes(dir / "a.ini", Ini("DirStart=true\nLastDir=" + (dir / "work").string() + "\n"));
   std::filesystem::current_path(start);
   EXPECT_EQ(LoadOptions(dir / "a.ini").LastDir, (dir / "work").string());
-  EXPECT_EQ(std::filesystem::current_path(), dir / "work");
+  EXPECT_EQ(std::filesystem::current_path(), dir.path());
 
   WriteFileBytes(dir / "b.ini", Ini("DirStart=true\nLastDir=" + (dir / "gone").string() + "\n"));
   std::filesystem::current_path(start);
