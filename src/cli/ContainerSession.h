@@ -10,7 +10,7 @@
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
 #include "cli/TerminalInteraction.h"
-#include "container/DecryptPage.h"
+#include "container/DecryptFlow.h"
 
 namespace tamrel::cli {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "keys/KeyRingFile.h"
-#include "keys/KeyRingPage.h"
+#include "keys/KeyRingFlow.h"
 
 namespace tamrel::cli {
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 #include "keys/KeyRingFile.h"
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 
 namespace tamrel::cli {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "keys/KeyRingFile.h"
-#include "sign/VerifyCommand.h"
+#include "sign/VerifyFlow.h"
 
 namespace tamrel::cli {
 

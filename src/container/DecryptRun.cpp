@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "container/DecryptPage.h"
+#include "container/DecryptFlow.h"
 #include "container/OutputFile.h"
 #include "container/RecordReading.h"
 #include "container/SessionKeyRecovery.h"

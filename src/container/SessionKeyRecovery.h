@@ -12,7 +12,7 @@
 #include "app/Error.h"
 #include "app/Interaction.h"
 #include "container/ContainerFormat.h"
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 #include "crypto/SecureWipe.h"
 
 namespace tamrel::container {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "container/DecryptPage.h"
+#include "container/DecryptFlow.h"
 #include "gui/RadioGroup.h"
 
 namespace tamrel::gui {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/EditorPage.h"
+#include "app/EditorFlow.h"
 #include "app/Interaction.h"
 #include "app/Settings.h"
 #include "app/TextBuffer.h"

@@ -13,12 +13,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "gui/DecryptKeyForm.h"
-#include "gui/DestDirForm.h"
+#include "gui/DecryptKeyDialog.h"
+#include "gui/DestinationDialog.h"
 #include "gui/EditorPageWidget.h"
-#include "gui/PasswordForm.h"
-#include "gui/ProgressForms.h"
-#include "gui/PubKeySelectForm.h"
+#include "gui/PasswordDialog.h"
+#include "gui/ProgressDialogs.h"
+#include "gui/KeySelectionDialog.h"
 
 namespace tamrel::gui {
 

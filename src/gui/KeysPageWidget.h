@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "gui/RadioGroup.h"
-#include "keys/KeyRingPage.h"
-#include "sign/VerifyCommand.h"
+#include "keys/KeyRingFlow.h"
+#include "sign/VerifyFlow.h"
 
 namespace tamrel::gui {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/Settings.h"
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 #include "gui/ProgramIcon.h"
 #include "gui/SingleInstance.h"
 

@@ -3,7 +3,7 @@
 #include "sign/EmbeddedSignatureVerifier.h"
 
 #include "keys/KeyRingFile.h"
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 #include "sign/SignatureCheck.h"
 
 namespace tamrel::sign {

@@ -7,7 +7,7 @@
 #include "ScriptedContainerDialogs.h"
 #include "ScriptedInteraction.h"
 #include "TempDir.h"
-#include "container/DecryptPage.h"
+#include "container/DecryptFlow.h"
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
 

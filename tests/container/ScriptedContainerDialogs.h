@@ -11,7 +11,7 @@
 #include <string>
 
 #include "container/ContainerDialogs.h"
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 
 namespace tamrel::test {
 

@@ -13,11 +13,11 @@
 
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
-#include "gui/DecryptKeyForm.h"
+#include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
-#include "gui/DestDirForm.h"
-#include "gui/PasswordForm.h"
-#include "gui/ProgressForms.h"
+#include "gui/DestinationDialog.h"
+#include "gui/PasswordDialog.h"
+#include "gui/ProgressDialogs.h"
 #include "sign/SignTestKeys.h"
 #include "support/ProgramFixture.h"
 

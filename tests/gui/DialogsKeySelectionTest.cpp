@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "DialogFakes.h"
-#include "gui/ConfigForm.h"
-#include "gui/PubKeySelectForm.h"
-#include "keys/Configuration.h"
-#include "keys/PubKeySelect.h"
+#include "gui/ConfigurationDialog.h"
+#include "gui/KeySelectionDialog.h"
+#include "keys/ConfigurationRequest.h"
+#include "keys/KeySelectionRequest.h"
 #include "support/ModalDriver.h"
 
 namespace tamrel::gui {

@@ -16,11 +16,11 @@
 
 #include "DialogFakes.h"
 #include "TempDir.h"
-#include "container/DecryptKeyDialog.h"
-#include "gui/DecryptKeyForm.h"
-#include "gui/DestDirForm.h"
-#include "gui/PasswordForm.h"
-#include "gui/ProgressForms.h"
+#include "container/DecryptKeyRequest.h"
+#include "gui/DecryptKeyDialog.h"
+#include "gui/DestinationDialog.h"
+#include "gui/PasswordDialog.h"
+#include "gui/ProgressDialogs.h"
 #include "support/ModalDriver.h"
 
 namespace tamrel::gui {

@@ -10,9 +10,9 @@
 #include <QTabBar>
 
 #include "forge/KeyForge.h"
-#include "gui/ConfigForm.h"
+#include "gui/ConfigurationDialog.h"
 #include "gui/DecryptPageWidget.h"
-#include "gui/PubKeySelectForm.h"
+#include "gui/KeySelectionDialog.h"
 #include "gui/SingleInstance.h"
 #include "support/ProgramFixture.h"
 

@@ -9,7 +9,7 @@
 #include "TempDir.h"
 #include "forge/KeyForge.h"
 #include "keys/KeyRingFile.h"
-#include "keys/KeyRingPage.h"
+#include "keys/KeyRingFlow.h"
 
 namespace tamrel::keys {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "keys/KeyRingDialogs.h"
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 
 namespace tamrel::test {
 

@@ -9,8 +9,8 @@
 #include "SignTestKeys.h"
 #include "TempDir.h"
 #include "forge/Signer.h"
-#include "keys/KeyRingPage.h"
-#include "sign/VerifyCommand.h"
+#include "keys/KeyRingFlow.h"
+#include "sign/VerifyFlow.h"
 
 namespace tamrel::sign {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/EditorPageWidget.h"
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 #include "support/ModalDriver.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Decrypt page: opening a container and listing its files, closing it, selecting.
-#include "container/DecryptPage.h"
+#include "container/DecryptFlow.h"
 
 #include <algorithm>
 #include <array>

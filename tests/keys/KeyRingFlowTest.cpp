@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keys/KeyRingPage.h"
+#include "keys/KeyRingFlow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the configuration dialog.
-#include "keys/Configuration.h"
+#include "keys/ConfigurationRequest.h"
 
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 
 namespace tamrel::keys {
 

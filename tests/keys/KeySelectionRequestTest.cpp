@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 
 #include <gtest/gtest.h>
 

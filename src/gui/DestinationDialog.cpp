@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The destination directory dialog's window.
-#include "gui/DestDirForm.h"
+#include "gui/DestinationDialog.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the public key selection dialog.
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 
 #include <filesystem>
 

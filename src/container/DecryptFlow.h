@@ -14,7 +14,7 @@
 #include "app/TextBuffer.h"
 #include "container/Container.h"
 #include "container/ContainerDialogs.h"
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 #include "container/EmbeddedSignatureCheck.h"
 
 namespace tamrel::container {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog's window.
-#include "gui/ConfigForm.h"
+#include "gui/ConfigurationDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
-#include "keys/Configuration.h"
+#include "keys/ConfigurationRequest.h"
 
 namespace tamrel::gui {
 

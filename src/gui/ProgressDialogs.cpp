@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two progress windows and their adapters.
-#include "gui/ProgressForms.h"
+#include "gui/ProgressDialogs.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Editor page's flows: the save question and its answers, Clear, Open, Save, opening a
 // dropped file, their messages and the last directory; the status texts and printed lines.
-#include "app/EditorPage.h"
+#include "app/EditorFlow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the Keys page.
-#include "keys/KeyRingPage.h"
+#include "keys/KeyRingFlow.h"
 
 #include <algorithm>
 #include <filesystem>

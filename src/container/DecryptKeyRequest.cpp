@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of the decrypt key dialog.
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 
 #include <filesystem>
 #include <utility>

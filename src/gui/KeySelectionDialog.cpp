@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The public key selection dialog's window.
-#include "gui/PubKeySelectForm.h"
+#include "gui/KeySelectionDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
-#include "keys/PubKeySelect.h"
+#include "keys/KeySelectionRequest.h"
 
 namespace tamrel::gui {
 

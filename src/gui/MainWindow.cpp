@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's creation, activation, close and drop handling.
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,15 +13,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "gui/ConfigForm.h"
-#include "gui/DecryptKeyForm.h"
+#include "gui/ConfigurationDialog.h"
+#include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
-#include "gui/DestDirForm.h"
+#include "gui/DestinationDialog.h"
 #include "gui/EditorPageWidget.h"
 #include "gui/KeysPageWidget.h"
-#include "gui/PasswordForm.h"
-#include "gui/ProgressForms.h"
-#include "gui/PubKeySelectForm.h"
+#include "gui/PasswordDialog.h"
+#include "gui/ProgressDialogs.h"
+#include "gui/KeySelectionDialog.h"
 
 namespace tamrel::gui {
 

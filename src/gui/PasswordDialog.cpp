@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The password dialog of a private-key container.
-#include "gui/PasswordForm.h"
+#include "gui/PasswordDialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog's logic without a window: showing the settings, Select through the
 // key selection dialog, Clear, and writing back on close.
-#include "keys/Configuration.h"
+#include "keys/ConfigurationRequest.h"
 
 #include <gtest/gtest.h>
 

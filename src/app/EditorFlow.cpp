@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Editor page's flows: the save question, Clear, Open and Save, reading and writing the
 // text with their error messages, the status texts and the printed lines.
-#include "app/EditorPage.h"
+#include "app/EditorFlow.h"
 
 #include <algorithm>
 #include <filesystem>

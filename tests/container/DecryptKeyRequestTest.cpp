@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The decrypt key dialog's logic without a window: preselection on showing, the Key Ring
 // button, the Decrypt buttons' checks in their order, the default button and the password field.
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Verify command, step by step in the order the user meets its messages.
-#include "sign/VerifyCommand.h"
+#include "sign/VerifyFlow.h"
 
 #include <algorithm>
 #include <filesystem>

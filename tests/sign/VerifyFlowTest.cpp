@@ -2,7 +2,7 @@
 // The Verify command end to end with a scripted user: the three sources, clear-signed
 // messages and detached signatures made by the test signer, every message of the failure
 // table, the bytes that are hashed, the progress windows and Cancel.
-#include "sign/VerifyCommand.h"
+#include "sign/VerifyFlow.h"
 
 #include <gtest/gtest.h>
 

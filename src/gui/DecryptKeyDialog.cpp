@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The decrypt key dialog's window.
-#include "gui/DecryptKeyForm.h"
+#include "gui/DecryptKeyDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,10 +14,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "container/DecryptKeyDialog.h"
+#include "container/DecryptKeyRequest.h"
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
-#include "gui/PasswordForm.h"
+#include "gui/PasswordDialog.h"
 
 namespace tamrel::gui {
 

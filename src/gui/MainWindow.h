@@ -12,12 +12,12 @@
 
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
-#include "container/DecryptPage.h"
+#include "container/DecryptFlow.h"
 #include "gui/GuiInteraction.h"
-#include "keys/Configuration.h"
-#include "keys/KeyRingPage.h"
+#include "keys/ConfigurationRequest.h"
+#include "keys/KeyRingFlow.h"
 #include "sign/EmbeddedSignatureVerifier.h"
-#include "sign/VerifyCommand.h"
+#include "sign/VerifyFlow.h"
 
 namespace tamrel::gui {
 
