@@ -23,16 +23,16 @@ FileDialogRequest SaveRequest() {
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::Save;
   request.title = "Save As";
-  request.filter = EditorPage::kFilter;
+  request.filter = EditorFlow::kFilter;
   return request;
 }
 
 }  // namespace
 
-EditorPage::EditorPage(SettingsState& settings, Interaction& ui, TextBuffer& editor1)
+EditorFlow::EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editor1)
     : m_settings(settings), m_ui(ui), m_editor(editor1) {}
 
-bool EditorPage::QuerySaveEditor() {
+bool EditorFlow::QuerySaveEditor() {
   if (m_editor.IsBlank() || !m_editor.Modified()) return true;
   const Button answer =
       m_ui.Message({MessageKind::Confirmation, kSaveQuestion, {Button::Yes, Button::No, Button::Cancel}});
@@ -40,7 +40,7 @@ bool EditorPage::QuerySaveEditor() {
   if (answer != Button::Yes) return false;
 
   FileDialogRequest request = SaveRequest();
-  request.presetName = FileName;
+  request.presetName = fileName;
   request.initialDirectory = m_settings.LastDir;
   const FileDialogReply reply = m_ui.ChooseFile(request);
   if (!reply.path) return false;
@@ -49,14 +49,14 @@ bool EditorPage::QuerySaveEditor() {
   return true;
 }
 
-void EditorPage::EditorNewSBClick() {
+void EditorFlow::ClearEditor() {
   if (!QuerySaveEditor()) return;
   m_editor.Clear();
-  FileName.clear();
+  fileName.clear();
   m_ui.EditorChanged();
 }
 
-void EditorPage::EditorOpenSBClick() {
+void EditorFlow::Open() {
   if (!QuerySaveEditor()) return;
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::Open;
@@ -68,13 +68,13 @@ void EditorPage::EditorOpenSBClick() {
   TakeDirectory(reply);
 }
 
-void EditorPage::EditorSaveSBClick() {
+void EditorFlow::SaveAs() {
   FileDialogRequest request = SaveRequest();
   request.promptOverwrite = true;
-  if (FileName.empty()) {
+  if (fileName.empty()) {
     request.initialDirectory = m_settings.LastDir;
   } else {
-    const std::filesystem::path current(FileName);
+    const std::filesystem::path current(fileName);
     request.initialDirectory = current.parent_path().string();
     request.presetName = current.filename().string();
   }
@@ -83,13 +83,13 @@ void EditorPage::EditorSaveSBClick() {
   TakeDirectory(reply);
 }
 
-bool EditorPage::OpenFile(const std::string& path) { return QuerySaveEditor() && ReadFile(path); }
+bool EditorFlow::OpenFile(const std::string& path) { return QuerySaveEditor() && ReadFile(path); }
 
-std::string EditorPage::ModifiedText() const { return m_editor.Modified() ? "modified" : ""; }
+std::string EditorFlow::ModifiedText() const { return m_editor.Modified() ? "modified" : ""; }
 
-std::string EditorPage::InsertModeText(bool overwrite) { return overwrite ? "overwrite" : "insert"; }
+std::string EditorFlow::InsertModeText(bool overwrite) { return overwrite ? "overwrite" : "insert"; }
 
-std::string EditorPage::CaretText(std::size_t paragraph, std::string_view shown, std::size_t offset) const {
+std::string EditorFlow::CaretText(std::size_t paragraph, std::string_view shown, std::size_t offset) const {
   offset = std::min(offset, shown.size());
   CaretPosition caret{1, 1};
   std::size_t stored = 0;  // characters of `shown` the text stores
@@ -106,30 +106,30 @@ std::string EditorPage::CaretText(std::size_t paragraph, std::string_view shown,
   return "L: " + std::to_string(caret.line) + " of " + std::to_string(lines) + "  C: " + std::to_string(column + 1);
 }
 
-bool EditorPage::ReadFile(const std::string& path) {
-  if (ShowBusy) ShowBusy(true);
+bool EditorFlow::ReadFile(const std::string& path) {
+  if (showBusy) showBusy(true);
   const FileResult result = m_editor.LoadFromFile(path);
-  if (ShowBusy) ShowBusy(false);
+  if (showBusy) showBusy(false);
   if (!result.Ok()) {
     m_ui.ShowError(FailureText("Error opening ", path, result));
     return false;
   }
-  FileName = path;
+  fileName = path;
   m_ui.EditorChanged();
   return true;
 }
 
-bool EditorPage::WriteFile(const std::string& path) {
+bool EditorFlow::WriteFile(const std::string& path) {
   const FileResult result = m_editor.SaveToFile(path);
   if (!result.Ok()) {
     m_ui.ShowError(FailureText("Error writing ", path, result));
     return false;
   }
-  FileName = path;
+  fileName = path;
   return true;
 }
 
-void EditorPage::TakeDirectory(const FileDialogReply& reply) {
+void EditorFlow::TakeDirectory(const FileDialogReply& reply) {
   if (!reply.directory.empty()) m_settings.LastDir = reply.directory;
 }
 

@@ -16,31 +16,31 @@
 
 namespace tamrel::app {
 
-class EditorPage {
+class EditorFlow {
  public:
-  EditorPage(SettingsState& settings, Interaction& ui, TextBuffer& editor1);
+  EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editor1);
 
-  // The current file's full name, as EditorPanel3 shows it; empty means no file.
-  std::string FileName;
+  // The current file's full name, as the status bar shows it; empty means no file.
+  std::string fileName;
   // Told true before a file is read and false after it, so the window can show the busy
   // cursor meanwhile. May be empty.
-  std::function<void(bool busy)> ShowBusy;
+  std::function<void(bool busy)> showBusy;
 
   // Whether the caller may go on and discard the text: asks to save a modified text.
   bool QuerySaveEditor();
-  void EditorNewSBClick();
-  void EditorOpenSBClick();
+  void ClearEditor();
+  void Open();
   // Always shows the save dialog, also when the text already has a file name.
-  void EditorSaveSBClick();
+  void SaveAs();
   // Opens a given file (a file dropped on the page) after the save question; true when the
   // file was read into the editor.
   bool OpenFile(const std::string& path);
 
-  // EditorPanel4: "modified" or nothing.
+  // The status bar's modified mark: "modified" or nothing.
   std::string ModifiedText() const;
-  // EditorPanel5.
+  // The status bar's insert mode.
   static std::string InsertModeText(bool overwrite);
-  // EditorPanel6 for a caret before character `offset` of paragraph `paragraph` (1-based) as
+  // The status bar's caret position for a caret before character `offset` of paragraph `paragraph` (1-based) as
   // the view shows it. The view's paragraph may still carry blanks or tabs at its end that
   // the text does not store; they count as columns of the caret's wrapped line.
   std::string CaretText(std::size_t paragraph, std::string_view shown, std::size_t offset) const;

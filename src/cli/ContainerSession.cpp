@@ -50,7 +50,7 @@ int ContainerSession::FailureStatus() const {
 
 bool ContainerSession::Open(const std::string& container) {
   if (container != "-") {
-    page.PendingContainer = container;
+    page.pendingContainer = container;
     page.OpenContainer(container::Source::TmrFile);
     return page.Open() != nullptr;
   }
@@ -74,7 +74,7 @@ bool ContainerSession::Open(const std::string& container) {
     ui.Fail(kExitBadInput, "Cannot spool standard input to a temporary file.");
     return false;
   }
-  page.PendingContainer = m_spool->string();
+  page.pendingContainer = m_spool->string();
   page.OpenContainer(container::Source::TmrFile);
   return page.Open() != nullptr;
 }

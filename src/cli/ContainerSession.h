@@ -41,7 +41,7 @@ class ContainerSession {
   app::SettingsState settings;
   TerminalInteraction ui;
   app::TextBuffer editor;
-  container::DecryptPage page;
+  container::DecryptFlow page;
 
  private:
   std::optional<std::filesystem::path> m_spool;  // binary standard input copied to a file

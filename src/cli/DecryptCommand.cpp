@@ -25,13 +25,13 @@ struct ScratchDir {
 };
 
 bool SelectNames(ContainerSession& session, const std::vector<std::string>& names) {
-  container::DecryptPage& page = session.page;
+  container::DecryptFlow& page = session.page;
   const container::Container& c = *page.Open();
   if (names.empty()) {
     page.SelectAllFiles();
     return true;
   }
-  page.Selected.assign(page.Lines.size(), false);
+  page.selected.assign(page.lines.size(), false);
   for (const std::string& name : names) {
     const auto row = std::find_if(c.files.begin(), c.files.end(), [&](const container::FileRow& r) {
       return r.header.Name() == name || r.header.shortName == name;
@@ -40,7 +40,7 @@ bool SelectNames(ContainerSession& session, const std::vector<std::string>& name
       session.ui.Fail(kExitBadInput, name + " is not in " + c.displayName + ".");
       return false;
     }
-    page.Selected[static_cast<std::size_t>(row - c.files.begin())] = true;
+    page.selected[static_cast<std::size_t>(row - c.files.begin())] = true;
   }
   page.FileListClicked();
   return true;
@@ -72,7 +72,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   if (!session.Open(decrypt.container)) return session.FailureStatus();
   if (!SelectNames(session, decrypt.names)) return session.FailureStatus();
 
-  const auto selected = std::count(session.page.Selected.begin(), session.page.Selected.end(), true);
+  const auto selected = std::count(session.page.selected.begin(), session.page.selected.end(), true);
   if (decrypt.toStdout && selected > 1) {
     ui.ShowError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
     return session.FailureStatus();

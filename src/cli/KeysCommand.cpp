@@ -23,13 +23,13 @@ std::string DateText(const keys::TPubKeyRecord& record) {
   return text;
 }
 
-void PrintList(const keys::KeyRingPage& page, bool json) {
-  const auto records = keys::ReadKeyRing(page.KeyRingPath);
+void PrintList(const keys::KeyRingFlow& page, bool json) {
+  const auto records = keys::ReadKeyRing(page.keyRingPath);
   const keys::CivilDate today = keys::Today();
   if (json) {
     nlohmann::json out;
-    out["keyRing"] = page.KeyRingFileName;
-    out["label"] = page.KeyLabel;
+    out["keyRing"] = page.keyRingFileName;
+    out["label"] = page.keyRingLabel;
     nlohmann::json list = nlohmann::json::array();
     if (records) {
       for (std::size_t i = 0; i < records->size(); ++i) {
@@ -40,8 +40,8 @@ void PrintList(const keys::KeyRingPage& page, bool json) {
         k["bits"] = 512 * (r.KeySize() + 1);
         k["expiration"] = DateText(r);
         k["expired"] = keys::IsExpired(r, today);
-        k["default"] = page.DefaultIndex && *page.DefaultIndex == i;
-        k["line"] = i < page.Lines.size() ? page.Lines[i] : std::string();
+        k["default"] = page.defaultIndex && *page.defaultIndex == i;
+        k["line"] = i < page.lines.size() ? page.lines[i] : std::string();
         list.push_back(k);
       }
     }
@@ -49,30 +49,30 @@ void PrintList(const keys::KeyRingPage& page, bool json) {
     std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return;
   }
-  std::cout << page.KeyLabel << '\n';
-  for (std::size_t i = 0; i < page.Lines.size(); ++i) {
+  std::cout << page.keyRingLabel << '\n';
+  for (std::size_t i = 0; i < page.lines.size(); ++i) {
     const bool expired = records && i < records->size() && keys::IsExpired((*records)[i], today);
-    std::cout << page.Lines[i] << (expired ? "  (expired)" : "") << '\n';
+    std::cout << page.lines[i] << (expired ? "  (expired)" : "") << '\n';
   }
 }
 
 // Selects the listed keys; false (message shown) for a key ID not in the ring.
-bool SelectKeys(keys::KeyRingPage& page, TerminalInteraction& ui, const std::vector<std::string>& ids) {
-  page.Selected.assign(page.Lines.size(), false);
+bool SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vector<std::string>& ids) {
+  page.selected.assign(page.lines.size(), false);
   for (const std::string& id : ids) {
     bool found = false;
-    for (std::size_t i = 0; i < page.Lines.size(); ++i) {
-      if (SameKeyId(page.Lines[i].substr(0, page.Lines[i].find(' ')), id)) {
-        page.Selected[i] = true;
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
+      if (SameKeyId(page.lines[i].substr(0, page.lines[i].find(' ')), id)) {
+        page.selected[i] = true;
         found = true;
       }
     }
     if (!found) {
-      ui.Fail(kExitBadInput, "Key " + id + " is not in " + page.KeyRingFileName + ".");
+      ui.Fail(kExitBadInput, "Key " + id + " is not in " + page.keyRingFileName + ".");
       return false;
     }
   }
-  page.KeyListBoxClick();
+  page.SelectionChanged();
   return true;
 }
 
@@ -95,7 +95,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys);
   app::TextBuffer editor;
-  keys::KeyRingPage page(settings, ui, editor);
+  keys::KeyRingFlow page(settings, ui, editor);
   std::error_code ec;
   ui.chosenFiles = {std::filesystem::absolute(k.ring, ec).string()};
 
@@ -104,14 +104,14 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       ui.Fail(kExitBadInput, k.ring + " already exists.");
       return ui.ExitStatus();
     }
-    page.KeyRingNewBtnClick();
-    if (page.KeyRingPath.empty()) return std::max(ui.ExitStatus(), kExitBadInput);
-    std::cout << page.KeyLabel << '\n';
+    page.NewKeyRing();
+    if (page.keyRingPath.empty()) return std::max(ui.ExitStatus(), kExitBadInput);
+    std::cout << page.keyRingLabel << '\n';
     return ui.ExitStatus();
   }
 
-  page.KeyRingOpenBtnClick();
-  if (page.KeyRingPath.empty()) return std::max(ui.ExitStatus(), kExitBadInput);
+  page.OpenKeyRing();
+  if (page.keyRingPath.empty()) return std::max(ui.ExitStatus(), kExitBadInput);
 
   switch (k.action) {
     case KeysAction::List:
@@ -124,13 +124,13 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
         break;
       }
       editor.SetText(text);
-      page.KeyFromEditorBtnClick();
+      page.ImportKeys();
       break;
     }
     case KeysAction::Export: {
       if (!SelectKeys(page, ui, k.keyIds)) break;
       ui.resultsToStderr = k.output.empty();
-      page.KeyToEditorBtnClick();
+      page.ExportKeys();
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
       if (k.output.empty()) {
         std::cout << blocks;
@@ -143,8 +143,8 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     }
     case KeysAction::Delete:
       if (!SelectKeys(page, ui, k.keyIds)) break;
-      page.KeyDeleteBtnClick();
-      std::cout << page.KeyLabel << '\n';
+      page.DeleteSelectedKeys();
+      std::cout << page.keyRingLabel << '\n';
       break;
     case KeysAction::Create:
       break;

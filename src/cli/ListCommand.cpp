@@ -25,15 +25,15 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
-nlohmann::json Facts(const container::DecryptPage& page) {
+nlohmann::json Facts(const container::DecryptFlow& page) {
   const container::Container& c = *page.Open();
   nlohmann::json out;
   out["container"] = c.displayName;
-  out["label"] = page.DecryptLabel;
+  out["label"] = page.containerLabel;
   out["formatCode"] = c.format.code;
   out["cipher"] = c.format.cipherName;
   out["form"] = c.format.form == container::HeaderForm::PublicKey ? "public key" : "private key";
-  out["armor"] = page.DecryptLabelB.starts_with("ASCII");
+  out["armor"] = page.encodingLabel.starts_with("ASCII");
   out["split"] = c.split;
   out["headersEncrypted"] = c.header.headersEncrypted;
   if (c.format.form == container::HeaderForm::PrivateKey) {
@@ -74,15 +74,14 @@ nlohmann::json Facts(const container::DecryptPage& page) {
 int RunList(const CommonOptions& options, const std::string& container, bool json) {
   ContainerSession session(options);
   if (!session.Open(container)) return session.FailureStatus();
-  const container::DecryptPage& page = session.page;
+  const container::DecryptFlow& page = session.page;
   if (json) {
     std::cout << Facts(page).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
-    std::cout << page.DecryptLabel << '\n';
-    for (const std::string* label :
-         {&page.DecryptLabelA, &page.DecryptLabelB, &page.DecryptLabelC, &page.DecryptLabelD})
+    std::cout << page.containerLabel << '\n';
+    for (const std::string* label : {&page.cipherLabel, &page.encodingLabel, &page.keyFormLabel, &page.signatureLabel})
       std::cout << *label << '\n';
-    for (const std::string& line : page.Lines) std::cout << line << '\n';
+    for (const std::string& line : page.lines) std::cout << line << '\n';
   }
   std::cout.flush();
   return session.ui.ExitStatus();

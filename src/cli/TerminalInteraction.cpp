@@ -223,7 +223,7 @@ std::optional<crypto::SecretString> TerminalInteraction::AskPassword(const conta
   return NextPassword("Password for " + request.caption + " (" + request.caseLabel + ")");
 }
 
-bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) {
+bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dialog) {
   const bool trustee = !m_keys.trustees.empty();
   ++m_keyDialogRuns;
   // The flow asks again after a damaged key; the options have no other answer.
@@ -232,22 +232,22 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialo
     if (!dialog.LoadKeyRing(m_keys.keyRing)) return false;
     m_ringLoaded = true;
   }
-  dialog.FormShow();
-  if (dialog.KeyRing.empty()) {
+  dialog.Prepare();
+  if (dialog.keyRing.empty()) {
     Fail(kExitBadInput, "No key ring: use --keyring or set DefaultKeyRing.");
     return false;
   }
-  const auto records = keys::ReadKeyRing(dialog.KeyRing);
+  const auto records = keys::ReadKeyRing(dialog.keyRing);
   std::vector<std::string> ringIds;
   if (records)
     for (const keys::TPubKeyRecord& record : *records) ringIds.push_back(keys::KeyIdString(record));
 
-  container::DropDownList& entries = trustee ? dialog.TrustIDCB : dialog.KeyIDCB;
+  container::DropDownList& entries = trustee ? dialog.trusteeList : dialog.recipientList;
   std::string wanted = trustee ? m_keys.trustees[m_keyDialogRuns - 1] : m_keys.keyId;
   if (wanted.empty()) {
     // The preferred entry (DefaultKeyID) when its key is in the ring, else the first that is.
     if (!(entries.HasSelection() && FindKeyId(ringIds, entries.Selected()) >= 0)) {
-      for (const std::string& id : entries.Items)
+      for (const std::string& id : entries.items)
         if (FindKeyId(ringIds, id) >= 0) {
           wanted = id;
           break;
@@ -255,43 +255,43 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialo
     }
     if (wanted.empty()) wanted = entries.Selected();
   }
-  const int entry = FindKeyId(entries.Items, wanted);
+  const int entry = FindKeyId(entries.items, wanted);
   if (entry < 0) {
     Fail(kExitCheckFailed,
          "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container.");
     return false;
   }
-  entries.ItemIndex = entry;
+  entries.itemIndex = entry;
   const int line = FindKeyId(ringIds, entries.Selected());
-  if (line >= 0) dialog.PubKeyCB.ItemIndex = line;
+  if (line >= 0) dialog.publicKeys.itemIndex = line;
 
   std::optional<crypto::SecretString> password = NextPassword("Password for key " + entries.Selected());
   if (!password) return false;
-  dialog.Password = std::move(*password);
-  return trustee ? dialog.Decrypt2BtnClick() : dialog.Decrypt1BtnClick();
+  dialog.password = std::move(*password);
+  return trustee ? dialog.DecryptAsTrustee() : dialog.DecryptAsRecipient();
 }
 
 container::DestinationReply TerminalInteraction::ChooseDestination(const std::string& /*directory*/) {
   return {true, destination};
 }
 
-void TerminalInteraction::RunPubKeySelect(keys::PubKeySelect& dialog) {
+void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialog) {
   if (!m_keys.verifyRing.empty()) dialog.SelectKeyRing = m_keys.verifyRing;
   const std::string wanted = m_keys.verifyKey.empty() ? dialog.SelectKeyID : m_keys.verifyKey;
-  dialog.FormShow();
+  dialog.Prepare();
   if (dialog.SelectKeyRing.empty() || wanted.empty()) {
     Fail(kExitBadInput, "No signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify.");
-    dialog.ItemIndex = -1;
+    dialog.itemIndex = -1;
   } else {
-    dialog.ItemIndex = -1;
-    for (std::size_t i = 0; i < dialog.Lines.size(); ++i)
-      if (SameKeyId(dialog.Lines[i].substr(0, dialog.Lines[i].find(' ')), wanted))
-        dialog.ItemIndex = static_cast<int>(i);
-    if (dialog.ItemIndex < 0 && !dialog.Lines.empty())
+    dialog.itemIndex = -1;
+    for (std::size_t i = 0; i < dialog.lines.size(); ++i)
+      if (SameKeyId(dialog.lines[i].substr(0, dialog.lines[i].find(' ')), wanted))
+        dialog.itemIndex = static_cast<int>(i);
+    if (dialog.itemIndex < 0 && !dialog.lines.empty())
       Fail(kExitBadInput,
            "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + ".");
   }
-  dialog.BitBtn2Click();
+  dialog.Accept();
 }
 
 }  // namespace tamrel::cli

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The verify command over the core's VerifyCommand.
+// The verify command over the core's VerifyFlow.
 #include "cli/VerifyCommand.h"
 
 #include <iostream>
@@ -42,7 +42,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   if (!v.document.empty()) ui.chosenFiles.push_back(v.document);
 
   app::TextBuffer editor;
-  sign::VerifyCommand command(settings, ui, editor);
+  sign::VerifyFlow command(settings, ui, editor);
   switch (command.VerifySignature(*key, source)) {
     case sign::VerifyOutcome::Authentic:
       return ui.ExitStatus();

@@ -11,7 +11,7 @@
 
 namespace tamrel::container {
 
-class DecryptKeyDialog;
+class DecryptKeyRequest;
 
 // The password dialog of a private-key container.
 struct PasswordRequest {
@@ -29,9 +29,9 @@ class ContainerDialogs {
   virtual ~ContainerDialogs() = default;
   // The typed password, or nullopt when the dialog was not closed with OK.
   virtual std::optional<crypto::SecretString> AskPassword(const PasswordRequest& request) = 0;
-  // Shows the decrypt key dialog modally over its logic (see DecryptKeyDialog); true when it
+  // Shows the decrypt key dialog modally over its logic (see DecryptKeyRequest); true when it
   // was closed with OK, which its Decrypt buttons do once their checks pass.
-  virtual bool RunDecryptKeyDialog(DecryptKeyDialog& dialog) = 0;
+  virtual bool RunDecryptKeyDialog(DecryptKeyRequest& request) = 0;
   // The destination directory dialog ("Select Destination Directory"), opened in the given
   // directory with the focus on OK.
   virtual DestinationReply ChooseDestination(const std::string& directory) = 0;

@@ -22,45 +22,45 @@ std::string Damaged(const std::string& displayName, const std::string& what) {
 
 }  // namespace
 
-DecryptPage::DecryptPage(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
+DecryptFlow::DecryptFlow(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
                          app::TextBuffer& editor1)
     : m_settings(settings), m_ui(ui), m_dialogs(dialogs), m_editor(editor1), m_keyDialog(settings, ui) {}
 
-DecryptPage::~DecryptPage() = default;
+DecryptFlow::~DecryptFlow() = default;
 
-void DecryptPage::Forget() {
+void DecryptFlow::Forget() {
   m_container.reset();
-  Lines.clear();
-  Selected.clear();
+  lines.clear();
+  selected.clear();
 }
 
-void DecryptPage::CloseContainer() {
+void DecryptFlow::CloseContainer() {
   Forget();
-  DecryptLabel = kNoFile;
-  DecryptLabelA.clear();
-  DecryptLabelB.clear();
-  DecryptLabelC.clear();
-  DecryptLabelD.clear();
-  CloseEnabled = false;
-  SelectAllEnabled = false;
-  DecryptEnabled = false;
+  containerLabel = kNoFile;
+  cipherLabel.clear();
+  encodingLabel.clear();
+  keyFormLabel.clear();
+  signatureLabel.clear();
+  closeEnabled = false;
+  selectAllEnabled = false;
+  decryptEnabled = false;
 }
 
-void DecryptPage::SelectAllFiles() {
-  Selected.assign(Lines.size(), true);
-  if (!Lines.empty()) DecryptEnabled = true;
+void DecryptFlow::SelectAllFiles() {
+  selected.assign(lines.size(), true);
+  if (!lines.empty()) decryptEnabled = true;
 }
 
-void DecryptPage::FileListClicked() {
-  Selected.resize(Lines.size(), false);
-  if (std::find(Selected.begin(), Selected.end(), true) != Selected.end()) DecryptEnabled = true;
+void DecryptFlow::FileListClicked() {
+  selected.resize(lines.size(), false);
+  if (std::find(selected.begin(), selected.end(), true) != selected.end()) decryptEnabled = true;
 }
 
-void DecryptPage::ReportReaderFailure() {
+void DecryptFlow::ReportReaderFailure() {
   if (m_container && m_container->reader.Failure()) m_ui.ShowError(m_container->reader.Failure()->message);
 }
 
-bool DecryptPage::ReadEntries(std::vector<KeyEntry>& entries, std::size_t count) {
+bool DecryptFlow::ReadEntries(std::vector<KeyEntry>& entries, std::size_t count) {
   Container& c = *m_container;
   entries.clear();
   for (std::size_t i = 0; i < count; ++i) {
@@ -82,7 +82,7 @@ bool DecryptPage::ReadEntries(std::vector<KeyEntry>& entries, std::size_t count)
   return true;
 }
 
-bool DecryptPage::ReadContainerHead() {
+bool DecryptFlow::ReadContainerHead() {
   Container& c = *m_container;
   std::array<std::uint8_t, kPrivateHeaderSize> bytes{};
   if (!ReadExactly(c, m_ui, bytes.data(), c.format.headerSize)) return false;
@@ -110,9 +110,9 @@ bool DecryptPage::ReadContainerHead() {
   return true;
 }
 
-bool DecryptPage::ReadLocalHeader(LocalHeader& header) { return ReadLocalHeaderRecord(*m_container, m_ui, header); }
+bool DecryptFlow::ReadLocalHeader(LocalHeader& header) { return ReadLocalHeaderRecord(*m_container, m_ui, header); }
 
-void DecryptPage::ListFiles() {
+void DecryptFlow::ListFiles() {
   Container& c = *m_container;
   const std::size_t count = c.header.fileCount;
   for (std::size_t i = 0; i < count; ++i) {
@@ -125,7 +125,7 @@ void DecryptPage::ListFiles() {
       return;
     }
     row.displayLine = FileDisplayLine(row.header);
-    Lines.push_back(row.displayLine);
+    lines.push_back(row.displayLine);
     c.files.push_back(std::move(row));
     if (i + 1 < count) {
       c.reader.SkipToNextEntry(c.files.back().header.nextEntry);
@@ -135,11 +135,11 @@ void DecryptPage::ListFiles() {
       }
     }
   }
-  Selected.assign(Lines.size(), false);
+  selected.assign(lines.size(), false);
   c.reader.Close();
 }
 
-void DecryptPage::OpenContainer(Source source) {
+void DecryptFlow::OpenContainer(Source source) {
   std::unique_ptr<Container> next = std::make_unique<Container>();
   Container& c = *next;
   c.source = source;
@@ -151,8 +151,8 @@ void DecryptPage::OpenContainer(Source source) {
     CloseContainer();
     c.editor3.SetText(m_ui.ClipboardText().value_or(""));
     c.displayName = "Clipboard";
-  } else if (!PendingContainer.empty()) {
-    c.path = std::exchange(PendingContainer, std::string());
+  } else if (!pendingContainer.empty()) {
+    c.path = std::exchange(pendingContainer, std::string());
     CloseContainer();
   } else {
     app::FileDialogRequest request;
@@ -224,20 +224,20 @@ void DecryptPage::OpenContainer(Source source) {
     }
   }
 
-  DecryptLabel = app::CountText(c.header.fileCount, "file") + " in " + c.displayName;
-  DecryptLabelA = c.format.cipherName;
-  DecryptLabelB = std::string(binary ? "Binary format" : "ASCII format") + (c.split ? " (split)" : "");
-  DecryptLabelC = c.format.form == HeaderForm::PublicKey ? "Public Key" : "Private Key";
-  DecryptLabelD = c.signature ? "Sig: " + c.signature->KeyIdString() : "Not signed";
-  CloseEnabled = true;
-  SelectAllEnabled = c.header.fileCount > 0;
-  DecryptEnabled = false;
+  containerLabel = app::CountText(c.header.fileCount, "file") + " in " + c.displayName;
+  cipherLabel = c.format.cipherName;
+  encodingLabel = std::string(binary ? "Binary format" : "ASCII format") + (c.split ? " (split)" : "");
+  keyFormLabel = c.format.form == HeaderForm::PublicKey ? "Public Key" : "Private Key";
+  signatureLabel = c.signature ? "Sig: " + c.signature->KeyIdString() : "Not signed";
+  closeEnabled = true;
+  selectAllEnabled = c.header.fileCount > 0;
+  decryptEnabled = false;
 
   ListFiles();
   if (m_container && m_container->files.size() < m_container->header.fileCount) {
     // The listing ended early: only listed files can be addressed.
     m_container->header.fileCount = static_cast<std::uint16_t>(m_container->files.size());
-    SelectAllEnabled = !m_container->files.empty();
+    selectAllEnabled = !m_container->files.empty();
   }
 }
 

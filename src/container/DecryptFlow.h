@@ -25,29 +25,29 @@ enum class Target {
   Clipboard = 2,
 };
 
-class DecryptPage {
+class DecryptFlow {
  public:
-  DecryptPage(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs, app::TextBuffer& editor1);
-  ~DecryptPage();
+  DecryptFlow(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs, app::TextBuffer& editor1);
+  ~DecryptFlow();
 
   // Signature verification of signed containers; without it a run ends after the count.
   void SetSignatureCheck(EmbeddedSignatureCheck* check) { m_signatureCheck = check; }
 
   // State (read by the widget).
-  std::vector<std::string> Lines;  // DecryptListBox
-  std::vector<bool> Selected;
-  std::string DecryptLabel = kNoFile;
-  std::string DecryptLabelA, DecryptLabelB, DecryptLabelC, DecryptLabelD;
-  bool CloseEnabled = false;
-  bool SelectAllEnabled = false;
-  bool DecryptEnabled = false;
+  std::vector<std::string> lines;  // DecryptListBox
+  std::vector<bool> selected;
+  std::string containerLabel = kNoFile;
+  std::string cipherLabel, encodingLabel, keyFormLabel, signatureLabel;
+  bool closeEnabled = false;
+  bool selectAllEnabled = false;
+  bool decryptEnabled = false;
 
   // A container named on the command line, opened by the next TMR file Open.
-  std::string PendingContainer;
+  std::string pendingContainer;
 
   // The open container, or null.
   const Container* Open() const { return m_container.get(); }
-  DecryptKeyDialog& KeyDialog() { return m_keyDialog; }
+  DecryptKeyRequest& KeyRequest() { return m_keyDialog; }
 
   void OpenContainer(Source source);
   void CloseContainer();
@@ -69,7 +69,7 @@ class DecryptPage {
   app::Interaction& m_ui;
   ContainerDialogs& m_dialogs;
   app::TextBuffer& m_editor;
-  DecryptKeyDialog m_keyDialog;
+  DecryptKeyRequest m_keyDialog;
   EmbeddedSignatureCheck* m_signatureCheck = nullptr;
   std::unique_ptr<Container> m_container;
   std::string m_destination;  // the destination dialog's directory

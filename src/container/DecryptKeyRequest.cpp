@@ -31,131 +31,131 @@ std::string KeyRingErrorText(const app::Error& error, const std::string& path) {
 
 }  // namespace
 
-void DecryptKeyDialog::SetEntries(const std::vector<KeyEntry>& recipients, const std::vector<KeyEntry>& trustees,
-                                  std::uint8_t threshold) {
-  RLabel = "Recipients: " + std::to_string(recipients.size());
-  KeyIDCB = {};
-  for (const KeyEntry& entry : recipients) KeyIDCB.Items.push_back(entry.KeyIdString());
-  TrLabel = "Trustees: " + std::to_string(threshold) + "/" + std::to_string(trustees.size());
-  TrustIDCB = {};
-  for (const KeyEntry& entry : trustees) TrustIDCB.Items.push_back(entry.KeyIdString());
+void DecryptKeyRequest::SetEntries(const std::vector<KeyEntry>& recipients, const std::vector<KeyEntry>& trustees,
+                                   std::uint8_t threshold) {
+  recipientsLabel = "Recipients: " + std::to_string(recipients.size());
+  recipientList = {};
+  for (const KeyEntry& entry : recipients) recipientList.items.push_back(entry.KeyIdString());
+  trusteesLabel = "Trustees: " + std::to_string(threshold) + "/" + std::to_string(trustees.size());
+  trusteeList = {};
+  for (const KeyEntry& entry : trustees) trusteeList.items.push_back(entry.KeyIdString());
   m_threshold = threshold;
 }
 
-void DecryptKeyDialog::FormShow() {
-  CheckBox1 = true;
-  PasswordMasked = true;
-  Decrypt2Enabled = !TrustIDCB.Items.empty();
+void DecryptKeyRequest::Prepare() {
+  echoAsterisks = true;
+  passwordMasked = true;
+  trusteeDecryptEnabled = !trusteeList.items.empty();
   // A settings file may name a default key without a key ring; there is nothing to load then.
-  if (!PubKeyCB.HasSelection() && !m_settings.DefaultKeyID.empty() && !m_settings.DefaultKeyRing.empty()) {
-    if (LoadKeyRing(m_settings.DefaultKeyRing) && m_defaultKeyLine >= 0) PubKeyCB.ItemIndex = m_defaultKeyLine;
+  if (!publicKeys.HasSelection() && !m_settings.DefaultKeyID.empty() && !m_settings.DefaultKeyRing.empty()) {
+    if (LoadKeyRing(m_settings.DefaultKeyRing) && m_defaultKeyLine >= 0) publicKeys.itemIndex = m_defaultKeyLine;
   }
-  SelectDefaultEntry(KeyIDCB);
-  SelectDefaultEntry(TrustIDCB);
-  Password.Wipe();
-  PasswordFocused = true;
+  SelectDefaultEntry(recipientList);
+  SelectDefaultEntry(trusteeList);
+  password.Wipe();
+  passwordFocused = true;
 }
 
-void DecryptKeyDialog::SelectDefaultEntry(DropDownList& list) const {
-  if (list.HasSelection() || list.Items.empty()) return;
-  list.ItemIndex = 0;
-  for (std::size_t i = 0; i < list.Items.size(); ++i) {
-    if (list.Items[i] == m_settings.DefaultKeyID) {
-      list.ItemIndex = static_cast<int>(i);
+void DecryptKeyRequest::SelectDefaultEntry(DropDownList& list) const {
+  if (list.HasSelection() || list.items.empty()) return;
+  list.itemIndex = 0;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    if (list.items[i] == m_settings.DefaultKeyID) {
+      list.itemIndex = static_cast<int>(i);
       return;
     }
   }
 }
 
-bool DecryptKeyDialog::LoadKeyRing(const std::string& path) {
+bool DecryptKeyRequest::LoadKeyRing(const std::string& path) {
   const auto records = keys::ReadKeyRing(path);
   if (!records) {
     m_ui.ShowError(KeyRingErrorText(records.error(), path));
     return false;
   }
-  PubKeyCB = {};
+  publicKeys = {};
   m_defaultKeyLine = -1;
   for (std::size_t i = 0; i < records->size(); ++i) {
     const keys::TPubKeyRecord& record = (*records)[i];
     if (keys::KeyIdString(record) == m_settings.DefaultKeyID) m_defaultKeyLine = static_cast<int>(i);
-    PubKeyCB.Items.push_back(keys::DisplayLine(record));
+    publicKeys.items.push_back(keys::DisplayLine(record));
   }
-  if (!PubKeyCB.Items.empty()) PubKeyCB.ItemIndex = 0;
-  Panel1 = app::CountText(static_cast<long long>(PubKeyCB.Items.size()), "key") + " in " +
-           std::filesystem::path(path).filename().string();
-  KeyRing = path;
+  if (!publicKeys.items.empty()) publicKeys.itemIndex = 0;
+  keyRingLabel = app::CountText(static_cast<long long>(publicKeys.items.size()), "key") + " in " +
+                 std::filesystem::path(path).filename().string();
+  keyRing = path;
   return true;
 }
 
-void DecryptKeyDialog::KRBtnClick() {
+void DecryptKeyRequest::ChooseKeyRing() {
   const app::FileDialogReply reply = m_ui.ChooseFile(keys::OpenKeyRingRequest(m_settings.KeyDir));
   if (reply.path) LoadKeyRing(*reply.path);
   m_settings.KeyDir = reply.directory;
 }
 
-bool DecryptKeyDialog::Decrypt1BtnClick() { return DecryptClick(DecryptMode::Recipient); }
+bool DecryptKeyRequest::DecryptAsRecipient() { return CheckChoice(DecryptMode::Recipient); }
 
-bool DecryptKeyDialog::Decrypt2BtnClick() {
-  if (!Decrypt2Enabled) return false;
+bool DecryptKeyRequest::DecryptAsTrustee() {
+  if (!trusteeDecryptEnabled) return false;
   // No choice of key could ever complete such a sharing.
-  if (!ThresholdReachable(m_threshold, TrustIDCB.Items.size())) {
-    m_ui.ShowError(UnreachableThresholdText(m_threshold, TrustIDCB.Items.size()));
+  if (!ThresholdReachable(m_threshold, trusteeList.items.size())) {
+    m_ui.ShowError(UnreachableThresholdText(m_threshold, trusteeList.items.size()));
     return false;
   }
-  return DecryptClick(DecryptMode::Trustee);
+  return CheckChoice(DecryptMode::Trustee);
 }
 
-bool DecryptKeyDialog::DecryptClick(DecryptMode mode) {
-  const DropDownList& entries = mode == DecryptMode::Recipient ? KeyIDCB : TrustIDCB;
-  if (!PubKeyCB.HasSelection()) {
+bool DecryptKeyRequest::CheckChoice(DecryptMode mode) {
+  const DropDownList& entries = mode == DecryptMode::Recipient ? recipientList : trusteeList;
+  if (!publicKeys.HasSelection()) {
     m_ui.ShowError("No public key selected.");
     return false;
   }
-  if (PubKeyCB.Selected().substr(0, kKeyIdLength) != entries.Selected()) {
+  if (publicKeys.Selected().substr(0, kKeyIdLength) != entries.Selected()) {
     m_ui.ShowError(std::string("Public key mismatch.  Your key must match\rone of the key IDs in the ") +
                    (mode == DecryptMode::Recipient ? "recipient" : "trustee") + " box.");
     return false;
   }
-  if (Password.empty()) {
+  if (password.empty()) {
     m_ui.ShowError("No password entered.");
     return false;
   }
-  const auto record = keys::ReadKeyRecord(KeyRing, static_cast<std::size_t>(PubKeyCB.ItemIndex));
+  const auto record = keys::ReadKeyRecord(keyRing, static_cast<std::size_t>(publicKeys.itemIndex));
   if (!record) {
-    m_ui.ShowError(KeyRingErrorText(record.error(), KeyRing));
+    m_ui.ShowError(KeyRingErrorText(record.error(), keyRing));
     return false;
   }
-  SelectedKey = *record;
-  Mode = mode;
-  m_selectedEntry = entries.ItemIndex;
+  selectedKey = *record;
+  decryptMode = mode;
+  m_selectedEntry = entries.itemIndex;
   return true;
 }
 
-void DecryptKeyDialog::CheckBox1Click() { PasswordMasked = CheckBox1; }
+void DecryptKeyRequest::ApplyEchoAsterisks() { passwordMasked = echoAsterisks; }
 
-void DecryptKeyDialog::RecipientGroupEnter() { Decrypt1Default = true; }
+void DecryptKeyRequest::RecipientGroupEnter() { recipientDecryptDefault = true; }
 
-void DecryptKeyDialog::RecipientGroupExit() {
-  if (Decrypt2Enabled) Decrypt1Default = false;
+void DecryptKeyRequest::RecipientGroupExit() {
+  if (trusteeDecryptEnabled) recipientDecryptDefault = false;
 }
 
-void DecryptKeyDialog::TrusteeGroupEnter() {
-  if (Decrypt2Enabled) Decrypt2Default = true;
+void DecryptKeyRequest::TrusteeGroupEnter() {
+  if (trusteeDecryptEnabled) trusteeDecryptDefault = true;
 }
 
-void DecryptKeyDialog::TrusteeGroupExit() { Decrypt2Default = false; }
+void DecryptKeyRequest::TrusteeGroupExit() { trusteeDecryptDefault = false; }
 
-crypto::SecretString DecryptKeyDialog::TakePassword() {
-  crypto::SecretString taken = std::move(Password);
-  Password = crypto::SecretString(kPasswordTaken);
+crypto::SecretString DecryptKeyRequest::TakePassword() {
+  crypto::SecretString taken = std::move(password);
+  password = crypto::SecretString(kPasswordTaken);
   return taken;
 }
 
-bool DecryptKeyDialog::ThresholdReachable(std::size_t threshold, std::size_t trustees) {
+bool DecryptKeyRequest::ThresholdReachable(std::size_t threshold, std::size_t trustees) {
   return threshold >= 1 && threshold <= trustees;
 }
 
-std::string DecryptKeyDialog::UnreachableThresholdText(std::size_t threshold, std::size_t trustees) {
+std::string DecryptKeyRequest::UnreachableThresholdText(std::size_t threshold, std::size_t trustees) {
   return "Trustee decryption is not possible: the threshold " + std::to_string(threshold) + "/" +
          std::to_string(trustees) + " can never be reached.";
 }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The logic of the decrypt key dialog (TPW3Form): the user's key ring and public key, the
-// password, the recipient and trustee entry lists of the open container, which Decrypt button
-// is the default, and the checks its two Decrypt buttons make before the dialog closes with
-// OK. The window only draws this state and forwards its events; the CLI fills the fields and
-// presses a Decrypt button; tests script it.
+// The logic of the decrypt key dialog: the user's key ring and public key, the password, the
+// recipient and trustee entry lists of the open container, which Decrypt button is the
+// default, and the checks its two Decrypt buttons make before the dialog closes with OK. The window only draws this
+// state and forwards its events; the CLI fills the fields and presses a Decrypt button; tests script it.
 //
-// Window protocol: call FormShow when the dialog appears; KRBtnClick for "Key Ring"; set the
-// lists' ItemIndex and Password as the user picks and types; set CheckBox1 and call
-// CheckBox1Click when the box is clicked; report focus entering and leaving the two entry
-// groups; call Decrypt1BtnClick or Decrypt2BtnClick for the Decrypt buttons and close the
+// Window protocol: call Prepare when the dialog appears; ChooseKeyRing for "Key Ring"; set the
+// lists' itemIndex and password as the user picks and types; set echoAsterisks and call
+// ApplyEchoAsterisks when the box is clicked; report focus entering and leaving the two entry
+// groups; call DecryptAsRecipient or DecryptAsTrustee for the Decrypt buttons and close the
 // dialog with OK when it returns true. Cancel closes it without calling anything.
 #pragma once
 
@@ -27,12 +26,12 @@ namespace tamrel::container {
 
 // A drop-down list: its lines and the selected one.
 struct DropDownList {
-  std::vector<std::string> Items;
-  int ItemIndex = -1;  // -1: nothing selected
+  std::vector<std::string> items;
+  int itemIndex = -1;  // -1: nothing selected
 
-  bool HasSelection() const { return ItemIndex >= 0 && static_cast<std::size_t>(ItemIndex) < Items.size(); }
+  bool HasSelection() const { return itemIndex >= 0 && static_cast<std::size_t>(itemIndex) < items.size(); }
   // The selected line, empty when none is.
-  std::string Selected() const { return HasSelection() ? Items[static_cast<std::size_t>(ItemIndex)] : std::string(); }
+  std::string Selected() const { return HasSelection() ? items[static_cast<std::size_t>(itemIndex)] : std::string(); }
 };
 
 enum class DecryptMode {
@@ -40,62 +39,62 @@ enum class DecryptMode {
   Trustee,
 };
 
-class DecryptKeyDialog {
+class DecryptKeyRequest {
  public:
-  DecryptKeyDialog(app::SettingsState& settings, app::Interaction& ui) : m_settings(settings), m_ui(ui) {}
+  DecryptKeyRequest(app::SettingsState& settings, app::Interaction& ui) : m_settings(settings), m_ui(ui) {}
 
   static constexpr const char* kNoKeyRing = "No key ring selected";
   // What the password field holds once its password has been taken.
   static constexpr const char* kPasswordTaken = "xxxxxxxxxxxxxxx";
 
-  std::string Caption = "Decrypt";
+  std::string caption = "Decrypt";
 
   // "Your Public Key"
-  std::string KeyRing;    // full path of the key ring PubKeyCB lists; empty for none
-  DropDownList PubKeyCB;  // display lines of its keys
-  std::string Panel1 = kNoKeyRing;
-  crypto::SecretString Password;
-  bool CheckBox1 = true;       // "Echo asterisks"
-  bool PasswordMasked = true;  // the field shows "*" for each character
-  bool PasswordFocused = false;
+  std::string keyRing;      // full path of the key ring publicKeys lists; empty for none
+  DropDownList publicKeys;  // display lines of its keys
+  std::string keyRingLabel = kNoKeyRing;
+  crypto::SecretString password;
+  bool echoAsterisks = true;   // "Echo asterisks"
+  bool passwordMasked = true;  // the field shows "*" for each character
+  bool passwordFocused = false;
 
   // "Recipient Decryption"
-  std::string RLabel = "Recipients:";
-  DropDownList KeyIDCB;  // key ID strings of the recipient entries
-  bool Decrypt1Default = true;
+  std::string recipientsLabel = "Recipients:";
+  DropDownList recipientList;  // key ID strings of the recipient entries
+  bool recipientDecryptDefault = true;
 
   // "Trustee Decryption"
-  std::string TrLabel = "Trustees:";
-  DropDownList TrustIDCB;  // key ID strings of the trustee entries
-  bool Decrypt2Enabled = false;
-  bool Decrypt2Default = false;
+  std::string trusteesLabel = "Trustees:";
+  DropDownList trusteeList;  // key ID strings of the trustee entries
+  bool trusteeDecryptEnabled = false;
+  bool trusteeDecryptDefault = false;
 
   // Refills both entry lists and their labels for a newly opened public-key container.
   void SetEntries(const std::vector<KeyEntry>& recipients, const std::vector<KeyEntry>& trustees,
                   std::uint8_t threshold);
 
-  void FormShow();
-  void KRBtnClick();
+  void Prepare();
+  void ChooseKeyRing();
   // Recipient and trustee decryption: true when the checks pass and the dialog closes with OK.
-  bool Decrypt1BtnClick();
-  bool Decrypt2BtnClick();
-  void CheckBox1Click();
+  bool DecryptAsRecipient();
+  bool DecryptAsTrustee();
+  void ApplyEchoAsterisks();
   void RecipientGroupEnter();
   void RecipientGroupExit();
   void TrusteeGroupEnter();
   void TrusteeGroupExit();
 
   // Lists the keys of a key ring file and selects the first; on failure (message shown) the
-  // list and KeyRing stay as they were.
+  // list and keyRing stay as they were.
   bool LoadKeyRing(const std::string& path);
 
-  // The typed password; the field keeps fifteen "x" instead, until the next FormShow.
+  // The typed password; the field keeps fifteen "x" instead, until the next Prepare.
   crypto::SecretString TakePassword();
 
   // After OK: the decrypt mode, the chosen key's record and the position (0-based) of the
   // chosen entry in the recipient or trustee list.
-  DecryptMode Mode = DecryptMode::Recipient;
-  keys::TPubKeyRecord SelectedKey;
+  DecryptMode decryptMode = DecryptMode::Recipient;
+  keys::TPubKeyRecord selectedKey;
   int SelectedEntry() const { return m_selectedEntry; }
 
   // Trustee decryption can only succeed when 1 <= threshold <= number of trustees.
@@ -103,7 +102,7 @@ class DecryptKeyDialog {
   static std::string UnreachableThresholdText(std::size_t threshold, std::size_t trustees);
 
  private:
-  bool DecryptClick(DecryptMode mode);
+  bool CheckChoice(DecryptMode mode);
   void SelectDefaultEntry(DropDownList& list) const;
 
   app::SettingsState& m_settings;

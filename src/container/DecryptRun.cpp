@@ -34,7 +34,7 @@ std::uint64_t SizeOf(const LocalHeader& header) {
 // One run of DecryptSelected. Also the LZSS decoder's source and sink.
 class DecryptRun : public crypto::LzssStream {
  public:
-  DecryptRun(DecryptPage& page, Target target)
+  DecryptRun(DecryptFlow& page, Target target)
       : LzssStream(m_input, m_output), m_page(page), m_ui(page.m_ui), m_c(*page.m_container), m_target(target) {}
 
   void Run();
@@ -51,7 +51,7 @@ class DecryptRun : public crypto::LzssStream {
   void AppendPendingLine();
   void FinishTextTarget(const std::string& name);
 
-  DecryptPage& m_page;
+  DecryptFlow& m_page;
   app::Interaction& m_ui;
   Container& m_c;
   Target m_target;
@@ -78,7 +78,7 @@ class DecryptRun : public crypto::LzssStream {
   std::string m_lastName;
 };
 
-void DecryptPage::DecryptSelected(Target target) {
+void DecryptFlow::DecryptSelected(Target target) {
   if (!m_container) return;
   DecryptRun run(*this, target);
   run.Run();
@@ -86,7 +86,7 @@ void DecryptPage::DecryptSelected(Target target) {
 
 bool DecryptRun::Prepare() {
   const std::size_t selected =
-      static_cast<std::size_t>(std::count(m_page.Selected.begin(), m_page.Selected.end(), true));
+      static_cast<std::size_t>(std::count(m_page.selected.begin(), m_page.selected.end(), true));
   if (m_target != Target::DiskFiles && selected > 1) {
     m_ui.ShowError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
     return false;
@@ -116,8 +116,8 @@ bool DecryptRun::Prepare() {
     if (!reply.ok) return false;
     m_directory = reply.directory;
   }
-  for (std::size_t i = 0; i < m_c.files.size() && i < m_page.Selected.size(); ++i)
-    if (m_page.Selected[i]) m_runSum += SizeOf(m_c.files[i].header);
+  for (std::size_t i = 0; i < m_c.files.size() && i < m_page.selected.size(); ++i)
+    if (m_page.selected[i]) m_runSum += SizeOf(m_c.files[i].header);
   return true;
 }
 
@@ -129,8 +129,8 @@ void DecryptRun::Run() {
   m_progress->SetMeters(0, 0);
   if (m_verify) m_sha.ShaInit();
 
-  for (std::size_t i = 0; i < m_c.files.size() && i < m_page.Selected.size(); ++i) {
-    if (!m_page.Selected[i]) continue;
+  for (std::size_t i = 0; i < m_c.files.size() && i < m_page.selected.size(); ++i) {
+    if (!m_page.selected[i]) continue;
     if (!DecryptFile(m_c.files[i]) || m_c.abortFlag) break;
   }
   if (m_verify) m_sha.ShaFinal();

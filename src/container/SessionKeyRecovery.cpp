@@ -60,7 +60,7 @@ std::string DamagedKeyText(const std::string& keyId) {
 
 }  // namespace
 
-app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui,
+app::Status RecoverSessionKey(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui,
                               ContainerDialogs& dialogs) {
   return SessionKeyRecovery(container, dialog, ui, dialogs).Run();
 }
@@ -100,7 +100,7 @@ app::Status SessionKeyRecovery::PrivateKeyProcedure() {
 
 app::Status SessionKeyRecovery::PublicKeyProcedure() {
   const ContainerHeader& header = m_container.header;
-  m_dialog.Caption = "Decrypt " + m_container.displayName;
+  m_dialog.caption = "Decrypt " + m_container.displayName;
   crypto::Trustee shares;  // wiped when the recovery ends, however it ends
   shares.clearSelected();
   std::size_t decrypted = 0;
@@ -111,7 +111,7 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
     if (!m_dialogs.RunDecryptKeyDialog(m_dialog)) return Failed(app::ErrorCode::Cancelled);
     const crypto::SecretString password = m_dialog.TakePassword();
 
-    mode = m_dialog.Mode;
+    mode = m_dialog.decryptMode;
     const std::vector<KeyEntry>& entries =
         mode == DecryptMode::Recipient ? m_container.recipients : m_container.trustees;
     const int index = m_dialog.SelectedEntry();
@@ -122,9 +122,9 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
 
     if (mode == DecryptMode::Trustee) {
       // The dialog refuses these already; a dialog filled for another container must not loop.
-      if (!DecryptKeyDialog::ThresholdReachable(header.threshold, m_container.trustees.size())) {
+      if (!DecryptKeyRequest::ThresholdReachable(header.threshold, m_container.trustees.size())) {
         const std::string text =
-            DecryptKeyDialog::UnreachableThresholdText(header.threshold, m_container.trustees.size());
+            DecryptKeyRequest::UnreachableThresholdText(header.threshold, m_container.trustees.size());
         m_ui.ShowError(text);
         return Failed(app::ErrorCode::Corrupt, text);
       }
@@ -172,7 +172,7 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
 SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& entry,
                                                              const crypto::SecretString& password, KeyBytes& out) {
   const std::string keyId = entry.KeyIdString();
-  const keys::TPubKeyRecord& key = m_dialog.SelectedKey;
+  const keys::TPubKeyRecord& key = m_dialog.selectedKey;
   // A damaged key ring must not feed a guessed length or a short prime into the arithmetic.
   if (entry.KeySize > 2 || key.KeySize() != entry.KeySize) {
     m_ui.ShowError(DamagedKeyText(keyId));
@@ -192,9 +192,10 @@ SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& ent
   SecretNumber shared;
   crypto::BigPowerStatus status;
   {
-    const auto window = m_ui.ShowBigNumProgress(
-        m_dialog.Mode == DecryptMode::Recipient ? "Decrypting private session key" : "Decrypting trustee key share",
-        "Public Key ID = " + keyId);
+    const auto window =
+        m_ui.ShowBigNumProgress(m_dialog.decryptMode == DecryptMode::Recipient ? "Decrypting private session key"
+                                                                               : "Decrypting trustee key share",
+                                "Public Key ID = " + keyId);
     crypto::BigPowerProgress progress;
     progress.ShowProgress = true;
     progress.ProgressBase = 0;

@@ -26,12 +26,12 @@ class ContainerDialogs;
 // tells Cancelled (no message), WrongKey (check value mismatch), Corrupt (a damaged key
 // record or an unreachable trustee threshold) or Internal (the dialog lists another
 // container's entries).
-app::Status RecoverSessionKey(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui,
+app::Status RecoverSessionKey(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui,
                               ContainerDialogs& dialogs);
 
 class SessionKeyRecovery {
  public:
-  SessionKeyRecovery(Container& container, DecryptKeyDialog& dialog, app::Interaction& ui, ContainerDialogs& dialogs)
+  SessionKeyRecovery(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui, ContainerDialogs& dialogs)
       : m_container(container), m_dialog(dialog), m_ui(ui), m_dialogs(dialogs) {}
 
   app::Status Run();
@@ -50,7 +50,7 @@ class SessionKeyRecovery {
   Unmasked UnmaskEntry(const KeyEntry& entry, const crypto::SecretString& password, std::array<std::uint8_t, 20>& out);
 
   Container& m_container;
-  DecryptKeyDialog& m_dialog;
+  DecryptKeyRequest& m_dialog;
   app::Interaction& m_ui;
   ContainerDialogs& m_dialogs;
 };

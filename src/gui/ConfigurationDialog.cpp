@@ -27,91 +27,93 @@ T* Named(T* widget, const char* name) {
 
 }  // namespace
 
-TConfigForm::TConfigForm(keys::Configuration& logic, QWidget* parent) : FramedDialog(parent), m_logic(logic) {
+ConfigurationDialog::ConfigurationDialog(keys::ConfigurationRequest& request, QWidget* parent)
+    : FramedDialog(parent), m_request(request) {
   setObjectName(QStringLiteral("ConfigForm"));
   setWindowTitle(QStringLiteral("Tamrel Configuration"));
 
-  auto* groupBox1 = Named(new QGroupBox(QStringLiteral("General Options"), this), "GroupBox1");
-  m_startDir = Named(new QCheckBox(QStringLiteral("Start in last directory"), groupBox1), "StartDir");
-  m_saveExit = Named(new QCheckBox(QStringLiteral("Save settings on exit"), groupBox1), "SaveExit");
-  auto* generalLayout = new QVBoxLayout(groupBox1);
-  generalLayout->addWidget(m_startDir);
-  generalLayout->addWidget(m_saveExit);
+  auto* generalGroup = Named(new QGroupBox(QStringLiteral("General Options"), this), "GroupBox1");
+  m_startInLastDirectory = Named(new QCheckBox(QStringLiteral("Start in last directory"), generalGroup), "StartDir");
+  m_saveOnExit = Named(new QCheckBox(QStringLiteral("Save settings on exit"), generalGroup), "SaveExit");
+  auto* generalLayout = new QVBoxLayout(generalGroup);
+  generalLayout->addWidget(m_startInLastDirectory);
+  generalLayout->addWidget(m_saveOnExit);
 
-  auto* groupBox3 = Named(new QGroupBox(QStringLiteral("Default Public Key"), this), "GroupBox3");
-  auto* label1 = Named(new QLabel(QStringLiteral("Key Ring"), groupBox3), "Label1");
-  MakeBold(*label1);
-  m_krPanel = Named(new QLabel(groupBox3), "KRPanel");
-  MakeLoweredPanel(*m_krPanel);
+  auto* defaultKeyGroup = Named(new QGroupBox(QStringLiteral("Default Public Key"), this), "GroupBox3");
+  auto* keyRingCaption = Named(new QLabel(QStringLiteral("Key Ring"), defaultKeyGroup), "Label1");
+  MakeBold(*keyRingCaption);
+  m_defaultKeyRing = Named(new QLabel(defaultKeyGroup), "KRPanel");
+  MakeLoweredPanel(*m_defaultKeyRing);
   // A long key ring path must not widen the dialog.
-  m_krPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  auto* label2 = Named(new QLabel(QStringLiteral("Key ID"), groupBox3), "Label2");
-  MakeBold(*label2);
-  m_kidPanel = Named(new QLabel(groupBox3), "KIDPanel");
-  MakeLoweredPanel(*m_kidPanel);
-  m_kidPanel->setMinimumWidth(m_kidPanel->fontMetrics().horizontalAdvance(QStringLiteral("W00000000")) + 12);
-  m_bitBtn1 = Named(new QPushButton(QStringLiteral("Select"), groupBox3), "BitBtn1");
-  m_bitBtn1->setAutoDefault(false);
-  m_bitBtn4 = Named(new QPushButton(QStringLiteral("Clear"), groupBox3), "BitBtn4");
-  m_bitBtn4->setAutoDefault(false);
-  auto* keyLayout = new QGridLayout(groupBox3);
-  keyLayout->addWidget(label1, 0, 0, 1, 4);
-  keyLayout->addWidget(m_krPanel, 1, 0, 1, 4);
-  keyLayout->addWidget(label2, 2, 0, 1, 4);
-  keyLayout->addWidget(m_kidPanel, 3, 0);
-  keyLayout->addWidget(m_bitBtn1, 3, 2);
-  keyLayout->addWidget(m_bitBtn4, 3, 3);
+  m_defaultKeyRing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  auto* keyIdCaption = Named(new QLabel(QStringLiteral("Key ID"), defaultKeyGroup), "Label2");
+  MakeBold(*keyIdCaption);
+  m_defaultKeyID = Named(new QLabel(defaultKeyGroup), "KIDPanel");
+  MakeLoweredPanel(*m_defaultKeyID);
+  m_defaultKeyID->setMinimumWidth(m_defaultKeyID->fontMetrics().horizontalAdvance(QStringLiteral("W00000000")) + 12);
+  m_selectButton = Named(new QPushButton(QStringLiteral("Select"), defaultKeyGroup), "BitBtn1");
+  m_selectButton->setAutoDefault(false);
+  m_clearButton = Named(new QPushButton(QStringLiteral("Clear"), defaultKeyGroup), "BitBtn4");
+  m_clearButton->setAutoDefault(false);
+  auto* keyLayout = new QGridLayout(defaultKeyGroup);
+  keyLayout->addWidget(keyRingCaption, 0, 0, 1, 4);
+  keyLayout->addWidget(m_defaultKeyRing, 1, 0, 1, 4);
+  keyLayout->addWidget(keyIdCaption, 2, 0, 1, 4);
+  keyLayout->addWidget(m_defaultKeyID, 3, 0);
+  keyLayout->addWidget(m_selectButton, 3, 2);
+  keyLayout->addWidget(m_clearButton, 3, 3);
   keyLayout->setColumnStretch(1, 1);
 
-  m_bitBtn2 = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn2");
-  m_bitBtn2->setDefault(true);
+  m_okButton = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn2");
+  m_okButton->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(m_bitBtn2);
+  buttons->addWidget(m_okButton);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(groupBox1);
-  layout->addWidget(groupBox3);
+  layout->addWidget(generalGroup);
+  layout->addWidget(defaultKeyGroup);
   layout->addStretch();
   layout->addLayout(buttons);
   resize(482, 271);
 
-  connect(m_startDir, &QCheckBox::toggled, this, [this](bool checked) { m_logic.StartDir = checked; });
-  connect(m_saveExit, &QCheckBox::toggled, this, [this](bool checked) { m_logic.SaveExit = checked; });
-  connect(m_bitBtn1, &QPushButton::clicked, this, [this] {
-    m_logic.BitBtn1Click();
+  connect(m_startInLastDirectory, &QCheckBox::toggled, this,
+          [this](bool checked) { m_request.startInLastDirectory = checked; });
+  connect(m_saveOnExit, &QCheckBox::toggled, this, [this](bool checked) { m_request.saveSettingsOnExit = checked; });
+  connect(m_selectButton, &QPushButton::clicked, this, [this] {
+    m_request.SelectDefaultKey();
     Redraw();
   });
-  connect(m_bitBtn4, &QPushButton::clicked, this, [this] {
-    m_logic.BitBtn4Click();
+  connect(m_clearButton, &QPushButton::clicked, this, [this] {
+    m_request.ClearDefaultKey();
     Redraw();
   });
-  connect(m_bitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TConfigForm::Run() {
-  m_logic.FormShow();
+void ConfigurationDialog::Run() {
+  m_request.Prepare();
   Redraw();
-  m_bitBtn2->setFocus();
+  m_okButton->setFocus();
   exec();
 }
 
-void TConfigForm::done(int result) {
+void ConfigurationDialog::done(int result) {
   // OK, Esc and closing alike keep what the dialog shows.
-  m_logic.FormClose();
+  m_request.Apply();
   QDialog::done(result);
 }
 
-void TConfigForm::Redraw() {
+void ConfigurationDialog::Redraw() {
   {
-    const QSignalBlocker startBlocker(m_startDir);
-    const QSignalBlocker saveBlocker(m_saveExit);
-    m_startDir->setChecked(m_logic.StartDir);
-    m_saveExit->setChecked(m_logic.SaveExit);
+    const QSignalBlocker startBlocker(m_startInLastDirectory);
+    const QSignalBlocker saveBlocker(m_saveOnExit);
+    m_startInLastDirectory->setChecked(m_request.startInLastDirectory);
+    m_saveOnExit->setChecked(m_request.saveSettingsOnExit);
   }
-  m_krPanel->setText(ToQt(m_logic.KRPanel));
-  m_krPanel->setToolTip(ToQt(m_logic.KRPanel));
-  m_kidPanel->setText(ToQt(m_logic.KIDPanel));
+  m_defaultKeyRing->setText(ToQt(m_request.defaultKeyRing));
+  m_defaultKeyRing->setToolTip(ToQt(m_request.defaultKeyRing));
+  m_defaultKeyID->setText(ToQt(m_request.defaultKeyID));
 }
 
 }  // namespace tamrel::gui

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The configuration dialog (ConfigForm): draws a keys::Configuration (the two start-up
+// The configuration dialog (ConfigForm): draws a keys::ConfigurationRequest (the two start-up
 // options and the default public key) and forwards its buttons to it.
 #pragma once
 
@@ -12,16 +12,16 @@ class QLabel;
 class QPushButton;
 
 namespace tamrel::keys {
-class Configuration;
+class ConfigurationRequest;
 }
 
 namespace tamrel::gui {
 
-class TConfigForm : public FramedDialog {
+class ConfigurationDialog : public FramedDialog {
   Q_OBJECT
 
  public:
-  TConfigForm(keys::Configuration& logic, QWidget* parent = nullptr);
+  ConfigurationDialog(keys::ConfigurationRequest& request, QWidget* parent = nullptr);
 
   // Shows the dialog modally. There is no Cancel: however it closes, what it shows becomes
   // the settings.
@@ -33,14 +33,14 @@ class TConfigForm : public FramedDialog {
  private:
   void Redraw();
 
-  keys::Configuration& m_logic;
-  QCheckBox* m_startDir = nullptr;
-  QCheckBox* m_saveExit = nullptr;
-  QLabel* m_krPanel = nullptr;
-  QLabel* m_kidPanel = nullptr;
-  QPushButton* m_bitBtn1 = nullptr;
-  QPushButton* m_bitBtn4 = nullptr;
-  QPushButton* m_bitBtn2 = nullptr;
+  keys::ConfigurationRequest& m_request;
+  QCheckBox* m_startInLastDirectory = nullptr;
+  QCheckBox* m_saveOnExit = nullptr;
+  QLabel* m_defaultKeyRing = nullptr;
+  QLabel* m_defaultKeyID = nullptr;
+  QPushButton* m_selectButton = nullptr;
+  QPushButton* m_clearButton = nullptr;
+  QPushButton* m_okButton = nullptr;
 };
 
 }  // namespace tamrel::gui

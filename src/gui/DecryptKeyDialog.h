@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The decrypt key dialog (PW3Form): draws a container::DecryptKeyDialog (the user's key ring
+// The decrypt key dialog (PW3Form): draws a container::DecryptKeyRequest (the user's key ring
 // and key, the password, the recipient and trustee entries) and forwards every event to it.
 #pragma once
 
@@ -18,21 +18,21 @@ class QLineEdit;
 class QPushButton;
 
 namespace tamrel::container {
-class DecryptKeyDialog;
+class DecryptKeyRequest;
 }
 
 namespace tamrel::gui {
 
-class TPW3Form : public FramedDialog {
+class DecryptKeyDialog : public FramedDialog {
   Q_OBJECT
 
  public:
-  explicit TPW3Form(QWidget* parent = nullptr);
-  ~TPW3Form() override;
+  explicit DecryptKeyDialog(QWidget* parent = nullptr);
+  ~DecryptKeyDialog() override;
 
   // Shows the dialog modally over its logic; true when a Decrypt button's checks passed.
   // The password field never keeps the typed text once the dialog has closed.
-  bool Run(container::DecryptKeyDialog& dialog);
+  bool Run(container::DecryptKeyRequest& request);
 
  protected:
   void done(int result) override;
@@ -44,26 +44,26 @@ class TPW3Form : public FramedDialog {
   void DrawList(QComboBox& combo, const std::vector<std::string>& items, int itemIndex);
   void DrawDefaultButton();
   void FocusChanged(QWidget* old, QWidget* now);
-  void DecryptBtnClick(bool trustee);
+  void onDecryptClicked(bool trustee);
 
-  container::DecryptKeyDialog* m_dialog = nullptr;  // while Run lasts
-  QPointer<QWidget> m_lastFocus;                    // the last focus inside this dialog
+  container::DecryptKeyRequest* m_request = nullptr;  // while Run lasts
+  QPointer<QWidget> m_lastFocus;                      // the last focus inside this dialog
   QMetaObject::Connection m_focusWatch;
 
-  QComboBox* m_pubKeyCB = nullptr;
-  QLabel* m_panel1 = nullptr;
-  QPushButton* m_krBtn = nullptr;
+  QComboBox* m_publicKeys = nullptr;
+  QLabel* m_keyRingLabel = nullptr;
+  QPushButton* m_keyRingButton = nullptr;
   QLineEdit* m_password = nullptr;
-  QCheckBox* m_checkBox1 = nullptr;
-  QPushButton* m_cancelBtn = nullptr;
+  QCheckBox* m_echoAsterisks = nullptr;
+  QPushButton* m_cancelButton = nullptr;
   QGroupBox* m_recipientGroup = nullptr;
-  QLabel* m_rLabel = nullptr;
-  QComboBox* m_keyIDCB = nullptr;
-  QPushButton* m_decrypt1Btn = nullptr;
+  QLabel* m_recipientsLabel = nullptr;
+  QComboBox* m_recipientList = nullptr;
+  QPushButton* m_recipientDecryptButton = nullptr;
   QGroupBox* m_trusteeGroup = nullptr;
-  QLabel* m_trLabel = nullptr;
-  QComboBox* m_trustIDCB = nullptr;
-  QPushButton* m_decrypt2Btn = nullptr;
+  QLabel* m_trusteesLabel = nullptr;
+  QComboBox* m_trusteeList = nullptr;
+  QPushButton* m_trusteeDecryptButton = nullptr;
 };
 
 }  // namespace tamrel::gui

@@ -12,7 +12,7 @@
 
 namespace tamrel::gui {
 
-DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* parent) : QWidget(parent), m_page(page) {
+DecryptPageWidget::DecryptPageWidget(container::DecryptFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow) {
   setObjectName(QStringLiteral("DecryptPage"));
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("DecryptLabel"));
@@ -22,10 +22,10 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* pare
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  m_sourceGB =
+  m_sourceGroup =
       new RadioGroup(QStringLiteral("DecryptSourceGB"), QStringLiteral("Source (ciphertext)"),
                      {QStringLiteral("TMR file"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
-  m_targetGB =
+  m_targetGroup =
       new RadioGroup(QStringLiteral("DecryptTargetGB"), QStringLiteral("Target (plaintext)"),
                      {QStringLiteral("Disk file(s)"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
   auto* infoGroup = new QGroupBox(QStringLiteral("Info"), this);
@@ -40,8 +40,8 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* pare
   infoLayout->addStretch();
 
   auto* groups = new QHBoxLayout;
-  groups->addWidget(m_sourceGB);
-  groups->addWidget(m_targetGB);
+  groups->addWidget(m_sourceGroup);
+  groups->addWidget(m_targetGroup);
   groups->addWidget(infoGroup, 1);
 
   // The button panel stays centred in the bottom area whatever the page's width.
@@ -49,12 +49,13 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* pare
   panel->setObjectName(QStringLiteral("DecryptPanel"));
   auto* buttons = new QHBoxLayout(panel);
   buttons->setContentsMargins(0, 0, 0, 0);
-  m_open = MakeButton(panel, "DecryptOpenBtn", "Open", "Load source to decrypt", true);
-  m_selectAll = MakeButton(panel, "DecryptSelectBtn", "Select All", "Select all files for decryption", false);
-  m_decrypt = MakeButton(panel, "DecryptDecryptBtn", "Decrypt", "Decrypt selected files", false);
-  m_close = MakeButton(panel, "DecryptCloseBtn", "Close", "Cancel decryption", false);
-  m_config = MakeButton(panel, "MainConfigBtn", "Configure", "Configure Tamrel", true);
-  for (QPushButton* b : {m_open, m_selectAll, m_decrypt, m_close, m_config}) buttons->addWidget(b);
+  m_openButton = MakeButton(panel, "DecryptOpenBtn", "Open", "Load source to decrypt", true);
+  m_selectAllButton = MakeButton(panel, "DecryptSelectBtn", "Select All", "Select all files for decryption", false);
+  m_decryptButton = MakeButton(panel, "DecryptDecryptBtn", "Decrypt", "Decrypt selected files", false);
+  m_closeButton = MakeButton(panel, "DecryptCloseBtn", "Close", "Cancel decryption", false);
+  m_configureButton = MakeButton(panel, "MainConfigBtn", "Configure", "Configure Tamrel", true);
+  for (QPushButton* b : {m_openButton, m_selectAllButton, m_decryptButton, m_closeButton, m_configureButton})
+    buttons->addWidget(b);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
   bottom->addWidget(panel);
@@ -66,54 +67,54 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptPage& page, QWidget* pare
   layout->addLayout(groups);
   layout->addLayout(bottom);
 
-  connect(m_open, &QPushButton::clicked, this, &DecryptPageWidget::DecryptOpenBtnClick);
-  connect(m_selectAll, &QPushButton::clicked, this, &DecryptPageWidget::DecryptSelectBtnClick);
-  connect(m_decrypt, &QPushButton::clicked, this, &DecryptPageWidget::DecryptDecryptBtnClick);
-  connect(m_close, &QPushButton::clicked, this, &DecryptPageWidget::DecryptCloseBtnClick);
-  connect(m_config, &QPushButton::clicked, this, &DecryptPageWidget::MainConfigBtnClick);
-  connect(m_list, &QListWidget::itemSelectionChanged, this, &DecryptPageWidget::DecryptListBoxClick);
+  connect(m_openButton, &QPushButton::clicked, this, &DecryptPageWidget::onOpenClicked);
+  connect(m_selectAllButton, &QPushButton::clicked, this, &DecryptPageWidget::onSelectAllClicked);
+  connect(m_decryptButton, &QPushButton::clicked, this, &DecryptPageWidget::onDecryptClicked);
+  connect(m_closeButton, &QPushButton::clicked, this, &DecryptPageWidget::onCloseClicked);
+  connect(m_configureButton, &QPushButton::clicked, this, &DecryptPageWidget::configureRequested);
+  connect(m_list, &QListWidget::itemSelectionChanged, this, &DecryptPageWidget::onSelectionChanged);
   Refresh();
 }
 
 void DecryptPageWidget::Refresh() {
   m_drawing = true;
-  m_label->setText(ToQt(m_page.DecryptLabel));
-  ShowLines(*m_list, m_page.Lines, m_page.Selected);
-  const std::string* info[4] = {&m_page.DecryptLabelA, &m_page.DecryptLabelB, &m_page.DecryptLabelC,
-                                &m_page.DecryptLabelD};
+  m_label->setText(ToQt(m_flow.containerLabel));
+  ShowLines(*m_list, m_flow.lines, m_flow.selected);
+  const std::string* info[4] = {&m_flow.cipherLabel, &m_flow.encodingLabel, &m_flow.keyFormLabel,
+                                &m_flow.signatureLabel};
   for (int i = 0; i < 4; ++i) m_info[i]->setText(ToQt(*info[i]));
-  m_selectAll->setEnabled(m_page.SelectAllEnabled);
-  m_decrypt->setEnabled(m_page.DecryptEnabled);
-  m_close->setEnabled(m_page.CloseEnabled);
+  m_selectAllButton->setEnabled(m_flow.selectAllEnabled);
+  m_decryptButton->setEnabled(m_flow.decryptEnabled);
+  m_closeButton->setEnabled(m_flow.closeEnabled);
   m_drawing = false;
 }
 
-void DecryptPageWidget::DecryptOpenBtnClick() {
-  const int source = m_sourceGB->ItemIndex();
-  if (source >= 0) m_page.OpenContainer(static_cast<container::Source>(source));
+void DecryptPageWidget::onOpenClicked() {
+  const int source = m_sourceGroup->ItemIndex();
+  if (source >= 0) m_flow.OpenContainer(static_cast<container::Source>(source));
   Refresh();
 }
 
-void DecryptPageWidget::DecryptSelectBtnClick() {
-  m_page.SelectAllFiles();
+void DecryptPageWidget::onSelectAllClicked() {
+  m_flow.SelectAllFiles();
   Refresh();
 }
 
-void DecryptPageWidget::DecryptDecryptBtnClick() {
-  const int target = m_targetGB->ItemIndex();
-  if (target >= 0) m_page.DecryptSelected(static_cast<container::Target>(target));
+void DecryptPageWidget::onDecryptClicked() {
+  const int target = m_targetGroup->ItemIndex();
+  if (target >= 0) m_flow.DecryptSelected(static_cast<container::Target>(target));
   Refresh();
 }
 
-void DecryptPageWidget::DecryptCloseBtnClick() {
-  m_page.CloseContainer();
+void DecryptPageWidget::onCloseClicked() {
+  m_flow.CloseContainer();
   Refresh();
 }
 
-void DecryptPageWidget::DecryptListBoxClick() {
+void DecryptPageWidget::onSelectionChanged() {
   if (m_drawing) return;
-  m_page.Selected = SelectedLines(*m_list);
-  m_page.FileListClicked();
+  m_flow.selected = SelectedLines(*m_list);
+  m_flow.FileListClicked();
   Refresh();
 }
 

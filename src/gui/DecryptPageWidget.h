@@ -17,36 +17,36 @@ class DecryptPageWidget : public QWidget {
   Q_OBJECT
 
  public:
-  DecryptPageWidget(container::DecryptPage& page, QWidget* parent = nullptr);
+  DecryptPageWidget(container::DecryptFlow& flow, QWidget* parent = nullptr);
 
-  RadioGroup* SourceGroup() const { return m_sourceGB; }
-  RadioGroup* TargetGroup() const { return m_targetGB; }
+  RadioGroup* SourceGroup() const { return m_sourceGroup; }
+  RadioGroup* TargetGroup() const { return m_targetGroup; }
 
   // Redraws everything from the page's state.
   void Refresh();
 
  public slots:
-  void DecryptOpenBtnClick();
-  void DecryptSelectBtnClick();
-  void DecryptDecryptBtnClick();
-  void DecryptCloseBtnClick();
-  void DecryptListBoxClick();
+  void onOpenClicked();
+  void onSelectAllClicked();
+  void onDecryptClicked();
+  void onCloseClicked();
+  void onSelectionChanged();
 
  signals:
-  void MainConfigBtnClick();
+  void configureRequested();
 
  private:
-  container::DecryptPage& m_page;
+  container::DecryptFlow& m_flow;
   QLabel* m_label;
   QListWidget* m_list;
-  RadioGroup* m_sourceGB;
-  RadioGroup* m_targetGB;
+  RadioGroup* m_sourceGroup;
+  RadioGroup* m_targetGroup;
   QLabel* m_info[4];
-  QPushButton* m_open;
-  QPushButton* m_selectAll;
-  QPushButton* m_decrypt;
-  QPushButton* m_close;
-  QPushButton* m_config;
+  QPushButton* m_openButton;
+  QPushButton* m_selectAllButton;
+  QPushButton* m_decryptButton;
+  QPushButton* m_closeButton;
+  QPushButton* m_configureButton;
   bool m_drawing = false;
 };
 

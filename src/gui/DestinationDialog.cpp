@@ -40,63 +40,62 @@ QString FromNativePath(const std::string& path) {
 
 }  // namespace
 
-TDestDirForm::TDestDirForm(QWidget* parent) : FramedDialog(parent) {
+DestinationDialog::DestinationDialog(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("DestDirForm"));
   setWindowTitle(QStringLiteral("Select Destination Directory"));
 
-  m_label1 = new QLabel(this);
-  m_label1->setObjectName(QStringLiteral("Label1"));
-  MakeBold(*m_label1);
-  m_label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  m_directoryListBox1 = new QTreeWidget(this);
-  m_directoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-  m_directoryListBox1->setHeaderHidden(true);
-  m_directoryListBox1->setRootIsDecorated(false);
-  m_directoryListBox1->setItemsExpandable(false);
-  m_directoryListBox1->setIndentation(12);
-  m_directoryListBox1->setExpandsOnDoubleClick(false);
-  m_directoryListBox1->installEventFilter(this);
-  m_driveComboBox1 = new QComboBox(this);
-  m_driveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-  m_driveComboBox1->setEditable(false);
+  m_directoryLabel = new QLabel(this);
+  m_directoryLabel->setObjectName(QStringLiteral("Label1"));
+  MakeBold(*m_directoryLabel);
+  m_directoryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_directories = new QTreeWidget(this);
+  m_directories->setObjectName(QStringLiteral("DirectoryListBox1"));
+  m_directories->setHeaderHidden(true);
+  m_directories->setRootIsDecorated(false);
+  m_directories->setItemsExpandable(false);
+  m_directories->setIndentation(12);
+  m_directories->setExpandsOnDoubleClick(false);
+  m_directories->installEventFilter(this);
+  m_drives = new QComboBox(this);
+  m_drives->setObjectName(QStringLiteral("DriveComboBox1"));
+  m_drives->setEditable(false);
 
-  m_bitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-  m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  m_bitBtn1->setDefault(true);
-  m_bitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
-  m_bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  m_bitBtn2->setAutoDefault(false);
+  m_okButton = new QPushButton(QStringLiteral("OK"), this);
+  m_okButton->setObjectName(QStringLiteral("BitBtn1"));
+  m_okButton->setDefault(true);
+  m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  m_cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+  m_cancelButton->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(m_bitBtn1);
-  buttons->addWidget(m_bitBtn2);
+  buttons->addWidget(m_okButton);
+  buttons->addWidget(m_cancelButton);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_label1);
-  layout->addWidget(m_directoryListBox1, 1);
-  layout->addWidget(m_driveComboBox1);
+  layout->addWidget(m_directoryLabel);
+  layout->addWidget(m_directories, 1);
+  layout->addWidget(m_drives);
   layout->addLayout(buttons);
   resize(366, 281);
 
-  connect(m_directoryListBox1, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item) { OpenItem(item); });
-  connect(m_driveComboBox1, &QComboBox::activated, this,
-          [this](int index) { OpenDirectory(m_driveComboBox1->itemData(index).toString()); });
-  connect(m_bitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(m_bitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_directories, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OpenItem(item); });
+  connect(m_drives, &QComboBox::activated, this,
+          [this](int index) { OpenDirectory(m_drives->itemData(index).toString()); });
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-container::DestinationReply TDestDirForm::Ask(const std::string& directory) {
+container::DestinationReply DestinationDialog::Ask(const std::string& directory) {
   OpenDirectory(FromNativePath(directory));
   FillDrives();
-  m_bitBtn1->setFocus();
+  m_okButton->setFocus();
   container::DestinationReply reply;
   reply.ok = exec() == QDialog::Accepted;
   reply.directory = ToNativePath(m_openDirectory);
   return reply;
 }
 
-void TDestDirForm::OpenDirectory(const QString& directory) {
+void DestinationDialog::OpenDirectory(const QString& directory) {
   QString candidate = QDir::cleanPath(QDir(directory.isEmpty() ? QDir::currentPath() : directory).absolutePath());
   // An unreadable or vanished directory: its nearest parent that can be opened.
   while (!TryOpen(candidate)) {
@@ -106,7 +105,7 @@ void TDestDirForm::OpenDirectory(const QString& directory) {
   }
 }
 
-bool TDestDirForm::TryOpen(const QString& directory) {
+bool DestinationDialog::TryOpen(const QString& directory) {
   const QFileInfo info(directory);
   if (!info.isDir() || !info.isReadable()) return false;
   std::error_code error;
@@ -118,8 +117,8 @@ bool TDestDirForm::TryOpen(const QString& directory) {
   return true;
 }
 
-void TDestDirForm::FillList() {
-  m_directoryListBox1->clear();
+void DestinationDialog::FillList() {
+  m_directories->clear();
   const QStyle* style = this->style();
   const QIcon closedIcon = style->standardIcon(QStyle::SP_DirClosedIcon);
   const QIcon openIcon = style->standardIcon(QStyle::SP_DirOpenIcon);
@@ -133,7 +132,7 @@ void TDestDirForm::FillList() {
   QTreeWidgetItem* open = nullptr;
   for (const QString& path : chain) {
     const QString name = QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
-    auto* item = open ? new QTreeWidgetItem(open, {name}) : new QTreeWidgetItem(m_directoryListBox1, {name});
+    auto* item = open ? new QTreeWidgetItem(open, {name}) : new QTreeWidgetItem(m_directories, {name});
     item->setData(0, kPathRole, path);
     item->setIcon(0, openIcon);
     open = item;
@@ -144,32 +143,32 @@ void TDestDirForm::FillList() {
     item->setData(0, kPathRole, openDir.absoluteFilePath(name));
     item->setIcon(0, closedIcon);
   }
-  m_directoryListBox1->expandAll();
-  m_directoryListBox1->setCurrentItem(open);
+  m_directories->expandAll();
+  m_directories->setCurrentItem(open);
   ScrollToOpen();
-  m_label1->setText(QDir::toNativeSeparators(m_openDirectory));
-  m_label1->setToolTip(m_label1->text());
+  m_directoryLabel->setText(QDir::toNativeSeparators(m_openDirectory));
+  m_directoryLabel->setToolTip(m_directoryLabel->text());
 }
 
-void TDestDirForm::FillDrives() {
-  const QSignalBlocker blocker(m_driveComboBox1);
-  m_driveComboBox1->clear();
+void DestinationDialog::FillDrives() {
+  const QSignalBlocker blocker(m_drives);
+  m_drives->clear();
   QStringList roots{QDir::rootPath()};
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath())) roots << volume.rootPath();
   }
   std::sort(roots.begin() + 1, roots.end());
   if (!roots.contains(QDir::homePath())) roots << QDir::homePath();
-  for (const QString& root : roots) m_driveComboBox1->addItem(QDir::toNativeSeparators(root), root);
+  for (const QString& root : roots) m_drives->addItem(QDir::toNativeSeparators(root), root);
   ShowDrive();
 }
 
-void TDestDirForm::ShowDrive() {
+void DestinationDialog::ShowDrive() {
   // The entry that holds the open directory: the longest root it lies under.
   int best = -1;
   qsizetype bestLength = -1;
-  for (int i = 0; i < m_driveComboBox1->count(); ++i) {
-    const QString root = m_driveComboBox1->itemData(i).toString();
+  for (int i = 0; i < m_drives->count(); ++i) {
+    const QString root = m_drives->itemData(i).toString();
     const bool under = m_openDirectory == root ||
                        m_openDirectory.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
     if (under && root.size() > bestLength) {
@@ -177,33 +176,33 @@ void TDestDirForm::ShowDrive() {
       bestLength = root.size();
     }
   }
-  const QSignalBlocker blocker(m_driveComboBox1);
-  m_driveComboBox1->setCurrentIndex(best);
+  const QSignalBlocker blocker(m_drives);
+  m_drives->setCurrentIndex(best);
 }
 
-void TDestDirForm::ScrollToOpen() {
+void DestinationDialog::ScrollToOpen() {
   // The parents stay in sight above the open directory where there is room.
-  m_directoryListBox1->scrollToTop();
-  if (QTreeWidgetItem* open = m_directoryListBox1->currentItem()) m_directoryListBox1->scrollToItem(open);
+  m_directories->scrollToTop();
+  if (QTreeWidgetItem* open = m_directories->currentItem()) m_directories->scrollToItem(open);
 }
 
-void TDestDirForm::OpenItem(QTreeWidgetItem* item) {
+void DestinationDialog::OpenItem(QTreeWidgetItem* item) {
   if (item) OpenDirectory(item->data(0, kPathRole).toString());
 }
 
-bool TDestDirForm::eventFilter(QObject* watched, QEvent* event) {
+bool DestinationDialog::eventFilter(QObject* watched, QEvent* event) {
   // Enter in the list opens the highlighted directory instead of pressing OK.
-  if (watched == m_directoryListBox1 && event->type() == QEvent::KeyPress) {
+  if (watched == m_directories && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      OpenItem(m_directoryListBox1->currentItem());
+      OpenItem(m_directories->currentItem());
       return true;
     }
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void TDestDirForm::showEvent(QShowEvent* event) {
+void DestinationDialog::showEvent(QShowEvent* event) {
   FramedDialog::showEvent(event);
   ScrollToOpen();  // the list has its real height only now
 }

@@ -19,11 +19,11 @@ class QTreeWidgetItem;
 
 namespace tamrel::gui {
 
-class TDestDirForm : public FramedDialog {
+class DestinationDialog : public FramedDialog {
   Q_OBJECT
 
  public:
-  explicit TDestDirForm(QWidget* parent = nullptr);
+  explicit DestinationDialog(QWidget* parent = nullptr);
 
   // Opens the directory (or its nearest readable parent), shows the dialog modally with the
   // focus on OK, and hands back the directory open when it closed.
@@ -47,11 +47,11 @@ class TDestDirForm : public FramedDialog {
   void OpenItem(QTreeWidgetItem* item);
 
   QString m_openDirectory;
-  QLabel* m_label1 = nullptr;
-  QTreeWidget* m_directoryListBox1 = nullptr;
-  QComboBox* m_driveComboBox1 = nullptr;
-  QPushButton* m_bitBtn1 = nullptr;
-  QPushButton* m_bitBtn2 = nullptr;
+  QLabel* m_directoryLabel = nullptr;
+  QTreeWidget* m_directories = nullptr;
+  QComboBox* m_drives = nullptr;
+  QPushButton* m_okButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace tamrel::gui

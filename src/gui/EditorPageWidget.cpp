@@ -67,8 +67,8 @@ QFont EditorFont(int points) {
 
 EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1,
                                    QWidget* parent)
-    : QWidget(parent), m_editor1(editor1), m_page(settings, ui, editor1), m_font(EditorFont(10)) {
-  m_page.ShowBusy = ShowBusyCursor;
+    : QWidget(parent), m_editor1(editor1), m_flow(settings, ui, editor1), m_font(EditorFont(10)) {
+  m_flow.showBusy = ShowBusyCursor;
 
   auto* toolBar = new QFrame(this);
   toolBar->setObjectName(QStringLiteral("EditorPanel1"));
@@ -81,7 +81,7 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
   // scrolling sideways in a narrower window; line numbers always come from the buffer's rule.
   m_editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
   m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  // The page opens its own menu on the right button (Editor1MouseDown).
+  // The page opens its own menu on the right button (EditorMousePressed).
   m_editor->setContextMenuPolicy(Qt::PreventContextMenu);
   ApplyFont();
 
@@ -100,8 +100,8 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
   m_editor->installEventFilter(this);
   m_editor->viewport()->installEventFilter(this);
   m_sync = new EditorSync(*m_editor, m_editor1, this);
-  connect(m_sync, &EditorSync::Changed, this, &EditorPageWidget::Editor1ShowStatus);
-  connect(m_editor, &QTextEdit::cursorPositionChanged, this, &EditorPageWidget::Editor1ShowStatus);
+  connect(m_sync, &EditorSync::Changed, this, &EditorPageWidget::UpdateStatus);
+  connect(m_editor, &QTextEdit::cursorPositionChanged, this, &EditorPageWidget::UpdateStatus);
   // Keeps the buttons exact also after keys the editor handles itself (Ctrl+A, Shift+arrows).
   connect(m_editor, &QTextEdit::selectionChanged, this, &EditorPageWidget::UpdateEditButtons);
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &EditorPageWidget::UpdateEditButtons);
@@ -111,9 +111,9 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
     s->setContext(Qt::WidgetWithChildrenShortcut);
     connect(s, &QShortcut::activated, this, handler);
   };
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &EditorPageWidget::EditorOpenSBClick);
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &EditorPageWidget::EditorSaveSBClick);
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &EditorPageWidget::EditorPrintSBClick);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &EditorPageWidget::onOpenClicked);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &EditorPageWidget::onSaveClicked);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &EditorPageWidget::onPrintClicked);
 
   setAcceptDrops(true);
   EditorChanged();
@@ -125,27 +125,26 @@ void EditorPageWidget::BuildToolBar(QWidget* bar) {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
-  AddButton(bar, "EditorNewSB", "Clear editor", "document-new", QStyle::SP_FileIcon,
-            &EditorPageWidget::EditorNewSBClick);
+  AddButton(bar, "EditorNewSB", "Clear editor", "document-new", QStyle::SP_FileIcon, &EditorPageWidget::onClearClicked);
   AddButton(bar, "EditorOpenSB", "Open a file", "document-open", QStyle::SP_DialogOpenButton,
-            &EditorPageWidget::EditorOpenSBClick);
+            &EditorPageWidget::onOpenClicked);
   AddButton(bar, "EditorSaveSB", "Save file", "document-save", QStyle::SP_DialogSaveButton,
-            &EditorPageWidget::EditorSaveSBClick);
+            &EditorPageWidget::onSaveClicked);
   AddButton(bar, "EditorSetupSB", "Setup printer", "document-properties", QStyle::SP_FileDialogDetailedView,
-            &EditorPageWidget::EditorSetupSBClick);
+            &EditorPageWidget::onPrinterSetupClicked);
   AddButton(bar, "EditorPrintSB", "Print file", "document-print", QStyle::SP_FileDialogContentsView,
-            &EditorPageWidget::EditorPrintSBClick);
+            &EditorPageWidget::onPrintClicked);
   row->addSpacing(12);
-  m_cutSB = AddButton(bar, "EditorCutSB", "Cut text on to clipboard", "edit-cut", QStyle::SP_DialogDiscardButton,
-                      &EditorPageWidget::EditorCutSBClick);
-  m_copySB = AddButton(bar, "EditorCopySB", "Copy text on to clipboard", "edit-copy", QStyle::SP_FileLinkIcon,
-                       &EditorPageWidget::EditorCopySBClick);
-  m_pasteSB = AddButton(bar, "EditorPasteSB", "Paste text from clipboard", "edit-paste", QStyle::SP_ArrowDown,
-                        &EditorPageWidget::EditorPasteSBClick);
-  m_deleteSB = AddButton(bar, "EditorDeleteSB", "Delete text", "edit-delete", QStyle::SP_TrashIcon,
-                         &EditorPageWidget::EditorDeleteSBClick);
+  m_cutButton = AddButton(bar, "EditorCutSB", "Cut text on to clipboard", "edit-cut", QStyle::SP_DialogDiscardButton,
+                          &EditorPageWidget::onCutClicked);
+  m_copyButton = AddButton(bar, "EditorCopySB", "Copy text on to clipboard", "edit-copy", QStyle::SP_FileLinkIcon,
+                           &EditorPageWidget::onCopyClicked);
+  m_pasteButton = AddButton(bar, "EditorPasteSB", "Paste text from clipboard", "edit-paste", QStyle::SP_ArrowDown,
+                            &EditorPageWidget::onPasteClicked);
+  m_deleteButton = AddButton(bar, "EditorDeleteSB", "Delete text", "edit-delete", QStyle::SP_TrashIcon,
+                             &EditorPageWidget::onDeleteClicked);
   AddButton(bar, "EditorSelectAllSB", "Select all text", "edit-select-all", QStyle::SP_DialogApplyButton,
-            &EditorPageWidget::EditorSelectAllSBClick);
+            &EditorPageWidget::onSelectAllClicked);
   row->addSpacing(12);
   row->addWidget(new QLabel(QStringLiteral("F10=menu"), bar));
   row->addStretch(1);
@@ -184,26 +183,26 @@ void EditorPageWidget::BuildStatusBar(QWidget* bar) {
     }
     return label;
   };
-  m_panel3 = panel("EditorPanel3", nullptr);
-  m_panel4 = panel("EditorPanel4", "modified");
-  m_panel5 = panel("EditorPanel5", "overwrite");
-  m_panel6 = panel("EditorPanel6", "L: 00000 of 00000  C: 000");
+  m_fileNameLabel = panel("EditorPanel3", nullptr);
+  m_modifiedLabel = panel("EditorPanel4", "modified");
+  m_insertModeLabel = panel("EditorPanel5", "overwrite");
+  m_caretLabel = panel("EditorPanel6", "L: 00000 of 00000  C: 000");
 }
 
 void EditorPageWidget::BuildMenu() {
   m_menu = new QMenu(this);
   m_menu->setObjectName(QStringLiteral("EditorMenu"));
-  AddMenuItem("EdPop01", "Clear &editor", nullptr, &EditorPageWidget::EditorNewSBClick);
-  AddMenuItem("EdPop02", "&Open a file", nullptr, &EditorPageWidget::EditorOpenSBClick);
-  AddMenuItem("EdPop03", "&Save file", nullptr, &EditorPageWidget::EditorSaveSBClick);
-  AddMenuItem("EdPop04", "Setup printe&r", nullptr, &EditorPageWidget::EditorSetupSBClick);
-  AddMenuItem("EdPop05", "Pri&nt file", nullptr, &EditorPageWidget::EditorPrintSBClick);
+  AddMenuItem("EdPop01", "Clear &editor", nullptr, &EditorPageWidget::onClearClicked);
+  AddMenuItem("EdPop02", "&Open a file", nullptr, &EditorPageWidget::onOpenClicked);
+  AddMenuItem("EdPop03", "&Save file", nullptr, &EditorPageWidget::onSaveClicked);
+  AddMenuItem("EdPop04", "Setup printe&r", nullptr, &EditorPageWidget::onPrinterSetupClicked);
+  AddMenuItem("EdPop05", "Pri&nt file", nullptr, &EditorPageWidget::onPrintClicked);
   m_menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-  m_cutItem = AddMenuItem("EdPop06", "Cu&t text", "Ctrl+X", &EditorPageWidget::EditorCutSBClick);
-  m_copyItem = AddMenuItem("EdPop07", "&Copy text", "Ctrl+C", &EditorPageWidget::EditorCopySBClick);
-  m_pasteItem = AddMenuItem("EdPop08", "&Paste text", "Ctrl+V", &EditorPageWidget::EditorPasteSBClick);
-  AddMenuItem("EdPop09", "&Delete text", "Del", &EditorPageWidget::EditorDeleteSBClick);
-  AddMenuItem("EdPop10", "Select &all text", "Ctrl+A", &EditorPageWidget::EditorSelectAllSBClick);
+  m_cutItem = AddMenuItem("EdPop06", "Cu&t text", "Ctrl+X", &EditorPageWidget::onCutClicked);
+  m_copyItem = AddMenuItem("EdPop07", "&Copy text", "Ctrl+C", &EditorPageWidget::onCopyClicked);
+  m_pasteItem = AddMenuItem("EdPop08", "&Paste text", "Ctrl+V", &EditorPageWidget::onPasteClicked);
+  AddMenuItem("EdPop09", "&Delete text", "Del", &EditorPageWidget::onDeleteClicked);
+  AddMenuItem("EdPop10", "Select &all text", "Ctrl+A", &EditorPageWidget::onSelectAllClicked);
 }
 
 QAction* EditorPageWidget::AddMenuItem(const char* name, const char* caption, const char* shortcut,
@@ -247,69 +246,69 @@ void EditorPageWidget::EditorChanged() {
 }
 
 void EditorPageWidget::SetFileName(const std::string& name) {
-  m_page.FileName = name;
-  m_panel3->setText(PathToQt(name));
+  m_flow.fileName = name;
+  m_fileNameLabel->setText(PathToQt(name));
 }
 
 bool EditorPageWidget::QuerySaveEditor() {
-  const bool goOn = m_page.QuerySaveEditor();
+  const bool goOn = m_flow.QuerySaveEditor();
   Refresh();
   return goOn;
 }
 
 bool EditorPageWidget::OpenFile(const QString& path) {
-  const bool read = m_page.OpenFile(PathFromQt(path));
+  const bool read = m_flow.OpenFile(PathFromQt(path));
   Refresh();
   return read;
 }
 
 void EditorPageWidget::Refresh() {
-  m_panel3->setText(PathToQt(m_page.FileName));
-  Editor1ShowStatus();
+  m_fileNameLabel->setText(PathToQt(m_flow.fileName));
+  UpdateStatus();
   UpdateEditButtons();
 }
 
-void EditorPageWidget::Editor1ShowStatus() {
-  m_panel4->setText(ToQt(m_page.ModifiedText()));
-  m_panel5->setText(ToQt(app::EditorPage::InsertModeText(m_editor->overwriteMode())));
+void EditorPageWidget::UpdateStatus() {
+  m_modifiedLabel->setText(ToQt(m_flow.ModifiedText()));
+  m_insertModeLabel->setText(ToQt(app::EditorFlow::InsertModeText(m_editor->overwriteMode())));
   const QTextCursor cursor = m_editor->textCursor();
   const QTextBlock block = cursor.block();
-  m_panel6->setText(ToQt(m_page.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, FromQt(block.text()),
-                                          static_cast<std::size_t>(cursor.positionInBlock()))));
+  m_caretLabel->setText(ToQt(m_flow.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, FromQt(block.text()),
+                                              static_cast<std::size_t>(cursor.positionInBlock()))));
 }
 
 void EditorPageWidget::UpdateEditButtons() {
   const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
   const bool canPaste = clipboard && clipboard->hasText();
-  m_pasteSB->setEnabled(canPaste);
+  m_pasteButton->setEnabled(canPaste);
   m_pasteItem->setEnabled(canPaste);
   const bool selection = m_editor->textCursor().hasSelection();
-  for (QWidget* button : {m_cutSB, m_copySB, m_deleteSB}) button->setEnabled(selection);
+  for (QWidget* button : {m_cutButton, m_copyButton, m_deleteButton}) button->setEnabled(selection);
   for (QAction* item : {m_cutItem, m_copyItem}) item->setEnabled(selection);
 }
 
-void EditorPageWidget::EditorNewSBClick() {
-  m_page.EditorNewSBClick();
+void EditorPageWidget::onClearClicked() {
+  m_flow.ClearEditor();
   Refresh();
 }
 
-void EditorPageWidget::EditorOpenSBClick() {
-  m_page.EditorOpenSBClick();
+void EditorPageWidget::onOpenClicked() {
+  m_flow.Open();
   Refresh();
 }
 
-void EditorPageWidget::EditorSaveSBClick() {
-  m_page.EditorSaveSBClick();
+void EditorPageWidget::onSaveClicked() {
+  m_flow.SaveAs();
   Refresh();
 }
 
-void EditorPageWidget::EditorSetupSBClick() {
+void EditorPageWidget::onPrinterSetupClicked() {
   QPrintDialog dialog(&Printer(), this);
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   dialog.exec();
 }
 
-void EditorPageWidget::EditorPrintSBClick() {
+void EditorPageWidget::onPrintClicked() {
   const std::vector<std::string> lines = app::PrintLines(m_editor1);
   QPrinter& printer = Printer();
   ShowBusyCursor(true);
@@ -317,22 +316,22 @@ void EditorPageWidget::EditorPrintSBClick() {
   ShowBusyCursor(false);
 }
 
-void EditorPageWidget::EditorCutSBClick() {
+void EditorPageWidget::onCutClicked() {
   m_editor->cut();
   UpdateEditButtons();
 }
 
-void EditorPageWidget::EditorCopySBClick() {
+void EditorPageWidget::onCopyClicked() {
   m_editor->copy();
   UpdateEditButtons();
 }
 
-void EditorPageWidget::EditorPasteSBClick() {
+void EditorPageWidget::onPasteClicked() {
   m_editor->paste();
   UpdateEditButtons();
 }
 
-void EditorPageWidget::EditorDeleteSBClick() {
+void EditorPageWidget::onDeleteClicked() {
   // As the Del key: the selection, or the character after the caret.
   QTextCursor cursor = m_editor->textCursor();
   if (cursor.hasSelection()) {
@@ -344,13 +343,13 @@ void EditorPageWidget::EditorDeleteSBClick() {
   UpdateEditButtons();
 }
 
-void EditorPageWidget::EditorSelectAllSBClick() {
+void EditorPageWidget::onSelectAllClicked() {
   m_editor->setFocus();
   m_editor->selectAll();
   UpdateEditButtons();
 }
 
-bool EditorPageWidget::Editor1KeyDown(QKeyEvent* event) {
+bool EditorPageWidget::EditorKeyPressed(QKeyEvent* event) {
   UpdateEditButtons();
   if (event->key() == Qt::Key_F10) {
     m_menu->popup(window()->frameGeometry().topLeft() + kMenuOffset);
@@ -358,7 +357,7 @@ bool EditorPageWidget::Editor1KeyDown(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
     m_editor->setOverwriteMode(!m_editor->overwriteMode());
-    Editor1ShowStatus();
+    UpdateStatus();
     return true;
   }
   if (event->matches(QKeySequence::InsertLineSeparator)) {
@@ -371,24 +370,24 @@ bool EditorPageWidget::Editor1KeyDown(QKeyEvent* event) {
   return false;
 }
 
-bool EditorPageWidget::Editor1MouseDown(QMouseEvent* event) {
+bool EditorPageWidget::EditorMousePressed(QMouseEvent* event) {
   if (event->button() != Qt::RightButton) return false;
   m_menu->popup(event->globalPosition().toPoint());
   return true;
 }
 
-void EditorPageWidget::Editor1MouseUp(QMouseEvent* /*event*/) { UpdateEditButtons(); }
+void EditorPageWidget::EditorMouseReleased(QMouseEvent* /*event*/) { UpdateEditButtons(); }
 
 bool EditorPageWidget::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::ContextMenu) return true;  // the menu opens on the mouse button instead
-  if (watched == m_editor && type == QEvent::KeyPress) return Editor1KeyDown(static_cast<QKeyEvent*>(event));
+  if (watched == m_editor && type == QEvent::KeyPress) return EditorKeyPressed(static_cast<QKeyEvent*>(event));
   if (watched != m_editor->viewport()) return QWidget::eventFilter(watched, event);
   switch (type) {
     case QEvent::MouseButtonPress:
-      return Editor1MouseDown(static_cast<QMouseEvent*>(event));
+      return EditorMousePressed(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
-      Editor1MouseUp(static_cast<QMouseEvent*>(event));
+      EditorMouseReleased(static_cast<QMouseEvent*>(event));
       return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -42,7 +42,7 @@ class EditorPageWidget : public QWidget {
                    QWidget* parent = nullptr);
   ~EditorPageWidget() override;
 
-  app::EditorPage& Logic() { return m_page; }
+  app::EditorFlow& Flow() { return m_flow; }
   QTextEdit* Editor() const { return m_editor; }
   QMenu* Menu() const { return m_menu; }
   QPrinter& Printer();
@@ -58,24 +58,24 @@ class EditorPageWidget : public QWidget {
   void SetEditorFontSize(int points);
 
  public slots:
-  void EditorNewSBClick();
-  void EditorOpenSBClick();
-  void EditorSaveSBClick();
-  void EditorSetupSBClick();
-  void EditorPrintSBClick();
-  void EditorCutSBClick();
-  void EditorCopySBClick();
-  void EditorPasteSBClick();
-  void EditorDeleteSBClick();
-  void EditorSelectAllSBClick();
-  void Editor1ShowStatus();
+  void onClearClicked();
+  void onOpenClicked();
+  void onSaveClicked();
+  void onPrinterSetupClicked();
+  void onPrintClicked();
+  void onCutClicked();
+  void onCopyClicked();
+  void onPasteClicked();
+  void onDeleteClicked();
+  void onSelectAllClicked();
+  void UpdateStatus();
   void UpdateEditButtons();
 
  public:
   // Editor events; true when the event was used up.
-  bool Editor1KeyDown(QKeyEvent* event);
-  bool Editor1MouseDown(QMouseEvent* event);
-  void Editor1MouseUp(QMouseEvent* event);
+  bool EditorKeyPressed(QKeyEvent* event);
+  bool EditorMousePressed(QMouseEvent* event);
+  void EditorMouseReleased(QMouseEvent* event);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,24 +94,24 @@ class EditorPageWidget : public QWidget {
   void Refresh();
 
   app::TextBuffer& m_editor1;
-  app::EditorPage m_page;
+  app::EditorFlow m_flow;
   QFont m_font;
   std::unique_ptr<QPrinter> m_printer;
   EditorSync* m_sync = nullptr;
 
   QTextEdit* m_editor = nullptr;
   QMenu* m_menu = nullptr;
-  QToolButton* m_cutSB = nullptr;
-  QToolButton* m_copySB = nullptr;
-  QToolButton* m_pasteSB = nullptr;
-  QToolButton* m_deleteSB = nullptr;
+  QToolButton* m_cutButton = nullptr;
+  QToolButton* m_copyButton = nullptr;
+  QToolButton* m_pasteButton = nullptr;
+  QToolButton* m_deleteButton = nullptr;
   QAction* m_cutItem = nullptr;
   QAction* m_copyItem = nullptr;
   QAction* m_pasteItem = nullptr;
-  QLabel* m_panel3 = nullptr;
-  QLabel* m_panel4 = nullptr;
-  QLabel* m_panel5 = nullptr;
-  QLabel* m_panel6 = nullptr;
+  QLabel* m_fileNameLabel = nullptr;
+  QLabel* m_modifiedLabel = nullptr;
+  QLabel* m_insertModeLabel = nullptr;
+  QLabel* m_caretLabel = nullptr;
 };
 
 }  // namespace tamrel::gui

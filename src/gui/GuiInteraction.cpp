@@ -16,9 +16,9 @@
 #include "gui/DecryptKeyDialog.h"
 #include "gui/DestinationDialog.h"
 #include "gui/EditorPageWidget.h"
+#include "gui/KeySelectionDialog.h"
 #include "gui/PasswordDialog.h"
 #include "gui/ProgressDialogs.h"
-#include "gui/KeySelectionDialog.h"
 
 namespace tamrel::gui {
 
@@ -147,19 +147,19 @@ app::FileDialogReply GuiInteraction::ChooseFile(const app::FileDialogRequest& re
 
 std::unique_ptr<app::BigNumProgressWindow> GuiInteraction::ShowBigNumProgress(const std::string& caption,
                                                                               const std::string& detail) {
-  return std::make_unique<DHProgress>(*m_forms.dhForm, m_mainWindow, caption, detail);
+  return std::make_unique<BigNumProgress>(*m_dialogs.bigNumProgress, m_mainWindow, caption, detail);
 }
 
 std::unique_ptr<app::ByteProgressWindow> GuiInteraction::ShowByteProgress(const std::string& caption) {
-  return std::make_unique<GaugeProgress>(*m_forms.gauge, m_mainWindow, caption);
+  return std::make_unique<ByteProgress>(*m_dialogs.byteProgress, m_mainWindow, caption);
 }
 
 void GuiInteraction::EditorChanged() {
-  if (m_forms.editorPage) m_forms.editorPage->EditorChanged();
+  if (m_dialogs.editorPage) m_dialogs.editorPage->EditorChanged();
 }
 
 void GuiInteraction::SetEditorFileName(const std::string& name) {
-  if (m_forms.editorPage) m_forms.editorPage->SetFileName(name);
+  if (m_dialogs.editorPage) m_dialogs.editorPage->SetFileName(name);
 }
 
 std::optional<std::string> GuiInteraction::ClipboardText() {
@@ -181,15 +181,19 @@ void GuiInteraction::Pause(int milliseconds) {
 }
 
 std::optional<crypto::SecretString> GuiInteraction::AskPassword(const container::PasswordRequest& request) {
-  return m_forms.pw2Form->Ask(request);
+  return m_dialogs.passwordDialog->Ask(request);
 }
 
-bool GuiInteraction::RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) { return m_forms.pw3Form->Run(dialog); }
+bool GuiInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& request) {
+  return m_dialogs.decryptKeyDialog->Run(request);
+}
 
 container::DestinationReply GuiInteraction::ChooseDestination(const std::string& directory) {
-  return m_forms.destDirForm->Ask(directory);
+  return m_dialogs.destinationDialog->Ask(directory);
 }
 
-void GuiInteraction::RunPubKeySelect(keys::PubKeySelect& dialog) { m_forms.pubKeySelect->Run(dialog); }
+void GuiInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& request) {
+  m_dialogs.keySelectionDialog->Run(request);
+}
 
 }  // namespace tamrel::gui

@@ -16,22 +16,22 @@
 
 namespace tamrel::gui {
 
-class TDHForm;
-class Tgauge;
-class TPW2Form;
-class TPW3Form;
-class TPubKeySelect;
-class TDestDirForm;
+class BigNumProgressDialog;
+class ByteProgressDialog;
+class PasswordDialog;
+class DecryptKeyDialog;
+class KeySelectionDialog;
+class DestinationDialog;
 class EditorPageWidget;
 
 // The windows the requests are shown in; all are created once and live as long as the program.
-struct GuiForms {
-  TDHForm* dhForm = nullptr;
-  Tgauge* gauge = nullptr;
-  TPW2Form* pw2Form = nullptr;
-  TPW3Form* pw3Form = nullptr;
-  TPubKeySelect* pubKeySelect = nullptr;
-  TDestDirForm* destDirForm = nullptr;
+struct GuiDialogs {
+  BigNumProgressDialog* bigNumProgress = nullptr;
+  ByteProgressDialog* byteProgress = nullptr;
+  PasswordDialog* passwordDialog = nullptr;
+  DecryptKeyDialog* decryptKeyDialog = nullptr;
+  KeySelectionDialog* keySelectionDialog = nullptr;
+  DestinationDialog* destinationDialog = nullptr;
   EditorPageWidget* editorPage = nullptr;
 };
 
@@ -39,7 +39,7 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
  public:
   explicit GuiInteraction(QWidget* mainWindow) : m_mainWindow(mainWindow) {}
 
-  void SetForms(const GuiForms& forms) { m_forms = forms; }
+  void SetDialogs(const GuiDialogs& dialogs) { m_dialogs = dialogs; }
 
   app::Button Message(const app::MessageRequest& request) override;
   app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
@@ -53,10 +53,10 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
   void Pause(int milliseconds) override;
 
   std::optional<crypto::SecretString> AskPassword(const container::PasswordRequest& request) override;
-  bool RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) override;
+  bool RunDecryptKeyDialog(container::DecryptKeyRequest& request) override;
   container::DestinationReply ChooseDestination(const std::string& directory) override;
 
-  void RunPubKeySelect(keys::PubKeySelect& dialog) override;
+  void RunKeySelectionDialog(keys::KeySelectionRequest& request) override;
 
   // "Desc|pattern|Desc|pattern|" as Qt name filters; "*.*" means every file, dotted or not.
   static QStringList NameFilters(const std::string& filter);
@@ -65,7 +65,7 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
   QWidget* DialogParent() const;
 
   QPointer<QWidget> m_mainWindow;
-  GuiForms m_forms;
+  GuiDialogs m_dialogs;
 };
 
 // 8-bit text as the widgets show it: every byte one character, "\r" a line break.

@@ -15,80 +15,80 @@
 
 namespace tamrel::gui {
 
-TPubKeySelect::TPubKeySelect(QWidget* parent) : FramedDialog(parent) {
+KeySelectionDialog::KeySelectionDialog(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("PubKeySelect"));
 
-  m_label1 = new QLabel(QString::fromLatin1(keys::PubKeySelect::kNoKeyRing), this);
-  m_label1->setObjectName(QStringLiteral("Label1"));
-  MakeBold(*m_label1);
-  m_label1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  m_keyRingCB = new QComboBox(this);
-  m_keyRingCB->setObjectName(QStringLiteral("KeyRingCB"));
-  m_keyRingCB->setEditable(false);
-  MakeBold(*m_keyRingCB);
-  m_bitBtn1 = new QPushButton(QStringLiteral("Key Ring"), this);
-  m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  m_bitBtn1->setAutoDefault(false);
-  m_bitBtn2 = new QPushButton(QStringLiteral("OK"), this);
-  m_bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  m_bitBtn2->setDefault(true);
+  m_keyRingLabel = new QLabel(QString::fromLatin1(keys::KeySelectionRequest::kNoKeyRing), this);
+  m_keyRingLabel->setObjectName(QStringLiteral("Label1"));
+  MakeBold(*m_keyRingLabel);
+  m_keyRingLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  m_keys = new QComboBox(this);
+  m_keys->setObjectName(QStringLiteral("KeyRingCB"));
+  m_keys->setEditable(false);
+  MakeBold(*m_keys);
+  m_keyRingButton = new QPushButton(QStringLiteral("Key Ring"), this);
+  m_keyRingButton->setObjectName(QStringLiteral("BitBtn1"));
+  m_keyRingButton->setAutoDefault(false);
+  m_okButton = new QPushButton(QStringLiteral("OK"), this);
+  m_okButton->setObjectName(QStringLiteral("BitBtn2"));
+  m_okButton->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(m_bitBtn1);
-  buttons->addWidget(m_bitBtn2);
+  buttons->addWidget(m_keyRingButton);
+  buttons->addWidget(m_okButton);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_label1);
-  layout->addWidget(m_keyRingCB);
+  layout->addWidget(m_keyRingLabel);
+  layout->addWidget(m_keys);
   layout->addStretch();
   layout->addLayout(buttons);
   setFixedSize(548, 143);
 
-  connect(m_keyRingCB, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (m_logic) m_logic->ItemIndex = index;
+  connect(m_keys, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (m_request) m_request->itemIndex = index;
   });
-  connect(m_bitBtn1, &QPushButton::clicked, this, [this] {
-    if (!m_logic) return;
-    m_logic->BitBtn1Click();
+  connect(m_keyRingButton, &QPushButton::clicked, this, [this] {
+    if (!m_request) return;
+    m_request->ChooseKeyRing();
     Redraw();
   });
-  connect(m_bitBtn2, &QPushButton::clicked, this, &TPubKeySelect::BitBtn2Click);
+  connect(m_okButton, &QPushButton::clicked, this, &KeySelectionDialog::onOkClicked);
 }
 
-void TPubKeySelect::Run(keys::PubKeySelect& logic) {
-  m_logic = &logic;
-  setWindowTitle(ToQt(logic.Caption));
-  logic.FormShow();
+void KeySelectionDialog::Run(keys::KeySelectionRequest& request) {
+  m_request = &request;
+  setWindowTitle(ToQt(request.caption));
+  request.Prepare();
   Redraw();
-  if (logic.FocusOnOk)
-    m_bitBtn2->setFocus();
+  if (request.focusOnOk)
+    m_okButton->setFocus();
   else
-    m_bitBtn1->setFocus();
+    m_keyRingButton->setFocus();
   exec();
-  m_logic = nullptr;
+  m_request = nullptr;
 }
 
-void TPubKeySelect::reject() {
-  if (m_logic)
-    BitBtn2Click();
+void KeySelectionDialog::reject() {
+  if (m_request)
+    onOkClicked();
   else
     QDialog::reject();
 }
 
-void TPubKeySelect::Redraw() {
-  const QSignalBlocker blocker(m_keyRingCB);
-  m_label1->setText(ToQt(m_logic->Label));
-  m_keyRingCB->clear();
-  for (const std::string& line : m_logic->Lines) m_keyRingCB->addItem(ToQt(line));
-  const int index = m_logic->ItemIndex;
-  m_keyRingCB->setCurrentIndex(index >= 0 && index < m_keyRingCB->count() ? index : -1);
+void KeySelectionDialog::Redraw() {
+  const QSignalBlocker blocker(m_keys);
+  m_keyRingLabel->setText(ToQt(m_request->keyRingLabel));
+  m_keys->clear();
+  for (const std::string& line : m_request->lines) m_keys->addItem(ToQt(line));
+  const int index = m_request->itemIndex;
+  m_keys->setCurrentIndex(index >= 0 && index < m_keys->count() ? index : -1);
 }
 
-void TPubKeySelect::BitBtn2Click() {
-  if (!m_logic) return;
-  m_logic->ItemIndex = m_keyRingCB->currentIndex();
-  m_logic->BitBtn2Click();
+void KeySelectionDialog::onOkClicked() {
+  if (!m_request) return;
+  m_request->itemIndex = m_keys->currentIndex();
+  m_request->Accept();
   accept();
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The public key selection dialog (PubKeySelect): draws a keys::PubKeySelect (the key ring
+// The public key selection dialog (KeySelectionRequest): draws a keys::KeySelectionRequest (the key ring
 // listed, its keys, the preselected one) and forwards the Key Ring and OK buttons to it.
 #pragma once
 
@@ -12,34 +12,34 @@ class QLabel;
 class QPushButton;
 
 namespace tamrel::keys {
-class PubKeySelect;
+class KeySelectionRequest;
 }
 
 namespace tamrel::gui {
 
-class TPubKeySelect : public FramedDialog {
+class KeySelectionDialog : public FramedDialog {
   Q_OBJECT
 
  public:
-  explicit TPubKeySelect(QWidget* parent = nullptr);
+  explicit KeySelectionDialog(QWidget* parent = nullptr);
 
-  // Shows the dialog modally over its logic. It has no Cancel: however it is closed (OK,
-  // Esc), the logic's OK runs, so the key ID and the position handed back always name the
+  // Shows the dialog modally over its request. It has no Cancel: however it is closed (OK,
+  // Esc), the request's OK runs, so the key ID and the position handed back always name the
   // highlighted key of the key ring handed back.
-  void Run(keys::PubKeySelect& logic);
+  void Run(keys::KeySelectionRequest& request);
 
   void reject() override;
 
  protected:
  private:
   void Redraw();
-  void BitBtn2Click();
+  void onOkClicked();
 
-  keys::PubKeySelect* m_logic = nullptr;  // while Run lasts
-  QLabel* m_label1 = nullptr;
-  QComboBox* m_keyRingCB = nullptr;
-  QPushButton* m_bitBtn1 = nullptr;
-  QPushButton* m_bitBtn2 = nullptr;
+  keys::KeySelectionRequest* m_request = nullptr;  // while Run lasts
+  QLabel* m_keyRingLabel = nullptr;
+  QComboBox* m_keys = nullptr;
+  QPushButton* m_keyRingButton = nullptr;
+  QPushButton* m_okButton = nullptr;
 };
 
 }  // namespace tamrel::gui

@@ -11,9 +11,9 @@
 
 namespace tamrel::gui {
 
-KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& verify,
+KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify,
                                std::function<void()> closeOpenContainer, QWidget* parent)
-    : QWidget(parent), m_page(page), m_verify(verify), m_closeOpenContainer(std::move(closeOpenContainer)) {
+    : QWidget(parent), m_flow(flow), m_verifyFlow(verify), m_closeOpenContainer(std::move(closeOpenContainer)) {
   setObjectName(QStringLiteral("KeysPage"));
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("KeyLabel"));
@@ -32,19 +32,19 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& ver
   auto* keyRingGroup = new QGroupBox(QStringLiteral("  Key Ring"), this);
   keyRingGroup->setObjectName(QStringLiteral("KeyRingGroup"));
   auto* keyRingButtons = new QHBoxLayout(keyRingGroup);
-  m_open = MakeButton(keyRingGroup, "KeyRingOpenBtn", "Open", "Open a key ring", true);
-  m_close = MakeButton(keyRingGroup, "KeyRingCloseBtn", "Close", "Close current key ring", false);
-  m_default = MakeButton(keyRingGroup, "KeyRingDefaultBtn", "Default", "Open default key ring", true);
-  m_new = MakeButton(keyRingGroup, "KeyRingNewBtn", "New", "Create a new key ring", true);
-  for (QPushButton* b : {m_open, m_close, m_default, m_new}) keyRingButtons->addWidget(b);
+  m_openButton = MakeButton(keyRingGroup, "KeyRingOpenBtn", "Open", "Open a key ring", true);
+  m_closeButton = MakeButton(keyRingGroup, "KeyRingCloseBtn", "Close", "Close current key ring", false);
+  m_defaultButton = MakeButton(keyRingGroup, "KeyRingDefaultBtn", "Default", "Open default key ring", true);
+  m_newButton = MakeButton(keyRingGroup, "KeyRingNewBtn", "New", "Create a new key ring", true);
+  for (QPushButton* b : {m_openButton, m_closeButton, m_defaultButton, m_newButton}) keyRingButtons->addWidget(b);
 
   auto* publicKeysGroup = new QGroupBox(QStringLiteral("  Public Keys"), this);
   publicKeysGroup->setObjectName(QStringLiteral("PublicKeysGroup"));
   auto* publicKeyButtons = new QHBoxLayout(publicKeysGroup);
-  m_import = MakeButton(publicKeysGroup, "KeyFromEditorBtn", "Import", "Add new keys from editor", false);
-  m_export = MakeButton(publicKeysGroup, "KeyToEditorBtn", "Export", "Copy selected keys to editor", false);
-  m_delete = MakeButton(publicKeysGroup, "KeyDeleteBtn", "Delete", "Delete selected keys", false);
-  for (QPushButton* b : {m_import, m_export, m_delete}) publicKeyButtons->addWidget(b);
+  m_importButton = MakeButton(publicKeysGroup, "KeyFromEditorBtn", "Import", "Add new keys from editor", false);
+  m_exportButton = MakeButton(publicKeysGroup, "KeyToEditorBtn", "Export", "Copy selected keys to editor", false);
+  m_deleteButton = MakeButton(publicKeysGroup, "KeyDeleteBtn", "Delete", "Delete selected keys", false);
+  for (QPushButton* b : {m_importButton, m_exportButton, m_deleteButton}) publicKeyButtons->addWidget(b);
 
   // Both groups share one left edge; the pair stays centred in the bottom area.
   auto* groups = new QWidget(this);
@@ -58,13 +58,13 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& ver
   bottom->addWidget(groups);
   bottom->addStretch(1);
 
-  m_signature =
+  m_signatureGroup =
       new RadioGroup(QStringLiteral("Signature"), QStringLiteral("Signature"),
                      {QStringLiteral("Disk file"), QStringLiteral("Editor"), QStringLiteral("Clipboard")}, this);
-  m_verifyBtn = MakeButton(this, "KeyVerifyBtn", "Verify", "Verify signature with selected key", false);
+  m_verifyButton = MakeButton(this, "KeyVerifyBtn", "Verify", "Verify signature with selected key", false);
   auto* right = new QVBoxLayout;
-  right->addWidget(m_signature);
-  right->addWidget(m_verifyBtn);
+  right->addWidget(m_signatureGroup);
+  right->addWidget(m_verifyButton);
   right->addStretch();
 
   auto* centre = new QHBoxLayout;
@@ -76,79 +76,79 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& ver
   layout->addLayout(centre, 1);
   layout->addLayout(bottom);
 
-  connect(m_open, &QPushButton::clicked, this, &KeysPageWidget::KeyRingOpenBtnClick);
-  connect(m_close, &QPushButton::clicked, this, &KeysPageWidget::KeyRingCloseBtnClick);
-  connect(m_default, &QPushButton::clicked, this, &KeysPageWidget::KeyRingDefaultBtnClick);
-  connect(m_new, &QPushButton::clicked, this, &KeysPageWidget::KeyRingNewBtnClick);
-  connect(m_import, &QPushButton::clicked, this, &KeysPageWidget::KeyFromEditorBtnClick);
-  connect(m_export, &QPushButton::clicked, this, &KeysPageWidget::KeyToEditorBtnClick);
-  connect(m_delete, &QPushButton::clicked, this, &KeysPageWidget::KeyDeleteBtnClick);
-  connect(m_verifyBtn, &QPushButton::clicked, this, &KeysPageWidget::KeyVerifyBtnClick);
-  connect(m_list, &QListWidget::itemSelectionChanged, this, &KeysPageWidget::KeyListBoxClick);
+  connect(m_openButton, &QPushButton::clicked, this, &KeysPageWidget::onOpenClicked);
+  connect(m_closeButton, &QPushButton::clicked, this, &KeysPageWidget::onCloseClicked);
+  connect(m_defaultButton, &QPushButton::clicked, this, &KeysPageWidget::onDefaultClicked);
+  connect(m_newButton, &QPushButton::clicked, this, &KeysPageWidget::onNewClicked);
+  connect(m_importButton, &QPushButton::clicked, this, &KeysPageWidget::onImportClicked);
+  connect(m_exportButton, &QPushButton::clicked, this, &KeysPageWidget::onExportClicked);
+  connect(m_deleteButton, &QPushButton::clicked, this, &KeysPageWidget::onDeleteClicked);
+  connect(m_verifyButton, &QPushButton::clicked, this, &KeysPageWidget::onVerifyClicked);
+  connect(m_list, &QListWidget::itemSelectionChanged, this, &KeysPageWidget::onSelectionChanged);
   Refresh();
 }
 
 void KeysPageWidget::Refresh() {
   m_drawing = true;
-  m_label->setText(ToQt(m_page.KeyLabel));
-  ShowLines(*m_list, m_page.Lines, m_page.Selected);
-  m_close->setEnabled(m_page.CloseEnabled);
-  m_import->setEnabled(m_page.ImportEnabled);
-  m_export->setEnabled(m_page.ExportEnabled);
-  m_delete->setEnabled(m_page.DeleteEnabled);
-  m_verifyBtn->setEnabled(m_page.VerifyEnabled);
+  m_label->setText(ToQt(m_flow.keyRingLabel));
+  ShowLines(*m_list, m_flow.lines, m_flow.selected);
+  m_closeButton->setEnabled(m_flow.closeEnabled);
+  m_importButton->setEnabled(m_flow.importEnabled);
+  m_exportButton->setEnabled(m_flow.exportEnabled);
+  m_deleteButton->setEnabled(m_flow.deleteEnabled);
+  m_verifyButton->setEnabled(m_flow.verifyEnabled);
   m_drawing = false;
 }
 
-void KeysPageWidget::KeyRingOpenBtnClick() {
-  m_page.KeyRingOpenBtnClick();
+void KeysPageWidget::onOpenClicked() {
+  m_flow.OpenKeyRing();
   Refresh();
 }
 
-void KeysPageWidget::KeyRingCloseBtnClick() {
-  m_page.KeyRingCloseBtnClick();
+void KeysPageWidget::onCloseClicked() {
+  m_flow.CloseKeyRing();
   Refresh();
 }
 
-void KeysPageWidget::KeyRingDefaultBtnClick() {
-  m_page.KeyRingDefaultBtnClick();
+void KeysPageWidget::onDefaultClicked() {
+  m_flow.OpenDefaultKeyRing();
   Refresh();
 }
 
-void KeysPageWidget::KeyRingNewBtnClick() {
-  m_page.KeyRingNewBtnClick();
+void KeysPageWidget::onNewClicked() {
+  m_flow.NewKeyRing();
   Refresh();
 }
 
-void KeysPageWidget::KeyFromEditorBtnClick() {
-  m_page.KeyFromEditorBtnClick();
+void KeysPageWidget::onImportClicked() {
+  m_flow.ImportKeys();
   Refresh();
 }
 
-void KeysPageWidget::KeyToEditorBtnClick() {
-  m_page.KeyToEditorBtnClick();
+void KeysPageWidget::onExportClicked() {
+  m_flow.ExportKeys();
   Refresh();
 }
 
-void KeysPageWidget::KeyDeleteBtnClick() {
-  m_page.KeyDeleteBtnClick();
+void KeysPageWidget::onDeleteClicked() {
+  m_flow.DeleteSelectedKeys();
   Refresh();
 }
 
-void KeysPageWidget::KeyListBoxClick() {
+void KeysPageWidget::onSelectionChanged() {
   if (m_drawing) return;
-  m_page.Selected = SelectedLines(*m_list);
-  m_page.KeyListBoxClick();
+  m_flow.selected = SelectedLines(*m_list);
+  m_flow.SelectionChanged();
   Refresh();
 }
 
-void KeysPageWidget::KeyVerifyBtnClick() {
+void KeysPageWidget::onVerifyClicked() {
   if (m_closeOpenContainer) m_closeOpenContainer();
-  const std::optional<keys::TPubKeyRecord> key = m_page.ReadSelectedKey();
+  const std::optional<keys::TPubKeyRecord> key = m_flow.ReadSelectedKey();
   if (!key) return;
-  const int source = m_signature->ItemIndex();
+  const int source = m_signatureGroup->ItemIndex();
   if (source < 0) return;
-  m_verify.VerifySignature(*key, static_cast<sign::SignatureSource>(source));
+  m_verifyFlow.VerifySignature(*key, static_cast<sign::SignatureSource>(source));
   Refresh();
 }
 

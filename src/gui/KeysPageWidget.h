@@ -20,39 +20,39 @@ class KeysPageWidget : public QWidget {
 
  public:
   // closeOpenContainer: closes the Decrypt page's TMR file when one is open (Verify does it first).
-  KeysPageWidget(keys::KeyRingPage& page, sign::VerifyCommand& verify, std::function<void()> closeOpenContainer,
+  KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, std::function<void()> closeOpenContainer,
                  QWidget* parent = nullptr);
 
-  RadioGroup* SignatureGroup() const { return m_signature; }
+  RadioGroup* SignatureGroup() const { return m_signatureGroup; }
 
   void Refresh();
 
  public slots:
-  void KeyRingOpenBtnClick();
-  void KeyRingCloseBtnClick();
-  void KeyRingDefaultBtnClick();
-  void KeyRingNewBtnClick();
-  void KeyFromEditorBtnClick();
-  void KeyToEditorBtnClick();
-  void KeyDeleteBtnClick();
-  void KeyListBoxClick();
-  void KeyVerifyBtnClick();
+  void onOpenClicked();
+  void onCloseClicked();
+  void onDefaultClicked();
+  void onNewClicked();
+  void onImportClicked();
+  void onExportClicked();
+  void onDeleteClicked();
+  void onSelectionChanged();
+  void onVerifyClicked();
 
  private:
-  keys::KeyRingPage& m_page;
-  sign::VerifyCommand& m_verify;
+  keys::KeyRingFlow& m_flow;
+  sign::VerifyFlow& m_verifyFlow;
   std::function<void()> m_closeOpenContainer;
   QLabel* m_label;
   QListWidget* m_list;
-  QPushButton* m_open;
-  QPushButton* m_close;
-  QPushButton* m_default;
-  QPushButton* m_new;
-  QPushButton* m_import;
-  QPushButton* m_export;
-  QPushButton* m_delete;
-  QPushButton* m_verifyBtn;
-  RadioGroup* m_signature;
+  QPushButton* m_openButton;
+  QPushButton* m_closeButton;
+  QPushButton* m_defaultButton;
+  QPushButton* m_newButton;
+  QPushButton* m_importButton;
+  QPushButton* m_exportButton;
+  QPushButton* m_deleteButton;
+  QPushButton* m_verifyButton;
+  RadioGroup* m_signatureGroup;
   bool m_drawing = false;
 };
 

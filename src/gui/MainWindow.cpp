@@ -18,10 +18,10 @@
 #include "gui/DecryptPageWidget.h"
 #include "gui/DestinationDialog.h"
 #include "gui/EditorPageWidget.h"
+#include "gui/KeySelectionDialog.h"
 #include "gui/KeysPageWidget.h"
 #include "gui/PasswordDialog.h"
 #include "gui/ProgressDialogs.h"
-#include "gui/KeySelectionDialog.h"
 
 namespace tamrel::gui {
 
@@ -30,25 +30,25 @@ constexpr int kClientWidth = 598;
 constexpr int kClientHeight = 426;
 }  // namespace
 
-TForm1::TForm1(LaunchOptions options)
+MainWindow::MainWindow(LaunchOptions options)
     : m_options(std::move(options)),
       m_ui(this),
-      m_decryptPage(m_settings, m_ui, m_ui, m_editor1),
-      m_keyRingPage(m_settings, m_ui, m_editor1),
-      m_verify(m_settings, m_ui, m_editor1),
+      m_decryptFlow(m_settings, m_ui, m_ui, m_editor1),
+      m_keyRingFlow(m_settings, m_ui, m_editor1),
+      m_verifyFlow(m_settings, m_ui, m_editor1),
       m_signatureVerifier(m_settings, m_ui, m_ui),
       m_configuration(m_settings, m_ui, m_ui) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kMainCaption));
-  m_decryptPage.SetSignatureCheck(&m_signatureVerifier);
+  m_decryptFlow.SetSignatureCheck(&m_signatureVerifier);
 
   m_pages = new QTabWidget(this);
   m_pages->setObjectName(QStringLiteral("PageControl1"));
-  m_decryptView = new DecryptPageWidget(m_decryptPage, m_pages);
+  m_decryptView = new DecryptPageWidget(m_decryptFlow, m_pages);
   m_keysView = new KeysPageWidget(
-      m_keyRingPage, m_verify,
+      m_keyRingFlow, m_verifyFlow,
       [this]() {
-        if (m_decryptPage.CloseEnabled) m_decryptView->DecryptCloseBtnClick();
+        if (m_decryptFlow.closeEnabled) m_decryptView->onCloseClicked();
       },
       m_pages);
   m_editorPage = new EditorPageWidget(m_settings, m_ui, m_editor1, m_pages);
@@ -58,21 +58,21 @@ TForm1::TForm1(LaunchOptions options)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_pages);
-  connect(m_decryptView, &DecryptPageWidget::MainConfigBtnClick, this, &TForm1::MainConfigBtnClick);
-  connect(m_pages, &QTabWidget::currentChanged, this, &TForm1::UpdateTabWidth);
+  connect(m_decryptView, &DecryptPageWidget::configureRequested, this, &MainWindow::onConfigureClicked);
+  connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::UpdateTabWidth);
   // The pages get their size after the window does: follow them.
   for (QWidget* page :
        {static_cast<QWidget*>(m_decryptView), static_cast<QWidget*>(m_keysView), static_cast<QWidget*>(m_editorPage)})
     page->installEventFilter(this);
 
-  m_ui.SetForms({.editorPage = m_editorPage});
+  m_ui.SetDialogs({.editorPage = m_editorPage});
   setAcceptDrops(true);
-  FormCreate();
+  Initialize();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::FormCreate() {
+void MainWindow::Initialize() {
   resize(kClientWidth, kClientHeight);
   // Editors keep 80 columns on screen: on a narrow screen their font goes down to size 9.
   QFont editorFont(QStringLiteral("Courier New"), 10);
@@ -92,19 +92,19 @@ void TForm1::FormCreate() {
   m_startMinimized = m_options.launchState == LaunchState::Minimized;
 }
 
-void TForm1::CreateForms() {
-  m_dhForm = std::make_unique<TDHForm>(nullptr);
-  m_gauge = std::make_unique<Tgauge>(nullptr);
-  m_pw2Form = std::make_unique<TPW2Form>(nullptr);
-  m_pw3Form = std::make_unique<TPW3Form>(nullptr);
-  m_configForm = std::make_unique<TConfigForm>(m_configuration, nullptr);
-  m_pubKeySelect = std::make_unique<TPubKeySelect>(nullptr);
-  m_destDirForm = std::make_unique<TDestDirForm>(nullptr);
-  m_ui.SetForms({m_dhForm.get(), m_gauge.get(), m_pw2Form.get(), m_pw3Form.get(), m_pubKeySelect.get(),
-                 m_destDirForm.get(), m_editorPage});
+void MainWindow::CreateDialogs() {
+  m_bigNumProgressDialog = std::make_unique<BigNumProgressDialog>(nullptr);
+  m_byteProgressDialog = std::make_unique<ByteProgressDialog>(nullptr);
+  m_passwordDialog = std::make_unique<PasswordDialog>(nullptr);
+  m_decryptKeyDialog = std::make_unique<DecryptKeyDialog>(nullptr);
+  m_configurationDialog = std::make_unique<ConfigurationDialog>(m_configuration, nullptr);
+  m_keySelectionDialog = std::make_unique<KeySelectionDialog>(nullptr);
+  m_destinationDialog = std::make_unique<DestinationDialog>(nullptr);
+  m_ui.SetDialogs({m_bigNumProgressDialog.get(), m_byteProgressDialog.get(), m_passwordDialog.get(),
+                   m_decryptKeyDialog.get(), m_keySelectionDialog.get(), m_destinationDialog.get(), m_editorPage});
 }
 
-std::filesystem::path TForm1::LongPathName(const QString& argument) {
+std::filesystem::path MainWindow::LongPathName(const QString& argument) {
   // File names here have no short aliases; a full, normalised path names the same file.
   std::error_code error;
   const std::filesystem::path path(PathFromQt(argument));
@@ -113,19 +113,19 @@ std::filesystem::path TForm1::LongPathName(const QString& argument) {
   return full.lexically_normal();
 }
 
-bool TForm1::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::WindowActivate) FormActivate();
+  if (event->type() == QEvent::WindowActivate) onActivated();
   // Some window systems never activate a window that starts minimised; the first showing
   // then stands in for the first activation.
   if (event->type() == QEvent::Show && !m_activated)
     QTimer::singleShot(0, this, [this]() {
-      if (!m_activated) FormActivate();
+      if (!m_activated) onActivated();
     });
   return handled;
 }
 
-void TForm1::FormActivate() {
+void MainWindow::onActivated() {
   if (!m_activated) {
     m_activated = true;
     if (!m_options.arguments.isEmpty()) OpenPendingContainer(LongPathName(m_options.arguments.front()));
@@ -137,25 +137,25 @@ void TForm1::FormActivate() {
   }
 }
 
-void TForm1::OpenPendingContainer(const std::filesystem::path& path) {
-  m_decryptPage.PendingContainer = path.string();
+void MainWindow::OpenPendingContainer(const std::filesystem::path& path) {
+  m_decryptFlow.pendingContainer = path.string();
   m_pages->setCurrentWidget(m_decryptView);
   m_decryptView->SourceGroup()->SetItemIndex(0);
-  m_decryptView->DecryptOpenBtnClick();
+  m_decryptView->onOpenClicked();
 }
 
-void TForm1::BringToFront() {
+void MainWindow::BringToFront() {
   if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   show();
   raise();
   activateWindow();
 }
 
-void TForm1::MainConfigBtnClick() {
-  if (m_configForm) m_configForm->Run();
+void MainWindow::onConfigureClicked() {
+  if (m_configurationDialog) m_configurationDialog->Run();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (!m_editorPage->QuerySaveEditor()) {
     event->ignore();
     return;
@@ -168,17 +168,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   UpdateTabWidth();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == m_pages->currentWidget()) UpdateTabWidth();
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::UpdateTabWidth() {
+void MainWindow::UpdateTabWidth() {
   const QWidget* page = m_pages->currentWidget();
   const int width = ((page ? page->width() : m_pages->width()) - 10) / 3;
   if (width > 0) m_pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(width));
@@ -194,11 +194,11 @@ QString DroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const QString file = DroppedFile(event->mimeData());
   if (file.isEmpty()) return;
   event->acceptProposedAction();

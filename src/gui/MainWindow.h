@@ -24,13 +24,13 @@ namespace tamrel::gui {
 class DecryptPageWidget;
 class KeysPageWidget;
 class EditorPageWidget;
-class TDHForm;
-class Tgauge;
-class TPW2Form;
-class TPW3Form;
-class TConfigForm;
-class TPubKeySelect;
-class TDestDirForm;
+class BigNumProgressDialog;
+class ByteProgressDialog;
+class PasswordDialog;
+class DecryptKeyDialog;
+class ConfigurationDialog;
+class KeySelectionDialog;
+class DestinationDialog;
 
 enum class LaunchState {
   Normal,
@@ -44,16 +44,16 @@ struct LaunchOptions {
   LaunchState launchState = LaunchState::Normal;
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   // The creation step: builds the pages, loads the settings, applies the launch state.
-  explicit TForm1(LaunchOptions options);
-  ~TForm1() override;
+  explicit MainWindow(LaunchOptions options);
+  ~MainWindow() override;
 
   // The dialogs and progress windows, created hidden in their start-up order.
-  void CreateForms();
+  void CreateDialogs();
 
   // Brings the window to the front, restoring it when minimised (a second start asks this).
   void BringToFront();
@@ -63,8 +63,8 @@ class TForm1 : public QWidget {
 
   app::SettingsState& Settings() { return m_settings; }
   app::TextBuffer& Editor1() { return m_editor1; }
-  container::DecryptPage& DecryptLogic() { return m_decryptPage; }
-  keys::KeyRingPage& KeyRingLogic() { return m_keyRingPage; }
+  container::DecryptFlow& DecryptLogic() { return m_decryptFlow; }
+  keys::KeyRingFlow& KeyRingLogic() { return m_keyRingFlow; }
   QTabWidget* PageControl() const { return m_pages; }
   EditorPageWidget* EditorPage() const { return m_editorPage; }
   DecryptPageWidget* DecryptPageView() const { return m_decryptView; }
@@ -72,8 +72,8 @@ class TForm1 : public QWidget {
   bool NarrowScreen() const { return m_narrowScreen; }
 
  public slots:
-  void MainConfigBtnClick();
-  void FormActivate();
+  void onConfigureClicked();
+  void onActivated();
 
  protected:
   bool event(QEvent* event) override;
@@ -84,7 +84,7 @@ class TForm1 : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void FormCreate();
+  void Initialize();
   void OpenPendingContainer(const std::filesystem::path& path);
   void UpdateTabWidth();
 
@@ -92,24 +92,24 @@ class TForm1 : public QWidget {
   app::SettingsState m_settings;
   app::TextBuffer m_editor1;
   GuiInteraction m_ui;
-  container::DecryptPage m_decryptPage;
-  keys::KeyRingPage m_keyRingPage;
-  sign::VerifyCommand m_verify;
+  container::DecryptFlow m_decryptFlow;
+  keys::KeyRingFlow m_keyRingFlow;
+  sign::VerifyFlow m_verifyFlow;
   sign::EmbeddedSignatureVerifier m_signatureVerifier;
-  keys::Configuration m_configuration;
+  keys::ConfigurationRequest m_configuration;
 
   QTabWidget* m_pages = nullptr;
   DecryptPageWidget* m_decryptView = nullptr;
   KeysPageWidget* m_keysView = nullptr;
   EditorPageWidget* m_editorPage = nullptr;
 
-  std::unique_ptr<TDHForm> m_dhForm;
-  std::unique_ptr<Tgauge> m_gauge;
-  std::unique_ptr<TPW2Form> m_pw2Form;
-  std::unique_ptr<TPW3Form> m_pw3Form;
-  std::unique_ptr<TConfigForm> m_configForm;
-  std::unique_ptr<TPubKeySelect> m_pubKeySelect;
-  std::unique_ptr<TDestDirForm> m_destDirForm;
+  std::unique_ptr<BigNumProgressDialog> m_bigNumProgressDialog;
+  std::unique_ptr<ByteProgressDialog> m_byteProgressDialog;
+  std::unique_ptr<PasswordDialog> m_passwordDialog;
+  std::unique_ptr<DecryptKeyDialog> m_decryptKeyDialog;
+  std::unique_ptr<ConfigurationDialog> m_configurationDialog;
+  std::unique_ptr<KeySelectionDialog> m_keySelectionDialog;
+  std::unique_ptr<DestinationDialog> m_destinationDialog;
 
   bool m_narrowScreen = false;
   bool m_startMinimized = false;

@@ -27,56 +27,56 @@ void UseAsteriskMask(QLineEdit& field) {
   field.setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
 }
 
-TPW2Form::TPW2Form(QWidget* parent) : FramedDialog(parent) {
+PasswordDialog::PasswordDialog(QWidget* parent) : FramedDialog(parent) {
   setObjectName(QStringLiteral("PW2Form"));
   setWindowTitle(QStringLiteral("Password Dialog"));
   MakeBold(*this);
 
-  auto* groupBox1 = new QGroupBox(QStringLiteral("Password options"), this);
-  groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  m_checkBox1 = new QCheckBox(QStringLiteral("Echo asterisks"), groupBox1);
-  m_checkBox1->setObjectName(QStringLiteral("CheckBox1"));
-  m_checkBox1->setChecked(true);
-  m_csLabel = new QLabel(groupBox1);
-  m_csLabel->setObjectName(QStringLiteral("CSLabel"));
-  auto* groupLayout = new QVBoxLayout(groupBox1);
-  groupLayout->addWidget(m_checkBox1);
-  groupLayout->addWidget(m_csLabel);
+  auto* optionsGroup = new QGroupBox(QStringLiteral("Password options"), this);
+  optionsGroup->setObjectName(QStringLiteral("GroupBox1"));
+  m_echoAsterisks = new QCheckBox(QStringLiteral("Echo asterisks"), optionsGroup);
+  m_echoAsterisks->setObjectName(QStringLiteral("CheckBox1"));
+  m_echoAsterisks->setChecked(true);
+  m_caseLabel = new QLabel(optionsGroup);
+  m_caseLabel->setObjectName(QStringLiteral("CSLabel"));
+  auto* groupLayout = new QVBoxLayout(optionsGroup);
+  groupLayout->addWidget(m_echoAsterisks);
+  groupLayout->addWidget(m_caseLabel);
 
-  auto* label1 = new QLabel(QStringLiteral("Enter password:"), this);
-  label1->setObjectName(QStringLiteral("Label1"));
+  auto* passwordCaption = new QLabel(QStringLiteral("Enter password:"), this);
+  passwordCaption->setObjectName(QStringLiteral("Label1"));
   m_password = new QLineEdit(this);
   m_password->setObjectName(QStringLiteral("Password"));
   UseAsteriskMask(*m_password);
-  label1->setBuddy(m_password);
+  passwordCaption->setBuddy(m_password);
 
-  m_okBtn = new QPushButton(QStringLiteral("OK"), this);
-  m_okBtn->setObjectName(QStringLiteral("OKBtn"));
-  m_okBtn->setDefault(true);
-  m_cancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  m_cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  m_okButton = new QPushButton(QStringLiteral("OK"), this);
+  m_okButton->setObjectName(QStringLiteral("OKBtn"));
+  m_okButton->setDefault(true);
+  m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  m_cancelButton->setObjectName(QStringLiteral("CancelBtn"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(m_okBtn);
-  buttons->addWidget(m_cancelBtn);
+  buttons->addWidget(m_okButton);
+  buttons->addWidget(m_cancelButton);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(groupBox1);
-  layout->addWidget(label1);
+  layout->addWidget(optionsGroup);
+  layout->addWidget(passwordCaption);
   layout->addWidget(m_password);
   layout->addStretch();
   layout->addLayout(buttons);
   resize(236, 193);
 
-  connect(m_checkBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
-  connect(m_okBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(m_cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_echoAsterisks, &QCheckBox::toggled, this, [this] { onEchoAsterisksToggled(); });
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::optional<crypto::SecretString> TPW2Form::Ask(const container::PasswordRequest& request) {
+std::optional<crypto::SecretString> PasswordDialog::Ask(const container::PasswordRequest& request) {
   setWindowTitle(ToQt(request.caption));
-  m_csLabel->setText(ToQt(request.caseLabel));
-  FormShow();
+  m_caseLabel->setText(ToQt(request.caseLabel));
+  Prepare();
   const bool ok = exec() == QDialog::Accepted;
   if (!ok) {
     m_password->clear();
@@ -88,13 +88,13 @@ std::optional<crypto::SecretString> TPW2Form::Ask(const container::PasswordReque
   return password;
 }
 
-void TPW2Form::FormShow() {
+void PasswordDialog::Prepare() {
   m_password->clear();
   m_password->setFocus();
 }
 
-void TPW2Form::CheckBox1Click() {
-  m_password->setEchoMode(m_checkBox1->isChecked() ? QLineEdit::Password : QLineEdit::Normal);
+void PasswordDialog::onEchoAsterisksToggled() {
+  m_password->setEchoMode(m_echoAsterisks->isChecked() ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 }  // namespace tamrel::gui

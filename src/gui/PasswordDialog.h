@@ -23,11 +23,11 @@ crypto::SecretString TakeFieldSecret(const QLineEdit& field);
 // Masks a password field with "*" for each character.
 void UseAsteriskMask(QLineEdit& field);
 
-class TPW2Form : public FramedDialog {
+class PasswordDialog : public FramedDialog {
   Q_OBJECT
 
  public:
-  explicit TPW2Form(QWidget* parent = nullptr);
+  explicit PasswordDialog(QWidget* parent = nullptr);
 
   // What a taken password leaves in the field.
   static constexpr const char* kPasswordTaken = "xxxxxxxxxxxxxxx";
@@ -38,14 +38,14 @@ class TPW2Form : public FramedDialog {
 
  protected:
  private:
-  void FormShow();
-  void CheckBox1Click();
+  void Prepare();
+  void onEchoAsterisksToggled();
 
-  QCheckBox* m_checkBox1 = nullptr;
-  QLabel* m_csLabel = nullptr;
+  QCheckBox* m_echoAsterisks = nullptr;
+  QLabel* m_caseLabel = nullptr;
   QLineEdit* m_password = nullptr;
-  QPushButton* m_okBtn = nullptr;
-  QPushButton* m_cancelBtn = nullptr;
+  QPushButton* m_okButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace tamrel::gui

@@ -40,7 +40,7 @@ QPushButton* CancelButton(QWidget* parent) {
 
 }  // namespace
 
-void ProgressForm::Begin(QWidget* mainWindow, const QString& caption) {
+void ProgressDialog::Begin(QWidget* mainWindow, const QString& caption) {
   m_mainWindow = mainWindow;
   if (mainWindow) mainWindow->setEnabled(false);
   // A window owned by the main window would be disabled along with it.
@@ -52,138 +52,139 @@ void ProgressForm::Begin(QWidget* mainWindow, const QString& caption) {
   activateWindow();
 }
 
-void ProgressForm::Finish() {
+void ProgressDialog::Finish() {
   if (m_mainWindow) m_mainWindow->setEnabled(true);
   hide();
 }
 
-Tgauge::Tgauge(QWidget* parent) : ProgressForm(parent) {
+ByteProgressDialog::ByteProgressDialog(QWidget* parent) : ProgressDialog(parent) {
   setObjectName(QStringLiteral("gauge"));
   setWindowTitle(QStringLiteral("Encrypting"));
 
-  m_panel1 = new QLabel(this);
-  m_panel1->setObjectName(QStringLiteral("Panel1"));
-  MakeLoweredPanel(*m_panel1);
-  m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  auto* label1 = new QLabel(QStringLiteral("Current file"), this);
-  label1->setObjectName(QStringLiteral("Label1"));
-  m_meter1 = Meter("meter1", this);
-  auto* label2 = new QLabel(QStringLiteral("All files"), this);
-  label2->setObjectName(QStringLiteral("Label2"));
-  m_meter2 = Meter("meter2", this);
-  m_bitBtn1 = CancelButton(this);
+  m_detail = new QLabel(this);
+  m_detail->setObjectName(QStringLiteral("Panel1"));
+  MakeLoweredPanel(*m_detail);
+  m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  auto* fileCaption = new QLabel(QStringLiteral("Current file"), this);
+  fileCaption->setObjectName(QStringLiteral("Label1"));
+  m_fileMeter = Meter("meter1", this);
+  auto* allCaption = new QLabel(QStringLiteral("All files"), this);
+  allCaption->setObjectName(QStringLiteral("Label2"));
+  m_allMeter = Meter("meter2", this);
+  m_cancelButton = CancelButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(m_bitBtn1);
+  buttons->addWidget(m_cancelButton);
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_panel1);
-  layout->addWidget(label1);
-  layout->addWidget(m_meter1);
-  layout->addWidget(label2);
-  layout->addWidget(m_meter2);
+  layout->addWidget(m_detail);
+  layout->addWidget(fileCaption);
+  layout->addWidget(m_fileMeter);
+  layout->addWidget(allCaption);
+  layout->addWidget(m_allMeter);
   layout->addStretch();
   layout->addLayout(buttons);
   setFixedSize(354, 202);
 
-  connect(m_bitBtn1, &QPushButton::clicked, this, &Tgauge::BitBtn1Click);
+  connect(m_cancelButton, &QPushButton::clicked, this, &ByteProgressDialog::onCancelClicked);
 }
 
-void Tgauge::Start(QWidget* mainWindow, const QString& caption) {
+void ByteProgressDialog::Start(QWidget* mainWindow, const QString& caption) {
   m_abort = false;
   SetDetail(QString());
   SetMeters(0, 0);
   Begin(mainWindow, caption);
 }
 
-void Tgauge::SetDetail(const QString& detail) { m_panel1->setText(detail); }
+void ByteProgressDialog::SetDetail(const QString& detail) { m_detail->setText(detail); }
 
-void Tgauge::SetMeters(int currentPercent, int allPercent) {
-  SetPercent(*m_meter1, currentPercent);
-  SetPercent(*m_meter2, allPercent);
+void ByteProgressDialog::SetMeters(int currentPercent, int allPercent) {
+  SetPercent(*m_fileMeter, currentPercent);
+  SetPercent(*m_allMeter, allPercent);
 }
 
-void Tgauge::BitBtn1Click() {
+void ByteProgressDialog::onCancelClicked() {
   // The work notices the flag at its next test and winds down; the user has the program back
   // at once.
   m_abort = true;
   Finish();
 }
 
-TDHForm::TDHForm(QWidget* parent) : ProgressForm(parent) {
+BigNumProgressDialog::BigNumProgressDialog(QWidget* parent) : ProgressDialog(parent) {
   setObjectName(QStringLiteral("DHForm"));
   setWindowTitle(QStringLiteral("Creating Public Key"));
 
-  m_panel1 = new QLabel(this);
-  m_panel1->setObjectName(QStringLiteral("Panel1"));
-  MakeBold(*m_panel1);
-  m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  m_dhMeter = Meter("DHMeter", this);
-  m_bitBtn1 = CancelButton(this);
+  m_detail = new QLabel(this);
+  m_detail->setObjectName(QStringLiteral("Panel1"));
+  MakeBold(*m_detail);
+  m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_meter = Meter("DHMeter", this);
+  m_cancelButton = CancelButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(m_bitBtn1);
+  buttons->addWidget(m_cancelButton);
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_panel1);
-  layout->addWidget(m_dhMeter);
+  layout->addWidget(m_detail);
+  layout->addWidget(m_meter);
   layout->addLayout(buttons);
   setFixedSize(274, 101);
 
   // Only the flag: the window stays until its user has wound the work down.
-  connect(m_bitBtn1, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
+  connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
 }
 
-void TDHForm::Start(QWidget* mainWindow, const QString& caption, const QString& detail) {
-  m_panel1->setText(detail);
+void BigNumProgressDialog::Start(QWidget* mainWindow, const QString& caption, const QString& detail) {
+  m_detail->setText(detail);
   SetMeter(0);
   Begin(mainWindow, caption);
   m_cancelRequested = false;
 }
 
-void TDHForm::SetMeter(int percent) { SetPercent(*m_dhMeter, percent); }
+void BigNumProgressDialog::SetMeter(int percent) { SetPercent(*m_meter, percent); }
 
-GaugeProgress::GaugeProgress(Tgauge& form, QWidget* mainWindow, const std::string& caption) : m_form(&form) {
+ByteProgress::ByteProgress(ByteProgressDialog& form, QWidget* mainWindow, const std::string& caption) : m_form(&form) {
   form.Start(mainWindow, ToQt(caption));
 }
 
-GaugeProgress::~GaugeProgress() {
+ByteProgress::~ByteProgress() {
   if (m_form) m_form->Finish();
 }
 
-void GaugeProgress::SetCaption(const std::string& caption) {
+void ByteProgress::SetCaption(const std::string& caption) {
   if (m_form) m_form->setWindowTitle(ToQt(caption));
 }
 
-void GaugeProgress::SetDetail(const std::string& detail) {
+void ByteProgress::SetDetail(const std::string& detail) {
   if (m_form) m_form->SetDetail(ToQt(detail));
 }
 
-void GaugeProgress::SetMeters(int currentPercent, int allPercent) {
+void ByteProgress::SetMeters(int currentPercent, int allPercent) {
   if (m_form) m_form->SetMeters(currentPercent, allPercent);
 }
 
-bool GaugeProgress::CancelRequested() {
+bool ByteProgress::CancelRequested() {
   QCoreApplication::processEvents();
   return !m_form || m_form->Abort();
 }
 
-DHProgress::DHProgress(TDHForm& form, QWidget* mainWindow, const std::string& caption, const std::string& detail)
+BigNumProgress::BigNumProgress(BigNumProgressDialog& form, QWidget* mainWindow, const std::string& caption,
+                               const std::string& detail)
     : m_form(&form) {
   form.Start(mainWindow, ToQt(caption), ToQt(detail));
 }
 
-DHProgress::~DHProgress() {
+BigNumProgress::~BigNumProgress() {
   if (m_form) m_form->Finish();
 }
 
-void DHProgress::SetMeter(int percent) {
+void BigNumProgress::SetMeter(int percent) {
   if (m_form) m_form->SetMeter(percent);
 }
 
-bool DHProgress::CancelRequested() {
+bool BigNumProgress::CancelRequested() {
   QCoreApplication::processEvents();
   return !m_form || m_form->CancelRequested();
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two progress windows and the cancel flags they carry: gauge (Tgauge, two meters, for
-// work through bytes; its abort flag) and DHForm (TDHForm, one meter, for modular
+// The two progress windows and the cancel flags they carry: ByteProgressDialog (two meters, for
+// work through bytes; its abort flag) and BigNumProgressDialog (one meter, for modular
 // exponentiations; its CancelRequested), and the adapters through which the flows use them.
 #pragma once
 
@@ -20,11 +20,11 @@ namespace tamrel::gui {
 
 // What both windows share: shown without being modal while the main window is disabled,
 // centred, and closed only by their user (Esc does nothing: Cancel is the way out).
-class ProgressForm : public FramedDialog {
+class ProgressDialog : public FramedDialog {
   Q_OBJECT
 
  public:
-  explicit ProgressForm(QWidget* parent = nullptr) : FramedDialog(parent) {}
+  explicit ProgressDialog(QWidget* parent = nullptr) : FramedDialog(parent) {}
 
   // The protocol's end: enables the main window and closes the window.
   void Finish();
@@ -38,11 +38,11 @@ class ProgressForm : public FramedDialog {
   QPointer<QWidget> m_mainWindow;
 };
 
-class Tgauge : public ProgressForm {
+class ByteProgressDialog : public ProgressDialog {
   Q_OBJECT
 
  public:
-  explicit Tgauge(QWidget* parent = nullptr);
+  explicit ByteProgressDialog(QWidget* parent = nullptr);
 
   // The protocol's start: clears the abort flag, disables the main window, sets the caption,
   // empties the detail line, sets both meters to 0 and shows the window.
@@ -52,20 +52,20 @@ class Tgauge : public ProgressForm {
   bool Abort() const { return m_abort; }
 
  private:
-  void BitBtn1Click();
+  void onCancelClicked();
 
   bool m_abort = false;
-  QLabel* m_panel1 = nullptr;
-  QProgressBar* m_meter1 = nullptr;
-  QProgressBar* m_meter2 = nullptr;
-  QPushButton* m_bitBtn1 = nullptr;
+  QLabel* m_detail = nullptr;
+  QProgressBar* m_fileMeter = nullptr;
+  QProgressBar* m_allMeter = nullptr;
+  QPushButton* m_cancelButton = nullptr;
 };
 
-class TDHForm : public ProgressForm {
+class BigNumProgressDialog : public ProgressDialog {
   Q_OBJECT
 
  public:
-  explicit TDHForm(QWidget* parent = nullptr);
+  explicit BigNumProgressDialog(QWidget* parent = nullptr);
 
   // The protocol's start: disables the main window, sets caption and detail line, sets the
   // meter to 0, shows the window and clears CancelRequested.
@@ -75,18 +75,18 @@ class TDHForm : public ProgressForm {
 
  private:
   bool m_cancelRequested = false;
-  QLabel* m_panel1 = nullptr;
-  QProgressBar* m_dhMeter = nullptr;
-  QPushButton* m_bitBtn1 = nullptr;
+  QLabel* m_detail = nullptr;
+  QProgressBar* m_meter = nullptr;
+  QPushButton* m_cancelButton = nullptr;
 };
 
-// gauge as the flows see it: open from construction to destruction.
-class GaugeProgress : public app::ByteProgressWindow {
+// The byte-wise progress window as the flows see it: open from construction to destruction.
+class ByteProgress : public app::ByteProgressWindow {
  public:
-  GaugeProgress(Tgauge& form, QWidget* mainWindow, const std::string& caption);
-  ~GaugeProgress() override;
-  GaugeProgress(const GaugeProgress&) = delete;
-  GaugeProgress& operator=(const GaugeProgress&) = delete;
+  ByteProgress(ByteProgressDialog& form, QWidget* mainWindow, const std::string& caption);
+  ~ByteProgress() override;
+  ByteProgress(const ByteProgress&) = delete;
+  ByteProgress& operator=(const ByteProgress&) = delete;
 
   void SetCaption(const std::string& caption) override;
   void SetDetail(const std::string& detail) override;
@@ -94,22 +94,23 @@ class GaugeProgress : public app::ByteProgressWindow {
   bool CancelRequested() override;
 
  private:
-  QPointer<Tgauge> m_form;
+  QPointer<ByteProgressDialog> m_form;
 };
 
-// DHForm as the flows see it: open from construction to destruction.
-class DHProgress : public app::BigNumProgressWindow {
+// The big-number progress window as the flows see it: open from construction to destruction.
+class BigNumProgress : public app::BigNumProgressWindow {
  public:
-  DHProgress(TDHForm& form, QWidget* mainWindow, const std::string& caption, const std::string& detail);
-  ~DHProgress() override;
-  DHProgress(const DHProgress&) = delete;
-  DHProgress& operator=(const DHProgress&) = delete;
+  BigNumProgress(BigNumProgressDialog& form, QWidget* mainWindow, const std::string& caption,
+                 const std::string& detail);
+  ~BigNumProgress() override;
+  BigNumProgress(const BigNumProgress&) = delete;
+  BigNumProgress& operator=(const BigNumProgress&) = delete;
 
   void SetMeter(int percent) override;
   bool CancelRequested() override;
 
  private:
-  QPointer<TDHForm> m_form;
+  QPointer<BigNumProgressDialog> m_form;
 };
 
 }  // namespace tamrel::gui

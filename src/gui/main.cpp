@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
   tamrel::gui::SingleInstance instance(tamrel::gui::SingleInstance::KeyFor(options.settingsFile));
   if (!instance.Claim()) return 0;
 
-  tamrel::gui::TForm1 form1(options);
-  form1.CreateForms();
-  QObject::connect(&instance, &tamrel::gui::SingleInstance::Activated, &form1, &tamrel::gui::TForm1::BringToFront);
+  tamrel::gui::MainWindow form1(options);
+  form1.CreateDialogs();
+  QObject::connect(&instance, &tamrel::gui::SingleInstance::Activated, &form1, &tamrel::gui::MainWindow::BringToFront);
   form1.show();
   return QApplication::exec();
 }

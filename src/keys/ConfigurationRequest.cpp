@@ -6,39 +6,39 @@
 
 namespace tamrel::keys {
 
-void Configuration::FormShow() {
-  StartDir = m_settings.DirStart;
-  SaveExit = m_settings.SaveOptions;
-  KRPanel = m_settings.DefaultKeyRing;
-  KIDPanel = m_settings.DefaultKeyID;
+void ConfigurationRequest::Prepare() {
+  startInLastDirectory = m_settings.DirStart;
+  saveSettingsOnExit = m_settings.SaveOptions;
+  defaultKeyRing = m_settings.DefaultKeyRing;
+  defaultKeyID = m_settings.DefaultKeyID;
 }
 
-void Configuration::BitBtn1Click() {
-  PubKeySelect select(m_settings, m_ui);
-  select.SelectKeyRing = KRPanel;
-  select.SelectKeyID = KIDPanel;
-  select.Caption = kSelectCaption;
-  m_dialogs.RunPubKeySelect(select);
+void ConfigurationRequest::SelectDefaultKey() {
+  KeySelectionRequest select(m_settings, m_ui);
+  select.SelectKeyRing = defaultKeyRing;
+  select.SelectKeyID = defaultKeyID;
+  select.caption = kSelectCaption;
+  m_dialogs.RunKeySelectionDialog(select);
   if (select.SelectKeyID.empty()) {
     // No key picked (an empty or unreadable key ring): no default key at all.
-    BitBtn4Click();
+    ClearDefaultKey();
     return;
   }
   // The user may have switched to another key ring in the selection dialog.
-  KRPanel = select.SelectKeyRing;
-  KIDPanel = select.SelectKeyID;
+  defaultKeyRing = select.SelectKeyRing;
+  defaultKeyID = select.SelectKeyID;
 }
 
-void Configuration::BitBtn4Click() {
-  KRPanel.clear();
-  KIDPanel.clear();
+void ConfigurationRequest::ClearDefaultKey() {
+  defaultKeyRing.clear();
+  defaultKeyID.clear();
 }
 
-void Configuration::FormClose() {
-  m_settings.DirStart = StartDir;
-  m_settings.SaveOptions = SaveExit;
-  m_settings.DefaultKeyRing = KRPanel;
-  m_settings.DefaultKeyID = KIDPanel;
+void ConfigurationRequest::Apply() {
+  m_settings.DirStart = startInLastDirectory;
+  m_settings.SaveOptions = saveSettingsOnExit;
+  m_settings.DefaultKeyRing = defaultKeyRing;
+  m_settings.DefaultKeyID = defaultKeyID;
 }
 
 }  // namespace tamrel::keys

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The logic of the configuration dialog (TConfigForm): the two start-up options and the
+// The logic of the configuration dialog (ConfigurationDialog): the two start-up options and the
 // default public key, shown from the settings when the dialog opens and written back when it
 // closes. The window only draws this state and forwards its events.
 //
-// Window protocol: call FormShow when the dialog appears, BitBtn1Click for "Select",
-// BitBtn4Click for "Clear", set StartDir and SaveExit as the boxes are clicked, and call
-// FormClose however the dialog closes (there is no Cancel).
+// Window protocol: call Prepare when the dialog appears, SelectDefaultKey for "Select",
+// ClearDefaultKey for "Clear", set startInLastDirectory and saveSettingsOnExit as the boxes are clicked, and call
+// Apply however the dialog closes (there is no Cancel).
 #pragma once
 
 #include <string>
@@ -16,26 +16,26 @@
 
 namespace tamrel::keys {
 
-class Configuration {
+class ConfigurationRequest {
  public:
-  Configuration(app::SettingsState& settings, app::Interaction& ui, KeyDialogs& dialogs)
+  ConfigurationRequest(app::SettingsState& settings, app::Interaction& ui, KeyDialogs& dialogs)
       : m_settings(settings), m_ui(ui), m_dialogs(dialogs) {}
 
   static constexpr const char* kSelectCaption = "Select default public key";
 
   // "General Options"
-  bool StartDir = false;  // "Start in last directory"
-  bool SaveExit = false;  // "Save settings on exit"
+  bool startInLastDirectory = false;  // "Start in last directory"
+  bool saveSettingsOnExit = false;    // "Save settings on exit"
   // "Default Public Key": display-only, changed by Select and Clear only.
-  std::string KRPanel;   // full path of the default key ring
-  std::string KIDPanel;  // key ID string of the default key
+  std::string defaultKeyRing;  // full path of the default key ring
+  std::string defaultKeyID;    // key ID string of the default key
 
-  void FormShow();
+  void Prepare();
   // "Select": the key selection dialog, preselected with what the panels show. Each press
   // uses a fresh selection dialog, since the panels hand it everything it starts from.
-  void BitBtn1Click();
-  void BitBtn4Click();  // "Clear"
-  void FormClose();
+  void SelectDefaultKey();
+  void ClearDefaultKey();  // "Clear"
+  void Apply();
 
  private:
   app::SettingsState& m_settings;

@@ -7,15 +7,15 @@
 
 namespace tamrel::keys {
 
-class PubKeySelect;
+class KeySelectionRequest;
 
 class KeyDialogs {
  public:
   virtual ~KeyDialogs() = default;
-  // Shows the key selection dialog modally over its logic: the window calls FormShow when
-  // it appears, BitBtn1Click for "Key Ring", sets ItemIndex as the user picks and calls
-  // BitBtn2Click for OK, which closes it.
-  virtual void RunPubKeySelect(PubKeySelect& dialog) = 0;
+  // Shows the key selection dialog modally over its logic: the window calls Prepare when
+  // it appears, ChooseKeyRing for "Key Ring", sets itemIndex as the user picks and calls
+  // Accept for OK, which closes it.
+  virtual void RunKeySelectionDialog(KeySelectionRequest& request) = 0;
 };
 
 // The open dialog every key ring choice uses ("Select a key ring file to open").

@@ -15,83 +15,83 @@ namespace {
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 }  // namespace
 
-std::size_t KeyRingPage::SelectedCount() const {
-  return static_cast<std::size_t>(std::count(Selected.begin(), Selected.end(), true));
+std::size_t KeyRingFlow::SelectedCount() const {
+  return static_cast<std::size_t>(std::count(selected.begin(), selected.end(), true));
 }
 
-void KeyRingPage::SelectOnly(std::size_t index) {
-  Selected.assign(Lines.size(), false);
-  if (index < Selected.size()) Selected[index] = true;
+void KeyRingFlow::SelectOnly(std::size_t index) {
+  selected.assign(lines.size(), false);
+  if (index < selected.size()) selected[index] = true;
 }
 
-void KeyRingPage::UpdateSelectionButtons() {
-  const std::size_t selected = SelectedCount();
-  ExportEnabled = selected >= 1;
-  DeleteEnabled = selected >= 1;
-  VerifyEnabled = selected == 1;
+void KeyRingFlow::UpdateSelectionButtons() {
+  const std::size_t count = SelectedCount();
+  exportEnabled = count >= 1;
+  deleteEnabled = count >= 1;
+  verifyEnabled = count == 1;
 }
 
-void KeyRingPage::UpdateKeyPage() {
-  if (KeyRingPath.empty()) {
-    KeyLabel = kNoKeyRing;
-    CloseEnabled = false;
-    ImportEnabled = false;
+void KeyRingFlow::UpdateKeyPage() {
+  if (keyRingPath.empty()) {
+    keyRingLabel = kNoKeyRing;
+    closeEnabled = false;
+    importEnabled = false;
   } else {
-    KeyLabel = app::CountText(static_cast<long long>(RecordCount), "key") + " in " + KeyRingFileName;
-    CloseEnabled = true;
-    ImportEnabled = true;
+    keyRingLabel = app::CountText(static_cast<long long>(recordCount), "key") + " in " + keyRingFileName;
+    closeEnabled = true;
+    importEnabled = true;
   }
   UpdateSelectionButtons();
 }
 
-void KeyRingPage::KeyListBoxClick() {
-  Selected.resize(Lines.size(), false);
+void KeyRingFlow::SelectionChanged() {
+  selected.resize(lines.size(), false);
   UpdateSelectionButtons();
 }
 
-void KeyRingPage::CloseKeyRing() {
-  Lines.clear();
-  Selected.clear();
-  RecordCount = 0;
-  KeyRingPath.clear();
-  KeyRingFileName.clear();
+void KeyRingFlow::CloseKeyRing() {
+  lines.clear();
+  selected.clear();
+  recordCount = 0;
+  keyRingPath.clear();
+  keyRingFileName.clear();
   UpdateKeyPage();
 }
 
-bool KeyRingPage::LoadKeyList() {
-  ExpiredCount = 0;
-  const auto records = ReadKeyRing(KeyRingPath);
+bool KeyRingFlow::LoadKeyList() {
+  expiredCount = 0;
+  const auto records = ReadKeyRing(keyRingPath);
   if (!records) {
     m_ui.ShowError(records.error().message);
     CloseKeyRing();
     return false;
   }
-  Lines.clear();
-  RecordCount = 0;
+  lines.clear();
+  recordCount = 0;
   const CivilDate today = Today();
   for (std::size_t i = 0; i < records->size(); ++i) {
     const TPubKeyRecord& record = (*records)[i];
-    if (KeyIdString(record) == m_settings.DefaultKeyID) DefaultIndex = i;  // the last equal one wins
-    Lines.push_back(DisplayLine(record));
-    ++RecordCount;
-    if (IsExpired(record, today)) ++ExpiredCount;
+    if (KeyIdString(record) == m_settings.DefaultKeyID) defaultIndex = i;  // the last equal one wins
+    lines.push_back(DisplayLine(record));
+    ++recordCount;
+    if (IsExpired(record, today)) ++expiredCount;
   }
-  Selected.assign(Lines.size(), false);
+  selected.assign(lines.size(), false);
   return true;
 }
 
-void KeyRingPage::WarnExpired() {
-  if (ExpiredCount == 0) return;
-  m_ui.ShowWarning(KeyRingFileName + " contains " + std::to_string(ExpiredCount) + " expired key" +
-                   (ExpiredCount == 1 ? "." : "s."));
+void KeyRingFlow::WarnExpired() {
+  if (expiredCount == 0) return;
+  m_ui.ShowWarning(keyRingFileName + " contains " + std::to_string(expiredCount) + " expired key" +
+                   (expiredCount == 1 ? "." : "s."));
 }
 
-void KeyRingPage::OpenAs(const std::string& path) {
-  KeyRingPath = path;
-  KeyRingFileName = FileNameOf(path);
+void KeyRingFlow::OpenAs(const std::string& path) {
+  keyRingPath = path;
+  keyRingFileName = FileNameOf(path);
 }
 
-void KeyRingPage::KeyRingOpenBtnClick() {
+void KeyRingFlow::OpenKeyRing() {
   const app::FileDialogReply reply = m_ui.ChooseFile(OpenKeyRingRequest(m_settings.KeyDir));
   if (reply.path) {
     OpenAs(*reply.path);
@@ -102,7 +102,7 @@ void KeyRingPage::KeyRingOpenBtnClick() {
   m_settings.KeyDir = reply.directory;
 }
 
-void KeyRingPage::KeyRingNewBtnClick() {
+void KeyRingFlow::NewKeyRing() {
   const app::FileDialogReply reply = m_ui.ChooseFile(NewKeyRingRequest(m_settings.KeyDir));
   if (!reply.path) {
     m_settings.KeyDir = reply.directory;
@@ -114,57 +114,57 @@ void KeyRingPage::KeyRingNewBtnClick() {
     return;
   }
   OpenAs(*reply.path);
-  RecordCount = 0;
-  ExpiredCount = 0;
-  Lines.clear();
-  Selected.clear();
+  recordCount = 0;
+  expiredCount = 0;
+  lines.clear();
+  selected.clear();
   UpdateKeyPage();
   m_settings.KeyDir = reply.directory;
 }
 
-void KeyRingPage::KeyRingDefaultBtnClick() {
+void KeyRingFlow::OpenDefaultKeyRing() {
   if (m_settings.DefaultKeyID.empty()) {
     m_ui.ShowInformation("You must specify a default key with the\rConfigure button on the Main page.");
     return;
   }
   OpenAs(m_settings.DefaultKeyRing);
-  DefaultIndex.reset();
+  defaultIndex.reset();
   LoadKeyList();
-  if (!DefaultIndex)
+  if (!defaultIndex)
     m_ui.ShowWarning("Default key " + m_settings.DefaultKeyID + " not found.");
   else
-    SelectOnly(*DefaultIndex);
+    SelectOnly(*defaultIndex);
   UpdateKeyPage();
   WarnExpired();
 }
 
-void KeyRingPage::KeyDeleteBtnClick() {
+void KeyRingFlow::DeleteSelectedKeys() {
   const std::size_t n = SelectedCount();
-  if (n == 0 || KeyRingPath.empty()) return;
+  if (n == 0 || keyRingPath.empty()) return;
   const app::Button answer =
       m_ui.Message({app::MessageKind::Confirmation,
                     app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?",
                     {app::Button::Ok, app::Button::Cancel}});
   if (answer != app::Button::Ok) return;
-  if (app::Status deleted = DeleteKeyRecords(KeyRingPath, RecordCount, Selected); !deleted)
+  if (app::Status deleted = DeleteKeyRecords(keyRingPath, recordCount, selected); !deleted)
     m_ui.ShowError(deleted.error().message);
   LoadKeyList();
   UpdateKeyPage();
 }
 
-void KeyRingPage::KeyToEditorBtnClick() {
+void KeyRingFlow::ExportKeys() {
   std::vector<std::size_t> indexes;
-  for (std::size_t i = 0; i < Selected.size(); ++i)
-    if (Selected[i]) indexes.push_back(i);
-  if (indexes.empty() || KeyRingPath.empty()) return;
-  const ExportOutcome outcome = ExportKeyBlocks(KeyRingPath, indexes, m_editor, m_ui);
+  for (std::size_t i = 0; i < selected.size(); ++i)
+    if (selected[i]) indexes.push_back(i);
+  if (indexes.empty() || keyRingPath.empty()) return;
+  const ExportOutcome outcome = ExportKeyBlocks(keyRingPath, indexes, m_editor, m_ui);
   if (outcome.readFailed) return;
   m_ui.ShowInformation(app::CountText(static_cast<long long>(outcome.exported), "key") + " copied to editor.");
 }
 
-void KeyRingPage::KeyFromEditorBtnClick() {
-  if (KeyRingPath.empty()) return;
-  const ImportOutcome outcome = ImportKeyBlocks(m_editor, KeyRingPath, RecordCount, m_ui);
+void KeyRingFlow::ImportKeys() {
+  if (keyRingPath.empty()) return;
+  const ImportOutcome outcome = ImportKeyBlocks(m_editor, keyRingPath, recordCount, m_ui);
   if (outcome.added > 0) {
     LoadKeyList();
     UpdateKeyPage();
@@ -174,13 +174,13 @@ void KeyRingPage::KeyFromEditorBtnClick() {
     m_ui.ShowInformation("Key for " + outcome.lastUserName + " added to key ring.");
   else
     m_ui.ShowInformation(std::to_string(outcome.added) + " keys added to key ring.");
-  if (RecordCount == kMaxKeysPerRing) m_ui.ShowInformation("This key ring is full: 1000 keys maximum.");
+  if (recordCount == kMaxKeysPerRing) m_ui.ShowInformation("This key ring is full: 1000 keys maximum.");
 }
 
-std::optional<TPubKeyRecord> KeyRingPage::ReadSelectedKey() {
-  if (KeyRingPath.empty() || SelectedCount() != 1) return std::nullopt;
-  const auto selected = std::find(Selected.begin(), Selected.end(), true);
-  const auto record = ReadKeyRecord(KeyRingPath, static_cast<std::size_t>(selected - Selected.begin()));
+std::optional<TPubKeyRecord> KeyRingFlow::ReadSelectedKey() {
+  if (keyRingPath.empty() || SelectedCount() != 1) return std::nullopt;
+  const auto chosen = std::find(selected.begin(), selected.end(), true);
+  const auto record = ReadKeyRecord(keyRingPath, static_cast<std::size_t>(chosen - selected.begin()));
   if (!record) {
     m_ui.ShowError(record.error().message);
     return std::nullopt;

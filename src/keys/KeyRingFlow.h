@@ -16,26 +16,26 @@
 
 namespace tamrel::keys {
 
-class KeyRingPage {
+class KeyRingFlow {
  public:
-  KeyRingPage(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1)
+  KeyRingFlow(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1)
       : m_settings(settings), m_ui(ui), m_editor(editor1) {}
 
   // State (read by the widget).
-  std::string KeyRingPath;  // empty when no key ring is open
-  std::string KeyRingFileName;
-  std::size_t RecordCount = 0;
-  std::size_t ExpiredCount = 0;
-  std::optional<std::size_t> DefaultIndex;
-  std::vector<std::string> Lines;  // KeyListBox
-  std::vector<bool> Selected;      // one flag per line; the widget keeps it in step
+  std::string keyRingPath;  // empty when no key ring is open
+  std::string keyRingFileName;
+  std::size_t recordCount = 0;
+  std::size_t expiredCount = 0;
+  std::optional<std::size_t> defaultIndex;
+  std::vector<std::string> lines;  // KeyListBox
+  std::vector<bool> selected;      // one flag per line; the widget keeps it in step
 
-  std::string KeyLabel = kNoKeyRing;
-  bool CloseEnabled = false;
-  bool ImportEnabled = false;
-  bool ExportEnabled = false;
-  bool DeleteEnabled = false;
-  bool VerifyEnabled = false;
+  std::string keyRingLabel = kNoKeyRing;
+  bool closeEnabled = false;
+  bool importEnabled = false;
+  bool exportEnabled = false;
+  bool deleteEnabled = false;
+  bool verifyEnabled = false;
 
   void UpdateKeyPage();
   // Fills the list from the current key ring; false (after the message and CloseKeyRing)
@@ -43,14 +43,13 @@ class KeyRingPage {
   bool LoadKeyList();
   void CloseKeyRing();
 
-  void KeyRingOpenBtnClick();
-  void KeyRingCloseBtnClick() { CloseKeyRing(); }
-  void KeyRingDefaultBtnClick();
-  void KeyRingNewBtnClick();
-  void KeyDeleteBtnClick();
-  void KeyListBoxClick();        // the selection changed
-  void KeyFromEditorBtnClick();  // import key text blocks from the editor
-  void KeyToEditorBtnClick();    // export the selected keys to the editor
+  void OpenKeyRing();
+  void OpenDefaultKeyRing();
+  void NewKeyRing();
+  void DeleteSelectedKeys();
+  void SelectionChanged();  // the selection changed
+  void ImportKeys();        // import key text blocks from the editor
+  void ExportKeys();        // export the selected keys to the editor
 
   // For the Verify button: the record of the one selected key, read from the current key ring
   // at its list position. nullopt unless exactly one key is selected, or after the read error

@@ -10,42 +10,42 @@
 
 namespace tamrel::keys {
 
-void PubKeySelect::ShowNoKeyRing() {
-  Lines.clear();
-  ItemIndex = -1;
-  Label = kNoKeyRing;
+void KeySelectionRequest::ShowNoKeyRing() {
+  lines.clear();
+  itemIndex = -1;
+  keyRingLabel = kNoKeyRing;
 }
 
-void PubKeySelect::FormShow() {
+void KeySelectionRequest::Prepare() {
   if (!SelectKeyRing.empty()) {
     LoadKeyRing();
-    FocusOnOk = true;
+    focusOnOk = true;
   } else {
     ShowNoKeyRing();
-    FocusOnOk = false;
+    focusOnOk = false;
   }
 }
 
-void PubKeySelect::LoadKeyRing() {
+void KeySelectionRequest::LoadKeyRing() {
   const auto records = ReadKeyRing(SelectKeyRing);
   if (!records) {
     m_ui.ShowError(records.error().message);
     ShowNoKeyRing();
     return;
   }
-  Lines.clear();
+  lines.clear();
   int preselected = 0;
   for (std::size_t i = 0; i < records->size(); ++i) {
     const TPubKeyRecord& record = (*records)[i];
     if (KeyIdString(record) == SelectKeyID) preselected = static_cast<int>(i);  // the last equal one wins
-    Lines.push_back(DisplayLine(record));
+    lines.push_back(DisplayLine(record));
   }
-  Label = app::CountText(static_cast<long long>(Lines.size()), "key") + " in " +
-          std::filesystem::path(SelectKeyRing).filename().string();
-  ItemIndex = Lines.empty() ? -1 : preselected;
+  keyRingLabel = app::CountText(static_cast<long long>(lines.size()), "key") + " in " +
+                 std::filesystem::path(SelectKeyRing).filename().string();
+  itemIndex = lines.empty() ? -1 : preselected;
 }
 
-void PubKeySelect::BitBtn1Click() {
+void KeySelectionRequest::ChooseKeyRing() {
   const app::FileDialogReply reply = m_ui.ChooseFile(OpenKeyRingRequest(m_settings.KeyDir));
   if (reply.path) {
     SelectKeyRing = *reply.path;
@@ -54,9 +54,9 @@ void PubKeySelect::BitBtn1Click() {
   m_settings.KeyDir = reply.directory;
 }
 
-void PubKeySelect::BitBtn2Click() {
-  if (ItemIndex >= 0 && static_cast<std::size_t>(ItemIndex) < Lines.size())
-    SelectKeyID = Lines[static_cast<std::size_t>(ItemIndex)].substr(0, 9);
+void KeySelectionRequest::Accept() {
+  if (itemIndex >= 0 && static_cast<std::size_t>(itemIndex) < lines.size())
+    SelectKeyID = lines[static_cast<std::size_t>(itemIndex)].substr(0, 9);
   else
     SelectKeyID.clear();
 }

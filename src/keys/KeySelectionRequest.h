@@ -12,29 +12,29 @@
 
 namespace tamrel::keys {
 
-class PubKeySelect {
+class KeySelectionRequest {
  public:
-  PubKeySelect(app::SettingsState& settings, app::Interaction& ui) : m_settings(settings), m_ui(ui) {}
+  KeySelectionRequest(app::SettingsState& settings, app::Interaction& ui) : m_settings(settings), m_ui(ui) {}
 
   // In: the key ring to list and the key to preselect. Out: the key ring listed when the
   // dialog closed and the picked key's ID string (empty for none).
   std::string SelectKeyRing;
   std::string SelectKeyID;
-  std::string Caption;
+  std::string caption;
 
   // What the dialog shows.
-  std::string Label = kNoKeyRing;
-  std::vector<std::string> Lines;  // KeyRingCB: one display line per record
-  int ItemIndex = -1;              // selected entry, -1 for none
-  bool FocusOnOk = false;          // else on "Key Ring"
+  std::string keyRingLabel = kNoKeyRing;
+  std::vector<std::string> lines;  // one display line per record
+  int itemIndex = -1;              // selected entry, -1 for none
+  bool focusOnOk = false;          // else on "Key Ring"
 
-  void FormShow();
+  void Prepare();
   void LoadKeyRing();
-  void BitBtn1Click();  // "Key Ring"
-  void BitBtn2Click();  // OK
+  void ChooseKeyRing();  // "Key Ring"
+  void Accept();         // OK
 
   // Position of the picked entry in SelectKeyRing after OK, -1 for none.
-  int PickedPosition() const { return SelectKeyID.empty() ? -1 : ItemIndex; }
+  int PickedPosition() const { return SelectKeyID.empty() ? -1 : itemIndex; }
 
   static constexpr const char* kNoKeyRing = "No key ring selected";
 

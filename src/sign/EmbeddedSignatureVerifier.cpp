@@ -9,11 +9,11 @@
 namespace tamrel::sign {
 
 bool EmbeddedSignatureVerifier::SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) {
-  keys::PubKeySelect dialog(m_settings, m_ui);
+  keys::KeySelectionRequest dialog(m_settings, m_ui);
   dialog.SelectKeyRing = m_settings.DefaultKeyRing;
   dialog.SelectKeyID = m_settings.DefaultKeyID;
-  dialog.Caption = kSelectSignerCaption;
-  m_dialogs.RunPubKeySelect(dialog);
+  dialog.caption = kSelectSignerCaption;
+  m_dialogs.RunKeySelectionDialog(dialog);
 
   const int position = dialog.PickedPosition();
   if (position < 0) return false;

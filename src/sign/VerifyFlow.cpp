@@ -41,9 +41,9 @@ int HashPercent(std::uint64_t hashed, std::uint64_t count) {
 
 // One command: what it has found, read and opened so far. Every early end empties Editor2;
 // the document file closes with the object.
-class VerifyCommand::Run {
+class VerifyFlow::Run {
  public:
-  Run(VerifyCommand& command, const keys::TPubKeyRecord& key) : m_c(command), m_ui(command.m_ui), m_key(key) {}
+  Run(VerifyFlow& command, const keys::TPubKeyRecord& key) : m_c(command), m_ui(command.m_ui), m_key(key) {}
 
   VerifyOutcome Execute(SignatureSource source, const keys::CivilDate& today);
 
@@ -65,7 +65,7 @@ class VerifyCommand::Run {
   VerifyOutcome End(VerifyOutcome outcome);
   VerifyOutcome Fail(const std::string& error);
 
-  VerifyCommand& m_c;
+  VerifyFlow& m_c;
   app::Interaction& m_ui;
   const keys::TPubKeyRecord m_key;  // a copy taken at the start
   VerifyOutcome m_ended = VerifyOutcome::Failed;
@@ -74,28 +74,28 @@ class VerifyCommand::Run {
   std::uint64_t m_byteCount = 0;
 };
 
-VerifyOutcome VerifyCommand::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source) {
+VerifyOutcome VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source) {
   return VerifySignature(key, source, keys::Today());
 }
 
-VerifyOutcome VerifyCommand::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source,
-                                             const keys::CivilDate& today) {
+VerifyOutcome VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source,
+                                          const keys::CivilDate& today) {
   Run run(*this, key);
   return run.Execute(source, today);
 }
 
-VerifyOutcome VerifyCommand::Run::End(VerifyOutcome outcome) {
+VerifyOutcome VerifyFlow::Run::End(VerifyOutcome outcome) {
   m_c.m_editor2.Clear();
   m_document.Close();
   return outcome;
 }
 
-VerifyOutcome VerifyCommand::Run::Fail(const std::string& error) {
+VerifyOutcome VerifyFlow::Run::Fail(const std::string& error) {
   m_ui.ShowError(error);
   return End(VerifyOutcome::Failed);
 }
 
-VerifyOutcome VerifyCommand::Run::Execute(SignatureSource source, const keys::CivilDate& today) {
+VerifyOutcome VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilDate& today) {
   // A damaged record is refused before the user chooses anything: no arithmetic may run on it.
   if (const auto unusable = UnusableKeyText(m_key)) return Fail(*unusable);
 
@@ -155,7 +155,7 @@ VerifyOutcome VerifyCommand::Run::Execute(SignatureSource source, const keys::Ci
   return VerifyOutcome::Invalid;
 }
 
-bool VerifyCommand::Run::FillEditor2(SignatureSource source) {
+bool VerifyFlow::Run::FillEditor2(SignatureSource source) {
   switch (source) {
     case SignatureSource::DiskFile:
       return ReadSignatureFile();
@@ -176,7 +176,7 @@ bool VerifyCommand::Run::FillEditor2(SignatureSource source) {
   return false;
 }
 
-void VerifyCommand::Run::AppendLinesOf(const app::TextBuffer& text) {
+void VerifyFlow::Run::AppendLinesOf(const app::TextBuffer& text) {
   // Appending trims again, so the blanks a wrapped line was broken at are not kept.
   const std::size_t lines = text.WrappedLineCount();
   for (std::size_t n = 1; n <= lines; ++n) {
@@ -186,7 +186,7 @@ void VerifyCommand::Run::AppendLinesOf(const app::TextBuffer& text) {
   }
 }
 
-bool VerifyCommand::Run::ReadSignatureFile() {
+bool VerifyFlow::Run::ReadSignatureFile() {
   app::FileDialogRequest request;
   request.mode = app::FileDialogRequest::Mode::Open;
   request.title = "Select a SIG file to verify";
@@ -215,7 +215,7 @@ bool VerifyCommand::Run::ReadSignatureFile() {
   return true;
 }
 
-bool VerifyCommand::Run::OpenDocument() {
+bool VerifyFlow::Run::OpenDocument() {
   const app::Button answer = m_ui.Message({app::MessageKind::Information,
                                            "Standalone signature found.  Click OK\rto specify signed document on disk.",
                                            {app::Button::Ok, app::Button::Cancel}});
@@ -242,14 +242,14 @@ bool VerifyCommand::Run::OpenDocument() {
   return true;
 }
 
-std::size_t VerifyCommand::Run::ReadSignedChunk(std::uint8_t* buffer, std::size_t capacity, std::uint64_t left) {
+std::size_t VerifyFlow::Run::ReadSignedChunk(std::uint8_t* buffer, std::size_t capacity, std::uint64_t left) {
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left));
   if (m_signedText) return m_signedText->ReadSignedChunk(buffer, wanted);
   // Never more than the size found at opening, should the file grow meanwhile.
   return m_document.Read(buffer, wanted);
 }
 
-VerifyCommand::Run::Hashed VerifyCommand::Run::Hash(crypto::ShaDigestBytes& digest) {
+VerifyFlow::Run::Hashed VerifyFlow::Run::Hash(crypto::ShaDigestBytes& digest) {
   std::vector<std::uint8_t> buffer(kHashBufferSize);
   crypto::Sha sha;
   sha.ShaInit();

@@ -38,10 +38,10 @@ int HashPercent(std::uint64_t hashed, std::uint64_t count);
 
 // One object serves every Verify of the program's run; it holds the command state that lives
 // on between commands (the hidden buffer Editor2, the source and document names).
-class VerifyCommand {
+class VerifyFlow {
  public:
   // editor1: the editor page's text, one of the three signature sources.
-  VerifyCommand(app::SettingsState& settings, app::Interaction& ui, const app::TextBuffer& editor1)
+  VerifyFlow(app::SettingsState& settings, app::Interaction& ui, const app::TextBuffer& editor1)
       : m_settings(settings), m_ui(ui), m_editor1(editor1) {}
 
   // Runs the command with a copy of `key`; ends with at most one verdict. `today` decides

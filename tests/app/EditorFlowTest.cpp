@@ -27,7 +27,7 @@ struct EditorFixture : ::testing::Test {
   SettingsState settings;
   ScriptedInteraction ui;
   TextBuffer editor1;
-  EditorPage page{settings, ui, editor1};
+  EditorFlow page{settings, ui, editor1};
 
   EditorFixture() { settings.LastDir = dir.path().string(); }
 
@@ -45,10 +45,10 @@ TEST_F(EditorFixture, ClearingABlankTextAsksNothingEvenWhenModified) {
   for (const std::vector<std::string>& blank : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
     editor1.ReplaceParagraphs(blank);
     editor1.SetModified(true);
-    page.FileName = "/x/old.txt";
-    page.EditorNewSBClick();
+    page.fileName = "/x/old.txt";
+    page.ClearEditor();
     EXPECT_TRUE(ui.log.empty());
-    EXPECT_EQ(page.FileName, "");
+    EXPECT_EQ(page.fileName, "");
     EXPECT_EQ(editor1.ParagraphCount(), 0u);
     EXPECT_FALSE(editor1.Modified());
   }
@@ -57,7 +57,7 @@ TEST_F(EditorFixture, ClearingABlankTextAsksNothingEvenWhenModified) {
 
 TEST_F(EditorFixture, ClearingAnUnmodifiedTextAsksNothing) {
   editor1.SetText("keep me");
-  page.EditorNewSBClick();
+  page.ClearEditor();
   EXPECT_TRUE(ui.log.empty());
   EXPECT_EQ(editor1.ParagraphCount(), 0u);
 }
@@ -77,16 +77,16 @@ class SaveQuestion : public EditorFixture, public ::testing::WithParamInterface<
 TEST_P(SaveQuestion, DecidesWhetherClearGoesOn) {
   const SaveAnswerCase& c = GetParam();
   TypeModified("a\nb");
-  page.FileName = (dir / "old.txt").string();
+  page.fileName = (dir / "old.txt").string();
   const std::string target = (dir / "saved.txt").string();
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, c.answer);
   if (c.dialogShown)
     ui.ExpectFileDialog("Save As", c.dialogChoosesFile ? std::optional(target) : std::nullopt, "/ended/here");
 
-  page.EditorNewSBClick();
+  page.ClearEditor();
 
   EXPECT_EQ(editor1.ParagraphCount(), c.cleared ? 0u : 2u);
-  EXPECT_EQ(page.FileName, c.cleared ? "" : (dir / "old.txt").string());
+  EXPECT_EQ(page.fileName, c.cleared ? "" : (dir / "old.txt").string());
   EXPECT_EQ(std::filesystem::exists(target), c.dialogChoosesFile);
   if (c.dialogChoosesFile) {
     EXPECT_EQ(ReadFileBytes(target), "a\r\nb\r\n");
@@ -120,18 +120,18 @@ TEST_F(EditorFixture, YesWhoseWriteFailsReportsAndDoesNotGoOn) {
   EXPECT_FALSE(page.QuerySaveEditor());
   EXPECT_EQ(editor1.Text(), "text");
   EXPECT_TRUE(editor1.Modified());
-  EXPECT_EQ(page.FileName, "");
+  EXPECT_EQ(page.fileName, "");
   EXPECT_EQ(settings.LastDir, dir.path().string());
 }
 
 TEST_F(EditorFixture, OpenWhileModifiedAsksFirstAndCancelKeepsEverything) {
   TypeModified("mine");
-  page.FileName = "/x/mine.txt";
+  page.fileName = "/x/mine.txt";
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Cancel);
-  page.EditorOpenSBClick();
+  page.Open();
   EXPECT_EQ(editor1.Text(), "mine");
   EXPECT_TRUE(editor1.Modified());
-  EXPECT_EQ(page.FileName, "/x/mine.txt");
+  EXPECT_EQ(page.fileName, "/x/mine.txt");
   EXPECT_EQ(ui.editorChanges, 0);
 }
 
@@ -140,10 +140,10 @@ TEST_F(EditorFixture, OpenWhileModifiedWithNoDiscardsAndReadsTheFile) {
   const std::string path = File("in.txt", "one  \r\ntwo\rthree");
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No)
       .ExpectFileDialog("Select a file to open", path, "/ended/here");
-  page.EditorOpenSBClick();
+  page.Open();
   EXPECT_EQ(editor1.Text("|"), "one|two|three");
   EXPECT_FALSE(editor1.Modified());
-  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(page.fileName, path);
   EXPECT_EQ(settings.LastDir, "/ended/here");
   EXPECT_EQ(ui.editorChanges, 1);
 
@@ -158,21 +158,21 @@ TEST_F(EditorFixture, OpenWhileModifiedWithNoDiscardsAndReadsTheFile) {
 TEST_F(EditorFixture, FailedOpenKeepsTextNameAndFlagAndLastDir) {
   TypeModified("mine");
   editor1.SetModified(false);
-  page.FileName = "/x/mine.txt";
+  page.fileName = "/x/mine.txt";
   const std::string path = (dir / "absent.txt").string();
   ui.ExpectFileDialog("Select a file to open", path, "/ended/here")
       .ExpectError("Error opening " + path + "\rNo such file or directory");
-  page.EditorOpenSBClick();
+  page.Open();
   EXPECT_EQ(editor1.Text(), "mine");
   EXPECT_FALSE(editor1.Modified());
-  EXPECT_EQ(page.FileName, "/x/mine.txt");
+  EXPECT_EQ(page.fileName, "/x/mine.txt");
   EXPECT_EQ(settings.LastDir, dir.path().string());
   EXPECT_EQ(ui.editorChanges, 0);
 }
 
 TEST_F(EditorFixture, CancelledOpenStillTakesTheDirectoryTheUserEndedIn) {
   ui.ExpectFileDialog("Select a file to open", std::nullopt, "/ended/here");
-  page.EditorOpenSBClick();
+  page.Open();
   EXPECT_EQ(settings.LastDir, "/ended/here");
   EXPECT_EQ(ui.editorChanges, 0);
 }
@@ -182,16 +182,16 @@ TEST_F(EditorFixture, SaveWritesCrLfLinesWithoutAFinalEmptyLineAndAlwaysAsks) {
   editor1.SetModified(true);
   const std::string path = (dir / "out.txt").string();
   ui.ExpectFileDialog("Save As", path, "/ended/here");
-  page.EditorSaveSBClick();
+  page.SaveAs();
   EXPECT_EQ(ReadFileBytes(path), "a\r\nb\r\n");
   EXPECT_FALSE(editor1.Modified());
-  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(page.fileName, path);
   EXPECT_EQ(settings.LastDir, "/ended/here");
   EXPECT_EQ(ui.fileDialogs.at(0).initialDirectory, dir.path().string());  // no file: the last directory
 
   // A text with a name is still asked for one, starting in the file's directory.
   ui.ExpectFileDialog("Save As", std::nullopt);
-  page.EditorSaveSBClick();
+  page.SaveAs();
   const FileDialogRequest& r = ui.fileDialogs.at(1);
   EXPECT_EQ(r.presetName, "out.txt");
   EXPECT_EQ(r.initialDirectory, dir.path().string());
@@ -201,12 +201,12 @@ TEST_F(EditorFixture, SaveWritesCrLfLinesWithoutAFinalEmptyLineAndAlwaysAsks) {
 
 TEST_F(EditorFixture, FailedSaveKeepsTheFileNameAndTheModifiedFlag) {
   TypeModified("x");
-  page.FileName = "/x/mine.txt";
+  page.fileName = "/x/mine.txt";
   const std::string target = (dir / "missing" / "out.txt").string();
   ui.ExpectFileDialog("Save As", target, "/ended/here")
       .ExpectError("Error writing " + target + "\rNo such file or directory");
-  page.EditorSaveSBClick();
-  EXPECT_EQ(page.FileName, "/x/mine.txt");
+  page.SaveAs();
+  EXPECT_EQ(page.fileName, "/x/mine.txt");
   EXPECT_TRUE(editor1.Modified());
   EXPECT_EQ(settings.LastDir, dir.path().string());
 }
@@ -221,17 +221,17 @@ TEST_F(EditorFixture, OpenFileAsksFirstAndReportsWhetherItRead) {
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No);
   EXPECT_TRUE(page.OpenFile(path));
   EXPECT_EQ(editor1.Text(), "dropped");
-  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(page.fileName, path);
   EXPECT_EQ(settings.LastDir, dir.path().string());  // no dialog, no directory change
 
   ui.ExpectError("Error opening " + (dir / "none").string() + "\rNo such file or directory");
   EXPECT_FALSE(page.OpenFile((dir / "none").string()));
-  EXPECT_EQ(page.FileName, path);
+  EXPECT_EQ(page.fileName, path);
 }
 
 TEST_F(EditorFixture, BusyCursorSpansTheRead) {
   std::string calls;
-  page.ShowBusy = [&](bool busy) { calls += busy ? "on " : "off "; };
+  page.showBusy = [&](bool busy) { calls += busy ? "on " : "off "; };
   EXPECT_TRUE(page.OpenFile(File("f.txt", "x")));
   EXPECT_EQ(calls, "on off ");
 }
@@ -250,8 +250,8 @@ TEST_F(EditorFixture, StatusTexts) {
   EXPECT_EQ(page.ModifiedText(), "");
   editor1.SetModified(true);
   EXPECT_EQ(page.ModifiedText(), "modified");
-  EXPECT_EQ(EditorPage::InsertModeText(false), "insert");
-  EXPECT_EQ(EditorPage::InsertModeText(true), "overwrite");
+  EXPECT_EQ(EditorFlow::InsertModeText(false), "insert");
+  EXPECT_EQ(EditorFlow::InsertModeText(true), "overwrite");
 }
 
 TEST(PrintLines, MarginExpandedTabsAndEightyCharacterCut) {

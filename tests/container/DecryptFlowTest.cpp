@@ -61,7 +61,7 @@ struct Fixture : ::testing::Test {
   ScriptedInteraction ui;
   ScriptedContainerDialogs dialogs;
   app::TextBuffer editor;
-  DecryptPage page{settings, ui, dialogs, editor};
+  DecryptFlow page{settings, ui, dialogs, editor};
   std::filesystem::path out;
 
   void SetUp() override {
@@ -80,12 +80,12 @@ struct Fixture : ::testing::Test {
     switch (where) {
       case Where::BinaryFile:
         forge::WriteBinaryFile(dir / name, forged);
-        page.PendingContainer = (dir / name).string();
+        page.pendingContainer = (dir / name).string();
         page.OpenContainer(Source::TmrFile);
         return name;
       case Where::ArmorFile:
         forge::WriteArmorFile(dir / name, forged);
-        page.PendingContainer = (dir / name).string();
+        page.pendingContainer = (dir / name).string();
         page.OpenContainer(Source::TmrFile);
         return name;
       case Where::EditorText:
@@ -101,11 +101,11 @@ struct Fixture : ::testing::Test {
   }
 
   void ExpectRecipientDialog(const std::string& ring, const std::string& password) {
-    dialogs.keyDialogSteps.push_back([ring, password](DecryptKeyDialog& d) {
+    dialogs.keyDialogSteps.push_back([ring, password](DecryptKeyRequest& d) {
       d.LoadKeyRing(ring);
-      d.PubKeyCB.ItemIndex = 0;
-      d.Password = crypto::SecretString(password);
-      return d.Decrypt1BtnClick();
+      d.publicKeys.itemIndex = 0;
+      d.password = crypto::SecretString(password);
+      return d.DecryptAsRecipient();
     });
   }
 };
@@ -135,18 +135,18 @@ TEST_P(EveryFormat, OpensListsAndDecryptsToDisk) {
   }
 
   const std::string name = OpenFrom(o, where);
-  EXPECT_EQ(page.DecryptLabel, "3 files in " + name);
-  EXPECT_EQ(page.DecryptLabelA, LookupFormat(code)->cipherName);
-  EXPECT_EQ(page.DecryptLabelB, where == Where::BinaryFile ? "Binary format" : "ASCII format");
-  EXPECT_EQ(page.DecryptLabelC, code >= 9 ? "Public Key" : "Private Key");
-  EXPECT_EQ(page.DecryptLabelD, "Not signed");
-  ASSERT_EQ(page.Lines.size(), 3u);
-  EXPECT_EQ(page.Lines[0].substr(0, 20), "letter.txt          ");
-  EXPECT_TRUE(page.CloseEnabled && page.SelectAllEnabled);
-  EXPECT_FALSE(page.DecryptEnabled);
+  EXPECT_EQ(page.containerLabel, "3 files in " + name);
+  EXPECT_EQ(page.cipherLabel, LookupFormat(code)->cipherName);
+  EXPECT_EQ(page.encodingLabel, where == Where::BinaryFile ? "Binary format" : "ASCII format");
+  EXPECT_EQ(page.keyFormLabel, code >= 9 ? "Public Key" : "Private Key");
+  EXPECT_EQ(page.signatureLabel, "Not signed");
+  ASSERT_EQ(page.lines.size(), 3u);
+  EXPECT_EQ(page.lines[0].substr(0, 20), "letter.txt          ");
+  EXPECT_TRUE(page.closeEnabled && page.selectAllEnabled);
+  EXPECT_FALSE(page.decryptEnabled);
 
   page.SelectAllFiles();
-  EXPECT_TRUE(page.DecryptEnabled);
+  EXPECT_TRUE(page.decryptEnabled);
   if (code >= 9) {
     ExpectRecipientDialog(ring, "rita's pw");
     ui.ExpectBigNumProgress("Decrypting private session key", "Public Key ID = -0000A11C");
@@ -195,12 +195,12 @@ ContainerOptions PrivateBox(std::vector<ForgeFile> files, std::uint8_t code = 7)
 
 TEST_F(Fixture, OpenDialogIsSetUpAndCancelLeavesTheListAlone) {
   OpenFrom(PrivateBox({File("a.txt", Bytes("a"))}), Where::BinaryFile);
-  const auto lines = page.Lines;
+  const auto lines = page.lines;
   settings.LastDir = "/last";
   ui.ExpectFileDialog("Select a TMR file to decrypt", std::nullopt);
   page.OpenContainer(Source::TmrFile);
-  EXPECT_EQ(page.Lines, lines);
-  EXPECT_EQ(page.DecryptLabel, "1 file in box.tmr");
+  EXPECT_EQ(page.lines, lines);
+  EXPECT_EQ(page.containerLabel, "1 file in box.tmr");
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_EQ(ui.fileDialogs[0].filter, "Tamrel files (*.tmr,*.p01)|*.tmr;*.p01|All files (*.*)|*.*");
   EXPECT_EQ(ui.fileDialogs[0].initialDirectory, "/last");
@@ -210,22 +210,22 @@ TEST_F(Fixture, OpenDialogIsSetUpAndCancelLeavesTheListAlone) {
 TEST_F(Fixture, WhatIsNotAContainerIsNamed) {
   test::WriteFileBytes(dir / "notes.txt", "just some text\nno armor here\n");
   ui.ExpectError("notes.txt is not a valid TMR file.");
-  page.PendingContainer = (dir / "notes.txt").string();
+  page.pendingContainer = (dir / "notes.txt").string();
   page.OpenContainer(Source::TmrFile);
-  EXPECT_EQ(page.DecryptLabel, "No file selected");
+  EXPECT_EQ(page.containerLabel, "No file selected");
 
   test::WriteFileBytes(dir / "tiny.tmr", "TMR");
   ui.ExpectError("tiny.tmr is not a valid TMR file.");
-  page.PendingContainer = (dir / "tiny.tmr").string();
+  page.pendingContainer = (dir / "tiny.tmr").string();
   page.OpenContainer(Source::TmrFile);
 
   test::WriteFileBytes(dir / "odd.tmr", std::string("TMRX") + char(13) + std::string(40, '\0'));
   ui.ExpectError("Unrecognized format in odd.tmr");
-  page.PendingContainer = (dir / "odd.tmr").string();
+  page.pendingContainer = (dir / "odd.tmr").string();
   page.OpenContainer(Source::TmrFile);
 
   ui.ExpectError("Error opening gone.tmr");
-  page.PendingContainer = (dir / "gone.tmr").string();
+  page.pendingContainer = (dir / "gone.tmr").string();
   page.OpenContainer(Source::TmrFile);
 
   editor.SetText("Dear friend,\nnothing to decrypt.");
@@ -234,17 +234,17 @@ TEST_F(Fixture, WhatIsNotAContainerIsNamed) {
   ui.clipboard.reset();
   ui.ExpectError("Clipboard does not contain a valid ASCII TMR file.");
   page.OpenContainer(Source::Clipboard);
-  EXPECT_TRUE(page.Lines.empty());
+  EXPECT_TRUE(page.lines.empty());
 }
 
 TEST_F(Fixture, ZeroAndOneFileLabels) {
   OpenFrom(PrivateBox({}), Where::BinaryFile);
-  EXPECT_EQ(page.DecryptLabel, "0 files in box.tmr");
-  EXPECT_FALSE(page.SelectAllEnabled);
+  EXPECT_EQ(page.containerLabel, "0 files in box.tmr");
+  EXPECT_FALSE(page.selectAllEnabled);
   page.SelectAllFiles();
-  EXPECT_FALSE(page.DecryptEnabled);
+  EXPECT_FALSE(page.decryptEnabled);
   OpenFrom(PrivateBox({File("one.txt", Bytes("1"))}), Where::ArmorFile, "one.tmr");
-  EXPECT_EQ(page.DecryptLabel, "1 file in one.tmr");
+  EXPECT_EQ(page.containerLabel, "1 file in one.tmr");
 }
 
 TEST_F(Fixture, EncryptedHeadersAskFirstAndCancelLeavesNothing) {
@@ -253,15 +253,15 @@ TEST_F(Fixture, EncryptedHeadersAskFirstAndCancelLeavesNothing) {
   ui.ExpectMessage(app::MessageKind::Information, "box.tmr headers are encrypted, select OK to decrypt.",
                    app::Button::Cancel);
   OpenFrom(o, Where::BinaryFile);
-  EXPECT_EQ(page.DecryptLabel, "No file selected");
-  EXPECT_TRUE(page.Lines.empty());
+  EXPECT_EQ(page.containerLabel, "No file selected");
+  EXPECT_TRUE(page.lines.empty());
 
   ui.ExpectMessage(app::MessageKind::Information, "box.tmr headers are encrypted, select OK to decrypt.",
                    app::Button::Ok);
   dialogs.passwords.push_back("pw");
   OpenFrom(o, Where::BinaryFile);
-  ASSERT_EQ(page.Lines.size(), 1u);
-  EXPECT_EQ(page.Lines[0].substr(0, 15), "secret-name.txt");
+  ASSERT_EQ(page.lines.size(), 1u);
+  EXPECT_EQ(page.lines[0].substr(0, 15), "secret-name.txt");
   // The key is known now: decrypting asks no password.
   page.SelectAllFiles();
   ui.ExpectByteProgress("Decrypting from box.tmr");
@@ -300,10 +300,10 @@ TEST_F(Fixture, SplitContainerWithALocalHeaderOnTheFirstLineOfAPart) {
   const auto split = forge::ForgeContainer(o);
   ASSERT_EQ(split.parts.size(), 3u);
   const auto paths = forge::WriteSplitParts(dir / "BOX.P01", split);
-  page.PendingContainer = paths[0].string();
+  page.pendingContainer = paths[0].string();
   page.OpenContainer(Source::TmrFile);
-  EXPECT_EQ(page.DecryptLabelB, "ASCII format (split)");
-  ASSERT_EQ(page.Lines.size(), 3u);
+  EXPECT_EQ(page.encodingLabel, "ASCII format (split)");
+  ASSERT_EQ(page.lines.size(), 3u);
   page.SelectAllFiles();
   dialogs.passwords.push_back("pw");
   ui.ExpectByteProgress("Decrypting from BOX.P01");
@@ -322,11 +322,11 @@ TEST_F(Fixture, MissingSplitPartEndsTheListingKeepingWhatWasListed) {
   const auto paths = forge::WriteSplitParts(dir / "BOX.P01", forge::ForgeContainer(o));
   std::filesystem::remove(paths[1]);
   ui.ExpectError("Error opening split file:\r" + paths[1].string());
-  page.PendingContainer = paths[0].string();
+  page.pendingContainer = paths[0].string();
   page.OpenContainer(Source::TmrFile);
-  EXPECT_EQ(page.Lines.size(), 1u);
+  EXPECT_EQ(page.lines.size(), 1u);
   page.SelectAllFiles();
-  EXPECT_TRUE(page.DecryptEnabled);
+  EXPECT_TRUE(page.decryptEnabled);
 }
 
 // Hostile input: every cut of a container and random damage give messages, never a crash
@@ -340,11 +340,11 @@ void OpenAndDecryptLeniently(const std::filesystem::path& path, const std::files
   dialogs.lenientPassword = "pw";
   dialogs.destination = out.string();
   app::TextBuffer editor;
-  DecryptPage page{settings, ui, dialogs, editor};
-  page.PendingContainer = path.string();
+  DecryptFlow page{settings, ui, dialogs, editor};
+  page.pendingContainer = path.string();
   page.OpenContainer(Source::TmrFile);
   page.SelectAllFiles();
-  if (page.DecryptEnabled) page.DecryptSelected(Target::DiskFiles);
+  if (page.decryptEnabled) page.DecryptSelected(Target::DiskFiles);
   log = ui.log;
 }
 
@@ -508,7 +508,7 @@ TEST_F(RunFixture, NamesThatCannotBeFileNamesAreRefused) {
     ui.ExpectError("Error creating " + bad + ": not a valid file name.");
     ui.ExpectInformation("0 files decrypted.");
     page.DecryptSelected(Target::DiskFiles);
-    EXPECT_EQ(page.DecryptLabel, "No file selected");
+    EXPECT_EQ(page.containerLabel, "No file selected");
   }
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++entries;
@@ -546,8 +546,8 @@ TEST_F(RunFixture, CorruptedLocalHeaderClosesTheContainer) {
   bad.damage.badMagic = true;
   ui.ExpectError("File has a corrupted local header");
   OpenFrom(PrivateBox({File("good.txt", Bytes("g")), bad}), Where::BinaryFile);
-  EXPECT_EQ(page.DecryptLabel, "No file selected");
-  EXPECT_TRUE(page.Lines.empty());
+  EXPECT_EQ(page.containerLabel, "No file selected");
+  EXPECT_TRUE(page.lines.empty());
 }
 
 // Memory stays flat however large the container: run with TAMREL_LARGE_CONTAINER_MB=200 and
@@ -564,7 +564,7 @@ TEST_F(RunFixture, LargeContainerStreamsThroughFixedBuffers) {
   text.generatedSize = big.generatedSize / 4;
   o.files = {big, text};
   forge::ForgeContainerToDisk(o, dir / "big.tmr");
-  page.PendingContainer = (dir / "big.tmr").string();
+  page.pendingContainer = (dir / "big.tmr").string();
   page.OpenContainer(Source::TmrFile);
   page.SelectAllFiles();
   dialogs.passwords.push_back("pw");

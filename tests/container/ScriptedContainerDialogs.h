@@ -31,7 +31,7 @@ class ScriptedContainerDialogs : public container::ContainerDialogs {
   std::deque<std::optional<std::string>> passwords;
   std::vector<container::PasswordRequest> passwordRequests;
   // Each showing of the decrypt key dialog runs the next step; its result is the dialog's.
-  std::deque<std::function<bool(container::DecryptKeyDialog&)>> keyDialogSteps;
+  std::deque<std::function<bool(container::DecryptKeyRequest&)>> keyDialogSteps;
   // The destination dialog's answer; directory "" keeps the directory it was opened in.
   bool destinationOk = true;
   std::string destination;
@@ -50,14 +50,14 @@ class ScriptedContainerDialogs : public container::ContainerDialogs {
     return crypto::SecretString(*answer);
   }
 
-  bool RunDecryptKeyDialog(container::DecryptKeyDialog& dialog) override {
+  bool RunDecryptKeyDialog(container::DecryptKeyRequest& dialog) override {
     if (keyDialogSteps.empty()) {
       if (!lenientPassword) ADD_FAILURE() << "unexpected decrypt key dialog";
       return false;
     }
     auto step = std::move(keyDialogSteps.front());
     keyDialogSteps.pop_front();
-    dialog.FormShow();
+    dialog.Prepare();
     return step(dialog);
   }
 

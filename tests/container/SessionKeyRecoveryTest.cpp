@@ -63,7 +63,7 @@ const keys::TPubKeyRecord& Key(KeyLine line) {
   return records[line];
 }
 
-std::string Password(KeyLine line) { return kKeys[line].password; }
+std::string password(KeyLine line) { return kKeys[line].password; }
 std::string Id(KeyLine line) { return keys::KeyIdString(Key(line)); }
 
 // ---- Containers built in memory ----
@@ -150,7 +150,7 @@ void ExpectCipherDecrypts(Container& c, const SessionKey& key) {
 
 // ---- The scripted dialogs ----
 
-using KeyDialogUser = std::function<bool(DecryptKeyDialog&)>;
+using KeyDialogUser = std::function<bool(DecryptKeyRequest&)>;
 
 class ScriptedDialogs : public ContainerDialogs {
  public:
@@ -162,7 +162,7 @@ class ScriptedDialogs : public ContainerDialogs {
   void ExpectPassword(std::string caseLabel, std::optional<std::string> answer) {
     m_passwords.push_back({std::move(caseLabel), std::move(answer)});
   }
-  // One showing of the decrypt key dialog: the window runs FormShow, then the user acts; the
+  // One showing of the decrypt key dialog: the window runs Prepare, then the user acts; the
   // dialog closes with OK when the user function returns true, with Cancel otherwise.
   void ExpectKeyDialog(KeyDialogUser user) { m_keyDialogs.push_back(std::move(user)); }
 
@@ -179,16 +179,16 @@ class ScriptedDialogs : public ContainerDialogs {
     return crypto::SecretString(*answer);
   }
 
-  bool RunDecryptKeyDialog(DecryptKeyDialog& dialog) override {
-    m_ui.log.push_back("Key dialog: " + dialog.Caption);
+  bool RunDecryptKeyDialog(DecryptKeyRequest& dialog) override {
+    m_ui.log.push_back("Key dialog: " + dialog.caption);
     if (m_keyDialogs.empty()) {
       ADD_FAILURE() << "unexpected decrypt key dialog";
       return false;
     }
     KeyDialogUser user = m_keyDialogs.front();
     m_keyDialogs.pop_front();
-    dialog.FormShow();
-    EXPECT_TRUE(dialog.Password.empty()) << "the password field is emptied on every showing";
+    dialog.Prepare();
+    EXPECT_TRUE(dialog.password.empty()) << "the password field is emptied on every showing";
     return user(dialog);
   }
 
@@ -205,24 +205,24 @@ class ScriptedDialogs : public ContainerDialogs {
 
 // The user selects his key's line, an entry of the recipient or trustee list, types the
 // password and presses that group's Decrypt button.
-bool Press(DecryptKeyDialog& d, KeyLine key, DecryptMode mode, int entry, const std::string& password) {
-  d.PubKeyCB.ItemIndex = key;
-  (mode == DecryptMode::Recipient ? d.KeyIDCB : d.TrustIDCB).ItemIndex = entry;
-  d.Password = crypto::SecretString(password);
-  return mode == DecryptMode::Recipient ? d.Decrypt1BtnClick() : d.Decrypt2BtnClick();
+bool Press(DecryptKeyRequest& d, KeyLine key, DecryptMode mode, int entry, const std::string& password) {
+  d.publicKeys.itemIndex = key;
+  (mode == DecryptMode::Recipient ? d.recipientList : d.trusteeList).itemIndex = entry;
+  d.password = crypto::SecretString(password);
+  return mode == DecryptMode::Recipient ? d.DecryptAsRecipient() : d.DecryptAsTrustee();
 }
 
 KeyDialogUser Pick(KeyLine key, DecryptMode mode, int entry, std::string password) {
-  return [=](DecryptKeyDialog& d) {
+  return [=](DecryptKeyRequest& d) {
     const bool ok = Press(d, key, mode, entry, password);
     EXPECT_TRUE(ok);
     return ok;
   };
 }
-KeyDialogUser Recipient(KeyLine key, int entry) { return Pick(key, DecryptMode::Recipient, entry, Password(key)); }
-KeyDialogUser Trustee(KeyLine key, int entry) { return Pick(key, DecryptMode::Trustee, entry, Password(key)); }
+KeyDialogUser Recipient(KeyLine key, int entry) { return Pick(key, DecryptMode::Recipient, entry, password(key)); }
+KeyDialogUser Trustee(KeyLine key, int entry) { return Pick(key, DecryptMode::Trustee, entry, password(key)); }
 KeyDialogUser CancelDialog() {
-  return [](DecryptKeyDialog&) { return false; };
+  return [](DecryptKeyRequest&) { return false; };
 }
 
 constexpr const char* kRecipientCaption = "Decrypting private session key";
@@ -233,7 +233,7 @@ struct SessionKeyRecoveryTest : ::testing::Test {
   app::SettingsState settings;
   ScriptedInteraction ui;
   ScriptedDialogs dialogs{ui};
-  DecryptKeyDialog dialog{settings, ui};
+  DecryptKeyRequest dialog{settings, ui};
   std::string ring = (dir / "mine.tpk").string();
 
   void SetUp() override {
@@ -310,7 +310,7 @@ TEST_P(RecipientRecoveryTest, RecipientPasswordUnmasksTheSessionKey) {
   ASSERT_TRUE(Recover(*c).ok());
   ExpectCipherDecrypts(*c, key);
   EXPECT_EQ(ui.log.front(), "Key dialog: Decrypt letters.tmr");
-  EXPECT_EQ(dialog.Password.str(), "xxxxxxxxxxxxxxx");
+  EXPECT_EQ(dialog.password.str(), "xxxxxxxxxxxxxxx");
   ASSERT_FALSE(ui.meters.empty());
   EXPECT_TRUE(std::is_sorted(ui.meters.begin(), ui.meters.end()));
   EXPECT_EQ(ui.meters.back(), 100);
@@ -336,12 +336,12 @@ TEST_F(SessionKeyRecoveryTest, WrongRecipientPasswordIsFoundAfterTheExponentiati
   ui.ExpectBigNumProgress(kRecipientCaption, "Public Key ID = -0000A11C");
   ui.ExpectError("Password is incorrect");
   ExpectFailure(Recover(*c), ErrorCode::WrongKey, *c);
-  EXPECT_EQ(dialog.Password.str(), "xxxxxxxxxxxxxxx");
+  EXPECT_EQ(dialog.password.str(), "xxxxxxxxxxxxxxx");
 }
 
 TEST_F(SessionKeyRecoveryTest, DialogChecksKeepItOpenUntilTheUserGetsItRight) {
   auto c = PublicContainer(10, TestSessionKey(), {Key(kAlice), Key(kBob)}, {}, 0);
-  dialogs.ExpectKeyDialog([](DecryptKeyDialog& d) {
+  dialogs.ExpectKeyDialog([](DecryptKeyRequest& d) {
     EXPECT_FALSE(Press(d, kAlice, DecryptMode::Recipient, 1, "alice pw"));  // Bob's entry
     EXPECT_FALSE(Press(d, kAlice, DecryptMode::Recipient, 0, ""));
     return Press(d, kAlice, DecryptMode::Recipient, 0, "alice pw");
@@ -354,10 +354,10 @@ TEST_F(SessionKeyRecoveryTest, DialogChecksKeepItOpenUntilTheUserGetsItRight) {
 
 TEST_F(SessionKeyRecoveryTest, NoKeySelectedThenCancelFailsSilently) {
   auto c = PublicContainer(11, TestSessionKey(), {Key(kAlice)}, {}, 0);
-  DecryptKeyDialog fresh{settings, ui};
-  dialogs.ExpectKeyDialog([](DecryptKeyDialog& d) {
-    d.Password = crypto::SecretString("alice pw");
-    return d.Decrypt1BtnClick();
+  DecryptKeyRequest fresh{settings, ui};
+  dialogs.ExpectKeyDialog([](DecryptKeyRequest& d) {
+    d.password = crypto::SecretString("alice pw");
+    return d.DecryptAsRecipient();
   });
   ui.ExpectError("No public key selected.");
   fresh.SetEntries(c->recipients, c->trustees, 0);
@@ -411,10 +411,10 @@ TEST_F(SessionKeyRecoveryTest, TwoOfThreeTrusteesReportProgressThenCombine) {
   dialogs.ExpectKeyDialog(Trustee(kT3, 2));
   ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000073");
   ui.ExpectInformation("1 of 2 trustee shares required have been decrypted so far.");
-  dialogs.ExpectKeyDialog([](DecryptKeyDialog& d) {
+  dialogs.ExpectKeyDialog([](DecryptKeyRequest& d) {
     // The dialog keeps the last selections between rounds.
-    EXPECT_EQ(d.TrustIDCB.ItemIndex, 2);
-    return Press(d, kT1, DecryptMode::Trustee, 0, Password(kT1));
+    EXPECT_EQ(d.trusteeList.itemIndex, 2);
+    return Press(d, kT1, DecryptMode::Trustee, 0, password(kT1));
   });
   ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000071");
   ASSERT_TRUE(Recover(*c).ok());
@@ -494,8 +494,8 @@ TEST_F(SessionKeyRecoveryTest, CancelInTheSecondRoundLosesTheSharesForTheNextAtt
 TEST_F(SessionKeyRecoveryTest, UnreachableThresholdIsRefusedBeforeAnyExponentiation) {
   for (const std::uint8_t threshold : {std::uint8_t{0}, std::uint8_t{4}}) {
     auto c = PublicContainer(11, TestSessionKey(), {}, {Key(kT1), Key(kT2), Key(kT3)}, threshold);
-    dialogs.ExpectKeyDialog([](DecryptKeyDialog& d) {
-      EXPECT_FALSE(Press(d, kT1, DecryptMode::Trustee, 0, Password(kT1)));
+    dialogs.ExpectKeyDialog([](DecryptKeyRequest& d) {
+      EXPECT_FALSE(Press(d, kT1, DecryptMode::Trustee, 0, password(kT1)));
       return false;
     });
     ui.ExpectError("Trustee decryption is not possible: the threshold " + std::to_string(threshold) +

@@ -40,7 +40,7 @@ struct SignedContainer : ::testing::Test {
   test::ScriptedContainerDialogs dialogs;
   test::ScriptedKeyDialogs keyDialogs;
   app::TextBuffer editor;
-  DecryptPage page{settings, ui, dialogs, editor};
+  DecryptFlow page{settings, ui, dialogs, editor};
   sign::EmbeddedSignatureVerifier verifier{settings, ui, keyDialogs};
   std::filesystem::path out;
 
@@ -70,9 +70,9 @@ struct SignedContainer : ::testing::Test {
     o.signature = forge::ForgeSignature{0, 0x0051A7EDu, pair.r, pair.s};
     if (tamper) o.signature->s[0] ^= 1;
     forge::WriteBinaryFile(dir / "signed.tmr", forge::ForgeContainer(o));
-    page.PendingContainer = (dir / "signed.tmr").string();
+    page.pendingContainer = (dir / "signed.tmr").string();
     page.OpenContainer(Source::TmrFile);
-    ASSERT_EQ(page.DecryptLabelD, "Sig: -0051A7ED");
+    ASSERT_EQ(page.signatureLabel, "Sig: -0051A7ED");
     page.SelectAllFiles();
     dialogs.passwords.push_back("pw");
   }

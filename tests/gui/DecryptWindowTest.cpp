@@ -65,8 +65,8 @@ struct DecryptWindowTest : ProgramFixture {
   }
 
   void AnswerPassword(const char* password) {
-    WhenShown<gui::TPW2Form>(
-        [password](gui::TPW2Form& dialog) {
+    WhenShown<gui::PasswordDialog>(
+        [password](gui::PasswordDialog& dialog) {
           TypeIn(dialog, "Password", QString::fromLatin1(password));
           PressIn(dialog, "OKBtn");
         },
@@ -74,8 +74,8 @@ struct DecryptWindowTest : ProgramFixture {
   }
 
   void AnswerDestination(const std::filesystem::path& directory) {
-    WhenShown<gui::TDestDirForm>(
-        [directory](gui::TDestDirForm& dialog) {
+    WhenShown<gui::DestinationDialog>(
+        [directory](gui::DestinationDialog& dialog) {
           dialog.OpenDirectory(QString::fromStdString(directory.string()));
           PressIn(dialog, "BitBtn1");
         },
@@ -156,8 +156,8 @@ TEST_F(DecryptWindowTest, APublicKeyContainerIsOpenedThroughTheDecryptKeyDialog)
   const forge::ForgedKey& key = test::OtherKey();  // "-0BADBEEF", password "olga's pw"
   StartWithPublicKeyContainer(key, 11, TextFile("letter.txt", "for Olga\r\n"));
 
-  WhenShown<gui::TPW3Form>(
-      [](gui::TPW3Form& dialog) {
+  WhenShown<gui::DecryptKeyDialog>(
+      [](gui::DecryptKeyDialog& dialog) {
         auto* keys = dialog.findChild<QComboBox*>(QStringLiteral("PubKeyCB"));
         EXPECT_EQ(keys->currentText().left(9).toStdString(), "-0BADBEEF");
         TypeIn(dialog, "Password", QStringLiteral("olga's pw"));
@@ -189,10 +189,10 @@ TEST_F(DecryptWindowTest, CancelInTheDecryptionProgressWindowStopsAtOnceAndLeave
   AnswerPassword("secret");
   AnswerDestination(out);
   bool mainWindowEnabledAfterCancel = false;
-  WhenShown<gui::Tgauge>(
-      [&](gui::Tgauge& gauge) {
-        PressIn(gauge, "BitBtn1");
-        EXPECT_FALSE(gauge.isVisible());
+  WhenShown<gui::ByteProgressDialog>(
+      [&](gui::ByteProgressDialog& byteWindow) {
+        PressIn(byteWindow, "BitBtn1");
+        EXPECT_FALSE(byteWindow.isVisible());
         mainWindowEnabledAfterCancel = form->isEnabled();
       },
       "decryption progress window");
@@ -207,15 +207,15 @@ TEST_F(DecryptWindowTest, CancelInTheKeyProgressWindowEndsTheRecoveryWithoutDecr
   const forge::ForgedKey& key = test::SignerKey(2);  // 1536 bits: many steps to cancel in
   StartWithPublicKeyContainer(key, 12, TextFile("a.txt", "a\r\n"));
 
-  WhenShown<gui::TPW3Form>(
-      [](gui::TPW3Form& dialog) {
+  WhenShown<gui::DecryptKeyDialog>(
+      [](gui::DecryptKeyDialog& dialog) {
         TypeIn(dialog, "Password", QStringLiteral("hugo's pw"));
         PressIn(dialog, "Decrypt1Btn");
       },
       "decrypt key dialog");
   bool stayedOpen = false;
-  WhenShown<gui::TDHForm>(
-      [&](gui::TDHForm& window) {
+  WhenShown<gui::BigNumProgressDialog>(
+      [&](gui::BigNumProgressDialog& window) {
         PressIn(window, "BitBtn1");
         stayedOpen = window.isVisible();  // its user closes it at the next step
       },
@@ -223,7 +223,7 @@ TEST_F(DecryptWindowTest, CancelInTheKeyProgressWindowEndsTheRecoveryWithoutDecr
   Press("DecryptSelectBtn");
   Press("DecryptDecryptBtn");
   EXPECT_TRUE(stayedOpen);
-  EXPECT_EQ(FindShown<gui::TDHForm>(), nullptr);
+  EXPECT_EQ(FindShown<gui::BigNumProgressDialog>(), nullptr);
   EXPECT_TRUE(form->isEnabled());
   EXPECT_TRUE(std::filesystem::is_empty(out));
 }

@@ -26,22 +26,22 @@ using dialogtest::Text;
 using guitest::Child;
 using guitest::WhenShown;
 
-// ---- TPubKeySelect ----
+// ---- KeySelectionDialog ----
 
-struct DialogsPubKeySelect : ::testing::Test {
+struct DialogsKeySelection : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   FakeInteraction ui;
-  keys::PubKeySelect logic{settings, ui};
-  TPubKeySelect form;
+  keys::KeySelectionRequest logic{settings, ui};
+  KeySelectionDialog form;
 };
 
-TEST_F(DialogsPubKeySelect, PreselectsTheGivenKeyAndOkHandsBackThePickedOne) {
+TEST_F(DialogsKeySelection, PreselectsTheGivenKeyAndOkHandsBackThePickedOne) {
   logic.SelectKeyRing = Ring(dir, "friends.tpk", {1, 2, 3});
   logic.SelectKeyID = "-00000002";
-  logic.Caption = "Select signer's public key";
-  WhenShown<TPubKeySelect>(
-      [](TPubKeySelect& shown) {
+  logic.caption = "Select signer's public key";
+  WhenShown<KeySelectionDialog>(
+      [](KeySelectionDialog& shown) {
         EXPECT_EQ(Text(shown.windowTitle()), "Select signer's public key");
         EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), "3 keys in friends.tpk");
         auto* list = Child<QComboBox>(shown, "KeyRingCB");
@@ -58,12 +58,12 @@ TEST_F(DialogsPubKeySelect, PreselectsTheGivenKeyAndOkHandsBackThePickedOne) {
 }
 
 // Esc counts as OK: the caller always gets the key ring and the key that were shown.
-TEST_F(DialogsPubKeySelect, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
+TEST_F(DialogsKeySelection, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
   const std::string other = Ring(dir, "other.tpk", {5, 6});
   logic.SelectKeyID = "-00000002";
   ui.files.push_back({other, dir.path().string()});
-  WhenShown<TPubKeySelect>(
-      [](TPubKeySelect& shown) {
+  WhenShown<KeySelectionDialog>(
+      [](KeySelectionDialog& shown) {
         EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), "No key ring selected");
         EXPECT_EQ(shown.focusWidget(), Child<QPushButton>(shown, "BitBtn1"));
         Child<QPushButton>(shown, "BitBtn1")->click();
@@ -80,21 +80,21 @@ TEST_F(DialogsPubKeySelect, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
   EXPECT_EQ(logic.PickedPosition(), 0);
 }
 
-// ---- TConfigForm ----
+// ---- ConfigurationDialog ----
 
 // The key selection as the program shows it: in its window.
-struct FormKeyDialogs : keys::KeyDialogs {
-  TPubKeySelect form;
-  void RunPubKeySelect(keys::PubKeySelect& dialog) override { form.Run(dialog); }
+struct WindowKeyDialogs : keys::KeyDialogs {
+  KeySelectionDialog form;
+  void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override { form.Run(dialog); }
 };
 
 struct DialogsConfig : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   FakeInteraction ui;
-  FormKeyDialogs dialogs;
-  keys::Configuration logic{settings, ui, dialogs};
-  TConfigForm form{logic, nullptr};
+  WindowKeyDialogs dialogs;
+  keys::ConfigurationRequest logic{settings, ui, dialogs};
+  ConfigurationDialog form{logic, nullptr};
   std::string ring = Ring(dir, "mine.tpk", {1, 2, 3});
 
   DialogsConfig() {
@@ -106,15 +106,15 @@ struct DialogsConfig : ::testing::Test {
 };
 
 TEST_F(DialogsConfig, SelectPicksTheDefaultKeyAndOkWritesTheSettings) {
-  WhenShown<TConfigForm>(
-      [this](TConfigForm& shown) {
+  WhenShown<ConfigurationDialog>(
+      [this](ConfigurationDialog& shown) {
         EXPECT_EQ(Text(shown.windowTitle()), "Tamrel Configuration");
         EXPECT_TRUE(Child<QCheckBox>(shown, "StartDir")->isChecked());
         EXPECT_FALSE(Child<QCheckBox>(shown, "SaveExit")->isChecked());
         EXPECT_EQ(Text(Child<QLabel>(shown, "KRPanel")->text()), ring);
         EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "-00000001");
-        WhenShown<TPubKeySelect>(
-            [](TPubKeySelect& select) {
+        WhenShown<KeySelectionDialog>(
+            [](KeySelectionDialog& select) {
               EXPECT_EQ(Text(select.windowTitle()), "Select default public key");
               auto* list = Child<QComboBox>(select, "KeyRingCB");
               EXPECT_EQ(list->currentIndex(), 0);
@@ -138,8 +138,8 @@ TEST_F(DialogsConfig, SelectPicksTheDefaultKeyAndOkWritesTheSettings) {
 }
 
 TEST_F(DialogsConfig, ClearThenEscStillWritesTheEmptiedDefaultKey) {
-  WhenShown<TConfigForm>(
-      [](TConfigForm& shown) {
+  WhenShown<ConfigurationDialog>(
+      [](ConfigurationDialog& shown) {
         Child<QPushButton>(shown, "BitBtn4")->click();
         EXPECT_EQ(Text(Child<QLabel>(shown, "KRPanel")->text()), "");
         EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "");

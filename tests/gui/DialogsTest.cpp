@@ -34,12 +34,12 @@ using dialogtest::Text;
 using guitest::Child;
 using guitest::WhenShown;
 
-// ---- TPW2Form ----
+// ---- PasswordDialog ----
 
 TEST(DialogsPassword, OkReturnsTheTypedTextAndLeavesOnlyXsInTheField) {
-  TPW2Form form;
-  WhenShown<TPW2Form>(
-      [](TPW2Form& shown) {
+  PasswordDialog form;
+  WhenShown<PasswordDialog>(
+      [](PasswordDialog& shown) {
         EXPECT_EQ(Text(shown.windowTitle()), "secret.tmr");
         EXPECT_EQ(Text(Child<QLabel>(shown, "CSLabel")->text()), "Case sensitivity is OFF");
         auto* field = Child<QLineEdit>(shown, "Password");
@@ -54,8 +54,8 @@ TEST(DialogsPassword, OkReturnsTheTypedTextAndLeavesOnlyXsInTheField) {
   EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "xxxxxxxxxxxxxxx");
 
   // The next showing starts empty, and Enter with an empty field is an OK like any other.
-  WhenShown<TPW2Form>(
-      [](TPW2Form& shown) {
+  WhenShown<PasswordDialog>(
+      [](PasswordDialog& shown) {
         auto* field = Child<QLineEdit>(shown, "Password");
         EXPECT_EQ(Text(field->text()), "");
         EXPECT_EQ(Text(Child<QLabel>(shown, "CSLabel")->text()), "Case sensitivity is ON");
@@ -70,9 +70,9 @@ TEST(DialogsPassword, OkReturnsTheTypedTextAndLeavesOnlyXsInTheField) {
 TEST(DialogsPassword, CancelAndEscGiveNoPasswordAndClearTheField) {
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Esc" : "Cancel");
-    TPW2Form form;
-    WhenShown<TPW2Form>(
-        [escape](TPW2Form& shown) {
+    PasswordDialog form;
+    WhenShown<PasswordDialog>(
+        [escape](PasswordDialog& shown) {
           QTest::keyClicks(Child<QLineEdit>(shown, "Password"), QStringLiteral("typed"));
           if (escape)
             QTest::keyClick(&shown, Qt::Key_Escape);
@@ -86,9 +86,9 @@ TEST(DialogsPassword, CancelAndEscGiveNoPasswordAndClearTheField) {
 }
 
 TEST(DialogsPassword, EchoAsterisksTogglesTheMaskAndKeepsItsStateBetweenShowings) {
-  TPW2Form form;
-  WhenShown<TPW2Form>(
-      [](TPW2Form& shown) {
+  PasswordDialog form;
+  WhenShown<PasswordDialog>(
+      [](PasswordDialog& shown) {
         auto* box = Child<QCheckBox>(shown, "CheckBox1");
         auto* field = Child<QLineEdit>(shown, "Password");
         EXPECT_TRUE(box->isChecked());
@@ -103,8 +103,8 @@ TEST(DialogsPassword, EchoAsterisksTogglesTheMaskAndKeepsItsStateBetweenShowings
       },
       "password dialog");
   form.Ask({"a.tmr", "Case sensitivity is ON"});
-  WhenShown<TPW2Form>(
-      [](TPW2Form& shown) {
+  WhenShown<PasswordDialog>(
+      [](PasswordDialog& shown) {
         EXPECT_FALSE(Child<QCheckBox>(shown, "CheckBox1")->isChecked());
         EXPECT_EQ(Child<QLineEdit>(shown, "Password")->echoMode(), QLineEdit::Normal);
         shown.reject();
@@ -113,7 +113,7 @@ TEST(DialogsPassword, EchoAsterisksTogglesTheMaskAndKeepsItsStateBetweenShowings
   form.Ask({"a.tmr", "Case sensitivity is ON"});
 }
 
-// ---- TPW3Form ----
+// ---- DecryptKeyDialog ----
 
 container::KeyEntry Entry(std::uint32_t keyId) {
   container::KeyEntry entry;
@@ -125,20 +125,20 @@ struct DialogsDecryptKey : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   FakeInteraction ui;
-  container::DecryptKeyDialog logic{settings, ui};
-  TPW3Form form;
+  container::DecryptKeyRequest logic{settings, ui};
+  DecryptKeyDialog form;
   std::string ring = Ring(dir, "mine.tpk", {1, 2, 3});
 
   DialogsDecryptKey() {
     logic.SetEntries({Entry(2), Entry(9)}, {Entry(3), Entry(7)}, 1);
-    logic.Caption = "Decrypt secret.tmr";
+    logic.caption = "Decrypt secret.tmr";
   }
 };
 
 TEST_F(DialogsDecryptKey, ShowsTheLogicAndClosesOnlyWhenTheChecksPass) {
   ui.files.push_back({ring, dir.path().string()});
-  WhenShown<TPW3Form>(
-      [this](TPW3Form& shown) {
+  WhenShown<DecryptKeyDialog>(
+      [this](DecryptKeyDialog& shown) {
         EXPECT_EQ(Text(shown.windowTitle()), "Decrypt secret.tmr");
         EXPECT_EQ(Text(Child<QLabel>(shown, "RLabel")->text()), "Recipients: 2");
         EXPECT_EQ(Text(Child<QLabel>(shown, "TrLabel")->text()), "Trustees: 1/2");
@@ -167,21 +167,21 @@ TEST_F(DialogsDecryptKey, ShowsTheLogicAndClosesOnlyWhenTheChecksPass) {
       },
       "decrypt key dialog");
   EXPECT_TRUE(form.Run(logic));
-  EXPECT_EQ(logic.Mode, container::DecryptMode::Recipient);
+  EXPECT_EQ(logic.decryptMode, container::DecryptMode::Recipient);
   EXPECT_EQ(logic.SelectedEntry(), 0);
-  EXPECT_EQ(logic.SelectedKey.KeyID(), 2u);
+  EXPECT_EQ(logic.selectedKey.KeyID(), 2u);
   EXPECT_EQ(settings.KeyDir, dir.path().string());
-  EXPECT_EQ(logic.Password.str(), "pass word");
+  EXPECT_EQ(logic.password.str(), "pass word");
   EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "xxxxxxxxxxxxxxx");
 }
 
 TEST_F(DialogsDecryptKey, EchoBoxReachesTheLogicAndCancelLeavesNoPassword) {
-  WhenShown<TPW3Form>(
-      [this](TPW3Form& shown) {
+  WhenShown<DecryptKeyDialog>(
+      [this](DecryptKeyDialog& shown) {
         auto* field = Child<QLineEdit>(shown, "Password");
         QTest::keyClicks(field, QStringLiteral("typed"));
         Child<QCheckBox>(shown, "CheckBox1")->click();
-        EXPECT_FALSE(logic.CheckBox1);
+        EXPECT_FALSE(logic.echoAsterisks);
         EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
         Child<QCheckBox>(shown, "CheckBox1")->click();
         EXPECT_EQ(field->echoMode(), QLineEdit::Password);
@@ -189,7 +189,7 @@ TEST_F(DialogsDecryptKey, EchoBoxReachesTheLogicAndCancelLeavesNoPassword) {
       },
       "decrypt key dialog");
   EXPECT_FALSE(form.Run(logic));
-  EXPECT_TRUE(logic.Password.empty());
+  EXPECT_TRUE(logic.password.empty());
   EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "");
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -197,8 +197,8 @@ TEST_F(DialogsDecryptKey, EchoBoxReachesTheLogicAndCancelLeavesNoPassword) {
 TEST_F(DialogsDecryptKey, DefaultButtonFollowsTheFocusedGroupAndTrusteeDecryptCloses) {
   settings.DefaultKeyRing = ring;
   settings.DefaultKeyID = "-00000003";
-  WhenShown<TPW3Form>(
-      [this](TPW3Form& shown) {
+  WhenShown<DecryptKeyDialog>(
+      [this](DecryptKeyDialog& shown) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
         auto* keys = Child<QComboBox>(shown, "PubKeyCB");
         EXPECT_EQ(keys->currentIndex(), 2);  // the default key
@@ -221,8 +221,8 @@ TEST_F(DialogsDecryptKey, DefaultButtonFollowsTheFocusedGroupAndTrusteeDecryptCl
           ASSERT_TRUE(tamrel::guitest::WaitFor([&] { return target->hasFocus(); }, 5000));
           EXPECT_EQ(decrypt1->isDefault(), step.default1);
           EXPECT_EQ(decrypt2->isDefault(), step.default2);
-          EXPECT_EQ(logic.Decrypt1Default, step.default1);
-          EXPECT_EQ(logic.Decrypt2Default, step.default2);
+          EXPECT_EQ(logic.recipientDecryptDefault, step.default1);
+          EXPECT_EQ(logic.trusteeDecryptDefault, step.default2);
         }
         QTest::keyClicks(Child<QLineEdit>(shown, "Password"), QStringLiteral("trustee"));
         Child<QComboBox>(shown, "TrustIDCB")->setFocus();
@@ -231,21 +231,21 @@ TEST_F(DialogsDecryptKey, DefaultButtonFollowsTheFocusedGroupAndTrusteeDecryptCl
       },
       "decrypt key dialog");
   EXPECT_TRUE(form.Run(logic));
-  EXPECT_EQ(logic.Mode, container::DecryptMode::Trustee);
+  EXPECT_EQ(logic.decryptMode, container::DecryptMode::Trustee);
   EXPECT_EQ(logic.SelectedEntry(), 0);
-  EXPECT_EQ(logic.SelectedKey.KeyID(), 3u);
-  EXPECT_EQ(logic.Password.str(), "trustee");
+  EXPECT_EQ(logic.selectedKey.KeyID(), 3u);
+  EXPECT_EQ(logic.password.str(), "trustee");
 }
 
-// ---- TDestDirForm ----
+// ---- DestinationDialog ----
 
-struct DialogsDestDir : ::testing::Test {
+struct DialogsDestination : ::testing::Test {
   test::CurrentDirGuard restoreCwd;
   test::TempDir dir;
-  TDestDirForm form;
+  DestinationDialog form;
   QString root = QString::fromStdString(dir.path().string());
 
-  DialogsDestDir() {
+  DialogsDestination() {
     for (const char* name : {"beta", "alpha", ".hidden"}) fs::create_directory(dir / name);
     test::WriteFileBytes(dir / "file.txt", "x");
   }
@@ -256,9 +256,9 @@ struct DialogsDestDir : ::testing::Test {
   }
 };
 
-TEST_F(DialogsDestDir, ListsParentsAndSubdirectoriesAndDoubleClickOpens) {
-  WhenShown<TDestDirForm>(
-      [this](TDestDirForm& shown) {
+TEST_F(DialogsDestination, ListsParentsAndSubdirectoriesAndDoubleClickOpens) {
+  WhenShown<DestinationDialog>(
+      [this](DestinationDialog& shown) {
         EXPECT_EQ(Text(shown.windowTitle()), "Select Destination Directory");
         EXPECT_EQ(shown.focusWidget(), Child<QPushButton>(shown, "BitBtn1"));
         EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), Text(root));
@@ -296,9 +296,9 @@ TEST_F(DialogsDestDir, ListsParentsAndSubdirectoriesAndDoubleClickOpens) {
   EXPECT_EQ(reply.directory, (dir / "beta").string());
 }
 
-TEST_F(DialogsDestDir, EnterInTheListOpensAndCancelStillReportsTheOpenDirectory) {
-  WhenShown<TDestDirForm>(
-      [this](TDestDirForm& shown) {
+TEST_F(DialogsDestination, EnterInTheListOpensAndCancelStillReportsTheOpenDirectory) {
+  WhenShown<DestinationDialog>(
+      [this](DestinationDialog& shown) {
         // A directory that is gone: its nearest existing parent is open.
         EXPECT_EQ(Text(shown.OpenDirectory()), Text(root));
         auto* list = Child<QTreeWidget>(shown, "DirectoryListBox1");
@@ -315,9 +315,9 @@ TEST_F(DialogsDestDir, EnterInTheListOpensAndCancelStillReportsTheOpenDirectory)
   EXPECT_EQ(reply.directory, (dir / "alpha").string());
 }
 
-TEST_F(DialogsDestDir, ChoosingAVolumeOpensIt) {
-  WhenShown<TDestDirForm>(
-      [](TDestDirForm& shown) {
+TEST_F(DialogsDestination, ChoosingAVolumeOpensIt) {
+  WhenShown<DestinationDialog>(
+      [](DestinationDialog& shown) {
         auto* drives = Child<QComboBox>(shown, "DriveComboBox1");
         emit drives->activated(0);
         EXPECT_EQ(Text(shown.OpenDirectory()), "/");
@@ -329,7 +329,7 @@ TEST_F(DialogsDestDir, ChoosingAVolumeOpensIt) {
   EXPECT_EQ(fs::current_path(), fs::path("/"));
 }
 
-// ---- Tgauge and TDHForm ----
+// ---- ByteProgressDialog and BigNumProgressDialog ----
 
 struct DialogsProgress : ::testing::Test {
   QWidget mainWindow;
@@ -340,39 +340,39 @@ struct DialogsProgress : ::testing::Test {
 };
 
 TEST_F(DialogsProgress, GaugeShowsItsMetersAndCancelClosesItAtOnce) {
-  Tgauge gauge(&mainWindow);  // owned by the main window, as in the program
+  ByteProgressDialog byteWindow(&mainWindow);  // owned by the main window, as in the program
   {
-    GaugeProgress progress(gauge, &mainWindow, "Decrypting from secret.tmr");
-    EXPECT_TRUE(gauge.isVisible());
-    EXPECT_TRUE(gauge.isEnabled());
+    ByteProgress progress(byteWindow, &mainWindow, "Decrypting from secret.tmr");
+    EXPECT_TRUE(byteWindow.isVisible());
+    EXPECT_TRUE(byteWindow.isEnabled());
     EXPECT_FALSE(mainWindow.isEnabled());
-    EXPECT_EQ(Text(gauge.windowTitle()), "Decrypting from secret.tmr");
-    EXPECT_EQ(Text(Child<QLabel>(gauge, "Panel1")->text()), "");
+    EXPECT_EQ(Text(byteWindow.windowTitle()), "Decrypting from secret.tmr");
+    EXPECT_EQ(Text(Child<QLabel>(byteWindow, "Panel1")->text()), "");
     progress.SetDetail("readme.txt");
     progress.SetMeters(40, 250);
-    EXPECT_EQ(Text(Child<QLabel>(gauge, "Panel1")->text()), "readme.txt");
-    EXPECT_EQ(Text(Child<QProgressBar>(gauge, "meter1")->text()), "40%");
-    EXPECT_EQ(Text(Child<QProgressBar>(gauge, "meter2")->text()), "100%");
+    EXPECT_EQ(Text(Child<QLabel>(byteWindow, "Panel1")->text()), "readme.txt");
+    EXPECT_EQ(Text(Child<QProgressBar>(byteWindow, "meter1")->text()), "40%");
+    EXPECT_EQ(Text(Child<QProgressBar>(byteWindow, "meter2")->text()), "100%");
     EXPECT_FALSE(progress.CancelRequested());
 
-    ClickLater(Child<QPushButton>(gauge, "BitBtn1"));
+    ClickLater(Child<QPushButton>(byteWindow, "BitBtn1"));
     EXPECT_TRUE(progress.CancelRequested());
-    EXPECT_FALSE(gauge.isVisible());
+    EXPECT_FALSE(byteWindow.isVisible());
     EXPECT_TRUE(mainWindow.isEnabled());
   }
   EXPECT_TRUE(mainWindow.isEnabled());
 
   // The next run starts afresh.
-  GaugeProgress again(gauge, &mainWindow, "Hashing");
+  ByteProgress again(byteWindow, &mainWindow, "Hashing");
   EXPECT_FALSE(again.CancelRequested());
-  EXPECT_EQ(Text(Child<QProgressBar>(gauge, "meter1")->text()), "0%");
-  EXPECT_EQ(Text(Child<QLabel>(gauge, "Panel1")->text()), "");
+  EXPECT_EQ(Text(Child<QProgressBar>(byteWindow, "meter1")->text()), "0%");
+  EXPECT_EQ(Text(Child<QLabel>(byteWindow, "Panel1")->text()), "");
 }
 
-TEST_F(DialogsProgress, DHFormCancelOnlyRequestsAndTheWindowStaysUntilTheWorkEnds) {
-  TDHForm dhForm(&mainWindow);
+TEST_F(DialogsProgress, BigNumCancelOnlyRequestsAndTheWindowStaysUntilTheWorkEnds) {
+  BigNumProgressDialog dhForm(&mainWindow);
   {
-    DHProgress progress(dhForm, &mainWindow, "Decrypting private session key", "Public Key ID = -00000002");
+    BigNumProgress progress(dhForm, &mainWindow, "Decrypting private session key", "Public Key ID = -00000002");
     EXPECT_TRUE(dhForm.isVisible());
     EXPECT_FALSE(mainWindow.isEnabled());
     EXPECT_EQ(Text(dhForm.windowTitle()), "Decrypting private session key");
@@ -389,7 +389,7 @@ TEST_F(DialogsProgress, DHFormCancelOnlyRequestsAndTheWindowStaysUntilTheWorkEnd
   EXPECT_FALSE(dhForm.isVisible());
   EXPECT_TRUE(mainWindow.isEnabled());
 
-  DHProgress again(dhForm, &mainWindow, "Decrypting trustee key share", "Public Key ID = -00000003");
+  BigNumProgress again(dhForm, &mainWindow, "Decrypting trustee key share", "Public Key ID = -00000003");
   EXPECT_FALSE(again.CancelRequested());
   EXPECT_EQ(Text(Child<QProgressBar>(dhForm, "DHMeter")->text()), "0%");
 }

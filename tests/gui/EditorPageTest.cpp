@@ -284,7 +284,7 @@ TEST_F(EditorPageTest, EditorChangedShowsTheBufferWithoutMarkingIt) {
 
   page->SetFileName("/some/file.txt");
   EXPECT_EQ(Panel("EditorPanel3"), "/some/file.txt");
-  EXPECT_EQ(page->Logic().FileName, "/some/file.txt");
+  EXPECT_EQ(page->Flow().fileName, "/some/file.txt");
 
   // Editing goes on from the reloaded text.
   view->moveCursor(QTextCursor::End);

@@ -82,10 +82,10 @@ TEST_F(StartAndCloseTest, ConfigurationSelectAndClearReachTheSettingsFileOnClose
   Start();
   std::string panelAfterSelect;
   std::string panelAfterClear = "not cleared";
-  WhenShown<gui::TConfigForm>(
-      [&](gui::TConfigForm& config) {
-        WhenShown<gui::TPubKeySelect>(
-            [&](gui::TPubKeySelect& select) {
+  WhenShown<gui::ConfigurationDialog>(
+      [&](gui::ConfigurationDialog& config) {
+        WhenShown<gui::KeySelectionDialog>(
+            [&](gui::KeySelectionDialog& select) {
               EXPECT_EQ(select.windowTitle().toStdString(), "Select default public key");
               ChooseFileNext(dir / "friends.tpk");
               PressIn(select, "BitBtn1");
@@ -152,7 +152,7 @@ TEST_F(StartAndCloseTest, AMinimisedStartShowsTheWindowThenMinimisesItOnce) {
   ASSERT_TRUE(WaitFor([&] { return form->isMinimized(); }));
   form->BringToFront();
   QApplication::processEvents();
-  form->FormActivate();
+  form->onActivated();
   EXPECT_FALSE(form->isMinimized());
 }
 
@@ -160,7 +160,7 @@ TEST_F(StartAndCloseTest, ASecondStartBringsTheRunningCopyToTheFrontAndEnds) {
   Start();
   gui::SingleInstance first(gui::SingleInstance::KeyFor(settingsFile));
   ASSERT_TRUE(first.Claim());
-  QObject::connect(&first, &gui::SingleInstance::Activated, form.get(), &gui::TForm1::BringToFront);
+  QObject::connect(&first, &gui::SingleInstance::Activated, form.get(), &gui::MainWindow::BringToFront);
   form->showMinimized();
   ASSERT_TRUE(form->isMinimized());
 

@@ -16,12 +16,12 @@ namespace {
 using test::ScriptedInteraction;
 using test::ScriptedKeyDialogs;
 
-struct ConfigurationTest : ::testing::Test {
+struct ConfigurationRequestTest : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   ScriptedInteraction ui;
   ScriptedKeyDialogs dialogs;
-  Configuration config{settings, ui, dialogs};
+  ConfigurationRequest config{settings, ui, dialogs};
 
   std::string Ring(const std::string& name, const std::vector<std::uint32_t>& ids) {
     std::vector<TPubKeyRecord> records;
@@ -31,21 +31,21 @@ struct ConfigurationTest : ::testing::Test {
   }
 };
 
-TEST_F(ConfigurationTest, ShowsTheSettingsAndWritesBackWhatItShowsOnClose) {
+TEST_F(ConfigurationRequestTest, ShowsTheSettingsAndWritesBackWhatItShowsOnClose) {
   settings.DirStart = true;
   settings.SaveOptions = false;
   settings.DefaultKeyRing = "/keys/mine.tpk";
   settings.DefaultKeyID = "+0000ABCD";
-  config.FormShow();
-  EXPECT_TRUE(config.StartDir);
-  EXPECT_FALSE(config.SaveExit);
-  EXPECT_EQ(config.KRPanel, "/keys/mine.tpk");
-  EXPECT_EQ(config.KIDPanel, "+0000ABCD");
+  config.Prepare();
+  EXPECT_TRUE(config.startInLastDirectory);
+  EXPECT_FALSE(config.saveSettingsOnExit);
+  EXPECT_EQ(config.defaultKeyRing, "/keys/mine.tpk");
+  EXPECT_EQ(config.defaultKeyID, "+0000ABCD");
 
-  config.StartDir = false;
-  config.SaveExit = true;
+  config.startInLastDirectory = false;
+  config.saveSettingsOnExit = true;
   EXPECT_TRUE(settings.DirStart);  // nothing reaches the settings before the dialog closes
-  config.FormClose();
+  config.Apply();
   EXPECT_FALSE(settings.DirStart);
   EXPECT_TRUE(settings.SaveOptions);
   EXPECT_EQ(settings.DefaultKeyRing, "/keys/mine.tpk");
@@ -53,40 +53,40 @@ TEST_F(ConfigurationTest, ShowsTheSettingsAndWritesBackWhatItShowsOnClose) {
   EXPECT_TRUE(ui.log.empty());
 }
 
-TEST_F(ConfigurationTest, SelectPreselectsTheShownKeyAndTakesThePickedOne) {
+TEST_F(ConfigurationRequestTest, SelectPreselectsTheShownKeyAndTakesThePickedOne) {
   settings.DefaultKeyRing = Ring("friends.tpk", {1, 2, 3});
   settings.DefaultKeyID = "-00000002";
-  config.FormShow();
+  config.Prepare();
   dialogs.Pick(2);
-  config.BitBtn1Click();
+  config.SelectDefaultKey();
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, "Select default public key");
   EXPECT_EQ(dialogs.shown[0].keyRing, settings.DefaultKeyRing);
   EXPECT_EQ(dialogs.shown[0].keyId, "-00000002");
   EXPECT_EQ(dialogs.shown[0].preselected, 1);
-  EXPECT_EQ(config.KRPanel, settings.DefaultKeyRing);
-  EXPECT_EQ(config.KIDPanel, "-00000003");
-  config.FormClose();
+  EXPECT_EQ(config.defaultKeyRing, settings.DefaultKeyRing);
+  EXPECT_EQ(config.defaultKeyID, "-00000003");
+  config.Apply();
   EXPECT_EQ(settings.DefaultKeyID, "-00000003");
 }
 
-TEST_F(ConfigurationTest, SelectWithoutKeyRingTakesTheRingAndKeyChosenThere) {
+TEST_F(ConfigurationRequestTest, SelectWithoutKeyRingTakesTheRingAndKeyChosenThere) {
   const std::string other = Ring("other.tpk", {7, 8});
-  config.FormShow();
-  dialogs.steps.push_back([&](PubKeySelect& select) {
+  config.Prepare();
+  dialogs.steps.push_back([&](KeySelectionRequest& select) {
     ui.ExpectFileDialog("Select a key ring file to open", other, dir.path().string());
-    select.BitBtn1Click();
-    select.ItemIndex = 1;
+    select.ChooseKeyRing();
+    select.itemIndex = 1;
   });
-  config.BitBtn1Click();
+  config.SelectDefaultKey();
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].keyRing, "");
-  EXPECT_EQ(config.KRPanel, other);
-  EXPECT_EQ(config.KIDPanel, "-00000008");
+  EXPECT_EQ(config.defaultKeyRing, other);
+  EXPECT_EQ(config.defaultKeyID, "-00000008");
 }
 
 // No key comes back from the selection dialog: the default key is forgotten.
-TEST_F(ConfigurationTest, SelectWithoutAPickedKeyEmptiesBothPanels) {
+TEST_F(ConfigurationRequestTest, SelectWithoutAPickedKeyEmptiesBothPanels) {
   struct Case {
     const char* name;
     bool ringExists;
@@ -95,23 +95,23 @@ TEST_F(ConfigurationTest, SelectWithoutAPickedKeyEmptiesBothPanels) {
     SCOPED_TRACE(c.name);
     const std::string path = c.ringExists ? Ring(c.name, {}) : (dir / c.name).string();
     if (!c.ringExists) ui.ExpectError("Error opening " + path);
-    config.KRPanel = path;
-    config.KIDPanel = "-00000001";
+    config.defaultKeyRing = path;
+    config.defaultKeyID = "-00000001";
     dialogs.Pick();
-    config.BitBtn1Click();
-    EXPECT_EQ(config.KRPanel, "");
-    EXPECT_EQ(config.KIDPanel, "");
+    config.SelectDefaultKey();
+    EXPECT_EQ(config.defaultKeyRing, "");
+    EXPECT_EQ(config.defaultKeyID, "");
   }
 }
 
-TEST_F(ConfigurationTest, ClearThenCloseLeavesNoDefaultKey) {
+TEST_F(ConfigurationRequestTest, ClearThenCloseLeavesNoDefaultKey) {
   settings.DefaultKeyRing = "/keys/mine.tpk";
   settings.DefaultKeyID = "+0000ABCD";
-  config.FormShow();
-  config.BitBtn4Click();
-  EXPECT_EQ(config.KRPanel, "");
-  EXPECT_EQ(config.KIDPanel, "");
-  config.FormClose();
+  config.Prepare();
+  config.ClearDefaultKey();
+  EXPECT_EQ(config.defaultKeyRing, "");
+  EXPECT_EQ(config.defaultKeyID, "");
+  config.Apply();
   EXPECT_EQ(settings.DefaultKeyRing, "");
   EXPECT_EQ(settings.DefaultKeyID, "");
 }

@@ -44,7 +44,7 @@ struct ImportFixture : ::testing::Test {
   app::SettingsState settings;
   ScriptedInteraction ui;
   app::TextBuffer editor;
-  KeyRingPage page{settings, ui, editor};
+  KeyRingFlow page{settings, ui, editor};
   std::string ring;
 
   void SetUp() override {
@@ -54,7 +54,7 @@ struct ImportFixture : ::testing::Test {
   }
   void OpenRing() {
     ui.ExpectFileDialog("Select a key ring file to open", ring);
-    page.KeyRingOpenBtnClick();
+    page.OpenKeyRing();
   }
   void ExpectGenerator(int number, int bits, std::optional<int> cancelAfter = std::nullopt) {
     ui.ExpectBigNumProgress("Creating generator for key: " + std::to_string(number), std::to_string(bits) + "-bit g",
@@ -100,12 +100,12 @@ TEST_F(ImportFixture, ExportThenImportGivesIdenticalRecordsForEverySize) {
   const TPubKeyRecord keys[] = {RealKey(0, 0x100), RealKey(1, 0x101), RealKey(2, 0x102)};
   const auto source = (dir / "source.tpk").string();
   forge::WriteKeyRingFile(source, {keys[0], keys[1], keys[2]});
-  KeyRingPage sourcePage{settings, ui, editor};
+  KeyRingFlow sourcePage{settings, ui, editor};
   ui.ExpectFileDialog("Select a key ring file to open", source);
-  sourcePage.KeyRingOpenBtnClick();
-  sourcePage.Selected = {true, true, true};
+  sourcePage.OpenKeyRing();
+  sourcePage.selected = {true, true, true};
   ui.ExpectInformation("3 keys copied to editor.");
-  sourcePage.KeyToEditorBtnClick();
+  sourcePage.ExportKeys();
   EXPECT_TRUE(editor.Modified());
   EXPECT_EQ(ui.editorChanges, 1);
   EXPECT_EQ(editor.Paragraph(1), "");
@@ -114,8 +114,8 @@ TEST_F(ImportFixture, ExportThenImportGivesIdenticalRecordsForEverySize) {
   ExpectGenerator(2, 1024);
   ExpectGenerator(3, 1536);
   ui.ExpectInformation("3 keys added to key ring.");
-  page.KeyFromEditorBtnClick();
-  EXPECT_EQ(page.KeyLabel, "3 keys in ring.tpk");
+  page.ImportKeys();
+  EXPECT_EQ(page.keyRingLabel, "3 keys in ring.tpk");
   EXPECT_EQ(ui.meters.back(), 100);
   const auto records = ReadKeyRing(ring);
   ASSERT_TRUE(records.ok());
@@ -135,8 +135,8 @@ TEST_F(ImportFixture, OneKeyMessageNamesTheOwnerAndLowerCaseLinesAreRead) {
   Append(editor, lines);
   ExpectGenerator(1, 512);
   ui.ExpectInformation("Key for Carl Zed <cz@x> added to key ring.");
-  page.KeyFromEditorBtnClick();
-  EXPECT_EQ(page.Lines, std::vector<std::string>{"-00000200 Carl Zed <cz@x>"});
+  page.ImportKeys();
+  EXPECT_EQ(page.lines, std::vector<std::string>{"-00000200 Carl Zed <cz@x>"});
 }
 
 TEST_F(ImportFixture, DamagedBlocksAreReportedAndSkipped) {
@@ -158,14 +158,14 @@ TEST_F(ImportFixture, DamagedBlocksAreReportedAndSkipped) {
   ui.ExpectError("Key: -00000303 has invalid expiration date.");
   ExpectGenerator(1, 512);
   ui.ExpectInformation("0 keys added to key ring.");
-  page.KeyFromEditorBtnClick();
-  EXPECT_EQ(page.RecordCount, 0u);
+  page.ImportKeys();
+  EXPECT_EQ(page.recordCount, 0u);
 }
 
 TEST_F(ImportFixture, NoBlockAddsNothing) {
   Append(editor, {"nothing", "to see"});
   ui.ExpectInformation("0 keys added to key ring.");
-  page.KeyFromEditorBtnClick();
+  page.ImportKeys();
 }
 
 TEST_F(ImportFixture, CancelEndsTheImportWithTheSummary) {
@@ -175,8 +175,8 @@ TEST_F(ImportFixture, CancelEndsTheImportWithTheSummary) {
   ExpectGenerator(1, 512);
   ExpectGenerator(2, 512, 3);
   ui.ExpectInformation("Key for First added to key ring.");
-  page.KeyFromEditorBtnClick();
-  EXPECT_EQ(page.RecordCount, 1u);
+  page.ImportKeys();
+  EXPECT_EQ(page.recordCount, 1u);
 }
 
 TEST_F(ImportFixture, FullKeyRingStopsTheImport) {
@@ -190,11 +190,11 @@ TEST_F(ImportFixture, FullKeyRingStopsTheImport) {
   ExpectGenerator(1, 512);
   ui.ExpectInformation("Key for Last added to key ring.");
   ui.ExpectInformation("This key ring is full: 1000 keys maximum.");
-  page.KeyFromEditorBtnClick();
+  page.ImportKeys();
 
   ui.ExpectInformation("0 keys added to key ring.");
   ui.ExpectInformation("This key ring is full: 1000 keys maximum.");
-  page.KeyFromEditorBtnClick();
+  page.ImportKeys();
   EXPECT_EQ(ReadKeyRing(ring)->size(), 1000u);
 }
 
@@ -203,16 +203,16 @@ TEST_F(ImportFixture, BadKeyIdOrCutOffBlockStopsTheImportKeepingEarlierKeys) {
   Append(editor, {"Begin TmrKey30 -00G00000", "Name"});
   ExpectGenerator(1, 512);
   ui.ExpectError("Key block at line 6 has an invalid key ID: \"00G00000\".");
-  page.KeyFromEditorBtnClick();
-  EXPECT_EQ(page.KeyLabel, "1 key in ring.tpk");
+  page.ImportKeys();
+  EXPECT_EQ(page.keyRingLabel, "1 key in ring.tpk");
 
   editor.Clear();
   auto cut = Lines(RealKey(0, 0x601));
   cut.resize(3);  // Begin, name, first body line
   Append(editor, cut);
   ui.ExpectError("Key block for -00000601 at line 1 is cut off by the end of the text.");
-  page.KeyFromEditorBtnClick();
-  EXPECT_EQ(page.RecordCount, 1u);
+  page.ImportKeys();
+  EXPECT_EQ(page.recordCount, 1u);
 }
 
 TEST_F(ImportFixture, UnknownSizeMarkIsDroppedSilently) {
@@ -220,7 +220,7 @@ TEST_F(ImportFixture, UnknownSizeMarkIsDroppedSilently) {
   lines[0][15] = '#';
   Append(editor, lines);
   ui.ExpectInformation("0 keys added to key ring.");
-  page.KeyFromEditorBtnClick();
+  page.ImportKeys();
 }
 
 }  // namespace

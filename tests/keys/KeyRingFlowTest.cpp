@@ -29,7 +29,7 @@ struct PageFixture : ::testing::Test {
   app::SettingsState settings;
   ScriptedInteraction ui;
   app::TextBuffer editor;
-  KeyRingPage page{settings, ui, editor};
+  KeyRingFlow page{settings, ui, editor};
 
   std::string Ring(const std::string& name, const std::vector<TPubKeyRecord>& records) {
     const auto path = dir / name;
@@ -43,112 +43,112 @@ struct PageFixture : ::testing::Test {
 
 TEST_F(PageFixture, StartsWithNoKeyRing) {
   page.UpdateKeyPage();
-  EXPECT_EQ(page.KeyLabel, "No key ring selected");
-  EXPECT_FALSE(page.CloseEnabled || page.ImportEnabled || page.ExportEnabled || page.DeleteEnabled ||
-               page.VerifyEnabled);
+  EXPECT_EQ(page.keyRingLabel, "No key ring selected");
+  EXPECT_FALSE(page.closeEnabled || page.importEnabled || page.exportEnabled || page.deleteEnabled ||
+               page.verifyEnabled);
 }
 
 TEST_F(PageFixture, OpenShowsCountAndSelectionDrivesTheButtons) {
   const auto path = Ring("friends.tpk", {Key("Ann Lee <alee>", 1), Key("Bob", 2)});
   settings.KeyDir = "/nowhere";
   Open(path);
-  page.KeyRingOpenBtnClick();
-  EXPECT_EQ(page.KeyLabel, "2 keys in friends.tpk");
-  EXPECT_EQ(page.Lines, (std::vector<std::string>{"+00000001 Ann Lee <alee>", "+00000002 Bob"}));
-  EXPECT_TRUE(page.CloseEnabled && page.ImportEnabled);
-  EXPECT_FALSE(page.ExportEnabled || page.DeleteEnabled || page.VerifyEnabled);
+  page.OpenKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "2 keys in friends.tpk");
+  EXPECT_EQ(page.lines, (std::vector<std::string>{"+00000001 Ann Lee <alee>", "+00000002 Bob"}));
+  EXPECT_TRUE(page.closeEnabled && page.importEnabled);
+  EXPECT_FALSE(page.exportEnabled || page.deleteEnabled || page.verifyEnabled);
   EXPECT_EQ(settings.KeyDir, dir.path().string());
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_EQ(ui.fileDialogs[0].initialDirectory, "/nowhere");
   EXPECT_EQ(ui.fileDialogs[0].filter, "Key ring files (*.tpk)|*.tpk|");
   EXPECT_EQ(ui.fileDialogs[0].defaultExtension, "tpk");
 
-  page.Selected = {true, false};
-  page.KeyListBoxClick();
-  EXPECT_TRUE(page.ExportEnabled && page.DeleteEnabled && page.VerifyEnabled);
-  page.Selected = {true, true};
-  page.KeyListBoxClick();
-  EXPECT_TRUE(page.ExportEnabled && page.DeleteEnabled);
-  EXPECT_FALSE(page.VerifyEnabled);
+  page.selected = {true, false};
+  page.SelectionChanged();
+  EXPECT_TRUE(page.exportEnabled && page.deleteEnabled && page.verifyEnabled);
+  page.selected = {true, true};
+  page.SelectionChanged();
+  EXPECT_TRUE(page.exportEnabled && page.deleteEnabled);
+  EXPECT_FALSE(page.verifyEnabled);
 }
 
 TEST_F(PageFixture, LabelsForOneAndNoKeys) {
   Open(Ring("one.tpk", {Key("Bob", 2)}));
-  page.KeyRingOpenBtnClick();
-  EXPECT_EQ(page.KeyLabel, "1 key in one.tpk");
+  page.OpenKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "1 key in one.tpk");
   Open(Ring("none.tpk", {}));
-  page.KeyRingOpenBtnClick();
-  EXPECT_EQ(page.KeyLabel, "0 keys in none.tpk");
+  page.OpenKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "0 keys in none.tpk");
 }
 
 TEST_F(PageFixture, ExpiredKeysAreCountedAfterOpening) {
   const CivilDate past{2000, 1, 1};
   Open(Ring("two.tpk", {Key("A", 1, past), Key("B", 2, past), Key("C", 3)}));
   ui.ExpectWarning("two.tpk contains 2 expired keys.");
-  page.KeyRingOpenBtnClick();
+  page.OpenKeyRing();
   Open(Ring("one.tpk", {Key("A", 1, past)}));
   ui.ExpectWarning("one.tpk contains 1 expired key.");
-  page.KeyRingOpenBtnClick();
+  page.OpenKeyRing();
 }
 
 TEST_F(PageFixture, UnreadableKeyRingsLeaveNoKeyRingOpen) {
   Open(Ring("good.tpk", {Key("A", 1)}));
-  page.KeyRingOpenBtnClick();
+  page.OpenKeyRing();
   const auto missing = (dir / "missing.tpk").string();
   Open(missing);
   ui.ExpectError("Error opening " + missing);
-  page.KeyRingOpenBtnClick();
-  EXPECT_EQ(page.KeyLabel, "No key ring selected");
-  EXPECT_TRUE(page.Lines.empty());
+  page.OpenKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "No key ring selected");
+  EXPECT_TRUE(page.lines.empty());
 
   test::WriteFileBytes(dir / "bad.tpk", "TMRKR31");
   Open((dir / "bad.tpk").string());
   ui.ExpectError("Unrecognized format in " + (dir / "bad.tpk").string());
-  page.KeyRingOpenBtnClick();
-  EXPECT_EQ(page.KeyLabel, "No key ring selected");
+  page.OpenKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "No key ring selected");
 }
 
 TEST_F(PageFixture, CancelledOpenStillRemembersTheDirectory) {
   ui.ExpectFileDialog("Select a key ring file to open", std::nullopt, "/elsewhere");
-  page.KeyRingOpenBtnClick();
+  page.OpenKeyRing();
   EXPECT_EQ(settings.KeyDir, "/elsewhere");
-  EXPECT_EQ(page.KeyLabel, "No key ring selected");
+  EXPECT_EQ(page.keyRingLabel, "No key ring selected");
 }
 
 TEST_F(PageFixture, DefaultNeedsADefaultKey) {
   ui.ExpectInformation("You must specify a default key with the\rConfigure button on the Main page.");
-  page.KeyRingDefaultBtnClick();
+  page.OpenDefaultKeyRing();
 }
 
 TEST_F(PageFixture, DefaultSelectsTheLaterOfTwoEqualKeysThenWarnsAboutExpiry) {
   settings.DefaultKeyRing = Ring("d.tpk", {Key("A", 7), Key("B", 7, {2001, 1, 1}), Key("C", 8)});
   settings.DefaultKeyID = "+00000007";
   ui.ExpectWarning("d.tpk contains 1 expired key.");
-  page.KeyRingDefaultBtnClick();
-  EXPECT_EQ(page.Selected, (std::vector<bool>{false, true, false}));
-  EXPECT_TRUE(page.VerifyEnabled);
-  EXPECT_EQ(page.KeyLabel, "3 keys in d.tpk");
+  page.OpenDefaultKeyRing();
+  EXPECT_EQ(page.selected, (std::vector<bool>{false, true, false}));
+  EXPECT_TRUE(page.verifyEnabled);
+  EXPECT_EQ(page.keyRingLabel, "3 keys in d.tpk");
 }
 
 TEST_F(PageFixture, DefaultKeyMissingOrKeyRingUnreadable) {
   settings.DefaultKeyRing = Ring("d.tpk", {Key("A", 1)});
   settings.DefaultKeyID = "+00000009";
   ui.ExpectWarning("Default key +00000009 not found.");
-  page.KeyRingDefaultBtnClick();
-  EXPECT_EQ(page.KeyLabel, "1 key in d.tpk");
+  page.OpenDefaultKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "1 key in d.tpk");
 
   settings.DefaultKeyRing = (dir / "gone.tpk").string();
   ui.ExpectError("Error opening " + settings.DefaultKeyRing);
   ui.ExpectWarning("Default key +00000009 not found.");
-  page.KeyRingDefaultBtnClick();
-  EXPECT_EQ(page.KeyLabel, "No key ring selected");
+  page.OpenDefaultKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "No key ring selected");
 }
 
 TEST_F(PageFixture, NewEmptiesAnExistingFileAndFailureKeepsTheShownKeyRing) {
   const auto path = Ring("x.tpk", {Key("A", 1), Key("B", 2)});
   ui.ExpectFileDialog("Create new key ring file", path, dir.path().string());
-  page.KeyRingNewBtnClick();
-  EXPECT_EQ(page.KeyLabel, "0 keys in x.tpk");
+  page.NewKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "0 keys in x.tpk");
   EXPECT_EQ(test::ReadFileBytes(path), "TMRKR30");
   EXPECT_TRUE(ui.fileDialogs.back().promptOverwrite);
 
@@ -156,43 +156,43 @@ TEST_F(PageFixture, NewEmptiesAnExistingFileAndFailureKeepsTheShownKeyRing) {
   settings.KeyDir = "/before";
   ui.ExpectFileDialog("Create new key ring file", impossible, "/after");
   ui.ExpectError("Error creating y.tpk");
-  page.KeyRingNewBtnClick();
-  EXPECT_EQ(page.KeyRingPath, path);
-  EXPECT_EQ(page.KeyLabel, "0 keys in x.tpk");
+  page.NewKeyRing();
+  EXPECT_EQ(page.keyRingPath, path);
+  EXPECT_EQ(page.keyRingLabel, "0 keys in x.tpk");
   EXPECT_EQ(settings.KeyDir, "/before");
 }
 
 TEST_F(PageFixture, DeleteAsksThenRemovesTheSelectedRecords) {
   const auto path = Ring("d.tpk", {Key("A", 1), Key("B", 2), Key("C", 3), Key("D", 4), Key("E", 5)});
   Open(path);
-  page.KeyRingOpenBtnClick();
-  page.Selected = {false, true, false, true, false};
-  page.KeyListBoxClick();
+  page.OpenKeyRing();
+  page.selected = {false, true, false, true, false};
+  page.SelectionChanged();
   ui.ExpectMessage(MessageKind::Confirmation, "2 keys selected.  Delete from key ring?", Button::Cancel);
-  page.KeyDeleteBtnClick();
-  EXPECT_EQ(page.RecordCount, 5u);
+  page.DeleteSelectedKeys();
+  EXPECT_EQ(page.recordCount, 5u);
 
   ui.ExpectMessage(MessageKind::Confirmation, "2 keys selected.  Delete from key ring?", Button::Ok);
-  page.KeyDeleteBtnClick();
-  EXPECT_EQ(page.Lines, (std::vector<std::string>{"+00000001 A", "+00000003 C", "+00000005 E"}));
-  EXPECT_EQ(page.KeyLabel, "3 keys in d.tpk");
-  EXPECT_FALSE(page.DeleteEnabled);
+  page.DeleteSelectedKeys();
+  EXPECT_EQ(page.lines, (std::vector<std::string>{"+00000001 A", "+00000003 C", "+00000005 E"}));
+  EXPECT_EQ(page.keyRingLabel, "3 keys in d.tpk");
+  EXPECT_FALSE(page.deleteEnabled);
 
-  page.Selected = {true, true, true};
+  page.selected = {true, true, true};
   ui.ExpectMessage(MessageKind::Confirmation, "3 keys selected.  Delete from key ring?", Button::Ok);
-  page.KeyDeleteBtnClick();
-  EXPECT_EQ(page.KeyLabel, "0 keys in d.tpk");
+  page.DeleteSelectedKeys();
+  EXPECT_EQ(page.keyRingLabel, "0 keys in d.tpk");
   EXPECT_EQ(std::filesystem::file_size(path), 7u);
 }
 
 TEST_F(PageFixture, CloseForgetsTheKeyRing) {
   Open(Ring("c.tpk", {Key("A", 1)}));
-  page.KeyRingOpenBtnClick();
-  page.KeyRingCloseBtnClick();
-  EXPECT_EQ(page.KeyLabel, "No key ring selected");
-  EXPECT_TRUE(page.Lines.empty());
-  EXPECT_EQ(page.RecordCount, 0u);
-  EXPECT_FALSE(page.CloseEnabled);
+  page.OpenKeyRing();
+  page.CloseKeyRing();
+  EXPECT_EQ(page.keyRingLabel, "No key ring selected");
+  EXPECT_TRUE(page.lines.empty());
+  EXPECT_EQ(page.recordCount, 0u);
+  EXPECT_FALSE(page.closeEnabled);
 }
 
 }  // namespace

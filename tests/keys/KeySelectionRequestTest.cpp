@@ -17,7 +17,7 @@ struct SelectFixture : ::testing::Test {
   TempDir dir;
   app::SettingsState settings;
   ScriptedInteraction ui;
-  PubKeySelect dialog{settings, ui};
+  KeySelectionRequest dialog{settings, ui};
 
   std::string Ring(const std::string& name, std::vector<std::uint32_t> ids) {
     std::vector<TPubKeyRecord> records;
@@ -30,42 +30,42 @@ struct SelectFixture : ::testing::Test {
 TEST_F(SelectFixture, PreselectsTheGivenKeyOrTheFirst) {
   dialog.SelectKeyRing = Ring("r.tpk", {1, 2, 3});
   dialog.SelectKeyID = "-00000002";
-  dialog.FormShow();
-  EXPECT_EQ(dialog.Label, "3 keys in r.tpk");
-  EXPECT_EQ(dialog.ItemIndex, 1);
-  EXPECT_TRUE(dialog.FocusOnOk);
-  dialog.BitBtn2Click();
+  dialog.Prepare();
+  EXPECT_EQ(dialog.keyRingLabel, "3 keys in r.tpk");
+  EXPECT_EQ(dialog.itemIndex, 1);
+  EXPECT_TRUE(dialog.focusOnOk);
+  dialog.Accept();
   EXPECT_EQ(dialog.SelectKeyID, "-00000002");
   EXPECT_EQ(dialog.PickedPosition(), 1);
 
   dialog.SelectKeyID = "-0000000A";
-  dialog.FormShow();
-  EXPECT_EQ(dialog.ItemIndex, 0);
+  dialog.Prepare();
+  EXPECT_EQ(dialog.itemIndex, 0);
 }
 
 TEST_F(SelectFixture, EmptyKeyRingGivesNoKey) {
   dialog.SelectKeyRing = Ring("e.tpk", {});
-  dialog.FormShow();
-  EXPECT_EQ(dialog.Label, "0 keys in e.tpk");
-  EXPECT_TRUE(dialog.Lines.empty());
-  dialog.BitBtn2Click();
+  dialog.Prepare();
+  EXPECT_EQ(dialog.keyRingLabel, "0 keys in e.tpk");
+  EXPECT_TRUE(dialog.lines.empty());
+  dialog.Accept();
   EXPECT_EQ(dialog.SelectKeyID, "");
   EXPECT_EQ(dialog.PickedPosition(), -1);
 }
 
 TEST_F(SelectFixture, NoKeyRingGivenShowsNothingAndFocusesKeyRing) {
-  dialog.FormShow();
-  EXPECT_EQ(dialog.Label, "No key ring selected");
-  EXPECT_FALSE(dialog.FocusOnOk);
+  dialog.Prepare();
+  EXPECT_EQ(dialog.keyRingLabel, "No key ring selected");
+  EXPECT_FALSE(dialog.focusOnOk);
   EXPECT_TRUE(ui.log.empty());
 }
 
 TEST_F(SelectFixture, MissingKeyRingIsReportedAndListsNothing) {
   dialog.SelectKeyRing = (dir / "gone.tpk").string();
   ui.ExpectError("Error opening " + dialog.SelectKeyRing);
-  dialog.FormShow();
-  EXPECT_EQ(dialog.Label, "No key ring selected");
-  dialog.BitBtn2Click();
+  dialog.Prepare();
+  EXPECT_EQ(dialog.keyRingLabel, "No key ring selected");
+  dialog.Accept();
   EXPECT_EQ(dialog.SelectKeyID, "");
 }
 
@@ -73,12 +73,12 @@ TEST_F(SelectFixture, SwitchingKeyRingsReturnsTheNewRingAndKey) {
   dialog.SelectKeyRing = Ring("a.tpk", {1});
   const auto other = Ring("b.tpk", {5, 6});
   dialog.SelectKeyID = "-00000006";
-  dialog.FormShow();
+  dialog.Prepare();
   ui.ExpectFileDialog("Select a key ring file to open", other, "/keys");
-  dialog.BitBtn1Click();
-  EXPECT_EQ(dialog.ItemIndex, 1);
+  dialog.ChooseKeyRing();
+  EXPECT_EQ(dialog.itemIndex, 1);
   EXPECT_EQ(settings.KeyDir, "/keys");
-  dialog.BitBtn2Click();
+  dialog.Accept();
   EXPECT_EQ(dialog.SelectKeyRing, other);
   EXPECT_EQ(dialog.SelectKeyID, "-00000006");
 }

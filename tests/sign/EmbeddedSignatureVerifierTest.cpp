@@ -61,10 +61,10 @@ TEST_F(SelectFixture, OpensOnTheDefaultKeyAndReadsThePickedRecord) {
 TEST_F(SelectFixture, ReadsFromTheKeyRingTheDialogEndsOn) {
   settings.DefaultKeyRing = Ring("a.tpk", {OtherKey().record});
   const std::string other = Ring("b.tpk", {SignerKey().record});
-  dialogs.steps.push_back([&](keys::PubKeySelect& d) {
+  dialogs.steps.push_back([&](keys::KeySelectionRequest& d) {
     ui.ExpectFileDialog("Select a key ring file to open", other, "/keys");
-    d.BitBtn1Click();
-    d.ItemIndex = 0;
+    d.ChooseKeyRing();
+    d.itemIndex = 0;
   });
   ASSERT_TRUE(Select());
   EXPECT_EQ(keyId, 0x0051A7EDu);
@@ -94,9 +94,9 @@ TEST_F(SelectFixture, AMissingKeyRingIsReportedByTheDialogOnly) {
 TEST_F(SelectFixture, ARecordThatCanNoLongerBeReadWholeFailsSilently) {
   settings.DefaultKeyRing = Ring("mine.tpk", {SignerKey().record});
   const std::string ring = settings.DefaultKeyRing;
-  dialogs.steps.push_back([ring](keys::PubKeySelect& d) {
+  dialogs.steps.push_back([ring](keys::KeySelectionRequest& d) {
     std::filesystem::resize_file(ring, 7 + 600);  // cut short after the list was read
-    d.ItemIndex = 0;
+    d.itemIndex = 0;
   });
   EXPECT_FALSE(Select());
   EXPECT_TRUE(ui.log.empty());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Scripted answers for the key selection dialog: each showing runs FormShow, then the next
+// Scripted answers for the key selection dialog: each showing runs Prepare, then the next
 // scripted step (which picks an entry, switches key rings, ...), then OK. What the dialog was
 // given on each showing is recorded.
 #pragma once
@@ -22,22 +22,22 @@ class ScriptedKeyDialogs : public keys::KeyDialogs {
     std::string caption;
     std::string keyRing;
     std::string keyId;
-    int preselected = -1;  // ItemIndex after FormShow
+    int preselected = -1;  // itemIndex after Prepare
   };
 
   ~ScriptedKeyDialogs() override { EXPECT_TRUE(steps.empty()) << steps.size() << " key selection(s) never shown"; }
 
   // Picks the entry at this position (-1: leaves the preselection), then OK.
   ScriptedKeyDialogs& Pick(int position = -1) {
-    steps.push_back([position](keys::PubKeySelect& d) {
-      if (position >= 0) d.ItemIndex = position;
+    steps.push_back([position](keys::KeySelectionRequest& d) {
+      if (position >= 0) d.itemIndex = position;
     });
     return *this;
   }
 
-  void RunPubKeySelect(keys::PubKeySelect& dialog) override {
-    dialog.FormShow();
-    shown.push_back({dialog.Caption, dialog.SelectKeyRing, dialog.SelectKeyID, dialog.ItemIndex});
+  void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override {
+    dialog.Prepare();
+    shown.push_back({dialog.caption, dialog.SelectKeyRing, dialog.SelectKeyID, dialog.itemIndex});
     if (steps.empty()) {
       ADD_FAILURE() << "unexpected key selection dialog";
     } else {
@@ -45,10 +45,10 @@ class ScriptedKeyDialogs : public keys::KeyDialogs {
       steps.pop_front();
       step(dialog);
     }
-    dialog.BitBtn2Click();
+    dialog.Accept();
   }
 
-  std::deque<std::function<void(keys::PubKeySelect&)>> steps;
+  std::deque<std::function<void(keys::KeySelectionRequest&)>> steps;
   std::vector<Shown> shown;
 };
 

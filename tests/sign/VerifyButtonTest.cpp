@@ -22,12 +22,12 @@ struct PageFixture : ::testing::Test {
   app::SettingsState settings;
   ScriptedInteraction ui;
   app::TextBuffer editor1;
-  keys::KeyRingPage page{settings, ui, editor1};
+  keys::KeyRingFlow page{settings, ui, editor1};
 
   void SetUp() override {
     // Sorted by name: "Olga Other" before "Sam Signer".
     forge::WriteKeyRingFile(dir / "ring.tpk", {test::OtherKey().record, test::SignerKey().record});
-    page.KeyRingPath = (dir / "ring.tpk").string();
+    page.keyRingPath = (dir / "ring.tpk").string();
     ASSERT_TRUE(page.LoadKeyList());
   }
 };
@@ -42,13 +42,13 @@ TEST_F(PageFixture, TheOneSelectedKeyIsReadAndVerifiesWithTheCommand) {
   ui.ExpectByteProgress("Secure Hash Algorithm");
   ui.ExpectBigNumProgress("Verifying signed document", "Editor");
   ui.ExpectInformation("VERIFIED: Signature is authentic.");
-  VerifyCommand command(settings, ui, editor1);
+  VerifyFlow command(settings, ui, editor1);
   EXPECT_EQ(command.VerifySignature(*key, SignatureSource::Editor), VerifyOutcome::Authentic);
 }
 
 TEST_F(PageFixture, NothingIsReadUnlessExactlyOneKeyIsSelected) {
   EXPECT_FALSE(page.ReadSelectedKey().has_value());
-  page.Selected.assign(2, true);
+  page.selected.assign(2, true);
   EXPECT_FALSE(page.ReadSelectedKey().has_value());
   EXPECT_TRUE(ui.log.empty());
 }
@@ -56,7 +56,7 @@ TEST_F(PageFixture, NothingIsReadUnlessExactlyOneKeyIsSelected) {
 TEST_F(PageFixture, AKeyRingGoneSinceListingIsReported) {
   page.SelectOnly(0);
   std::filesystem::remove(dir / "ring.tpk");
-  ui.ExpectError("Error opening " + page.KeyRingPath);
+  ui.ExpectError("Error opening " + page.keyRingPath);
   EXPECT_FALSE(page.ReadSelectedKey().has_value());
 }
 

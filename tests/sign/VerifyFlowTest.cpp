@@ -48,12 +48,12 @@ std::string NinetyNine() {
 
 std::string Bytes(const test::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
-struct VerifyFlow : ::testing::Test {
+struct VerifyFlowTest : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   ScriptedInteraction ui;
   app::TextBuffer editor1;
-  VerifyCommand command{settings, ui, editor1};
+  VerifyFlow command{settings, ui, editor1};
   keys::CivilDate today{2024, 5, 1};
 
   void SetUp() override {
@@ -109,7 +109,7 @@ struct VerifyFlow : ::testing::Test {
 
 // ---- good and changed messages from every source ------------------------------------------
 
-class FromEverySource : public VerifyFlow, public ::testing::WithParamInterface<SignatureSource> {};
+class FromEverySource : public VerifyFlowTest, public ::testing::WithParamInterface<SignatureSource> {};
 
 TEST_P(FromEverySource, GoodClearSignedMessageIsAuthentic) {
   const auto text = Concat({{"Forwarded message:", ""}, forge::ClearSign(SignerKey(), kLetter, 1), {"", "-- end"}});
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, FromEverySource,
                                            SignatureSource::Clipboard),
                          SourceCaseName);
 
-TEST_F(VerifyFlow, SignatureFileDialogIsSetUpAndItsDirectoryBecomesLastDir) {
+TEST_F(VerifyFlowTest, SignatureFileDialogIsSetUpAndItsDirectoryBecomesLastDir) {
   settings.LastDir = "/start";
   Place(SignatureSource::DiskFile, forge::ClearSign(SignerKey(), kLetter, 3));
   ExpectVerdict("msg.sig", true);
@@ -160,14 +160,14 @@ TEST_F(VerifyFlow, SignatureFileDialogIsSetUpAndItsDirectoryBecomesLastDir) {
   EXPECT_EQ(settings.LastDir, (dir / "sigs").string());
 }
 
-TEST_F(VerifyFlow, NoSignatureFileChosenEndsSilentlyInTheDirectoryTheDialogEndedIn) {
+TEST_F(VerifyFlowTest, NoSignatureFileChosenEndsSilentlyInTheDirectoryTheDialogEndedIn) {
   ui.ExpectFileDialog("Select a SIG file to verify", std::nullopt, "/elsewhere");
   EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Cancelled);
   EXPECT_EQ(settings.LastDir, "/elsewhere");
   EXPECT_EQ(ui.log.size(), 1u);
 }
 
-TEST_F(VerifyFlow, SignatureFileThatCannotBeOpened) {
+TEST_F(VerifyFlowTest, SignatureFileThatCannotBeOpened) {
   ui.ExpectFileDialog("Select a SIG file to verify", (dir / "missing.sig").string());
   ui.ExpectError("Error opening missing.sig");
   EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Failed);
@@ -175,7 +175,7 @@ TEST_F(VerifyFlow, SignatureFileThatCannotBeOpened) {
 
 // ---- texts without a usable signature -----------------------------------------------------
 
-TEST_F(VerifyFlow, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
+TEST_F(VerifyFlowTest, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
   const auto signedLetter = forge::ClearSign(SignerKey(), kLetter, 4);
   std::vector<std::string> filler(100, "filler");
   struct Case {
@@ -207,7 +207,7 @@ TEST_F(VerifyFlow, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
   }
 }
 
-TEST_F(VerifyFlow, MessageHeaderWithoutALaterSignatureHeader) {
+TEST_F(VerifyFlowTest, MessageHeaderWithoutALaterSignatureHeader) {
   auto text = forge::ClearSign(SignerKey(), kLetter, 5);
   text.erase(text.end() - 3);  // the signature header
   Place(SignatureSource::Editor, text);
@@ -216,14 +216,14 @@ TEST_F(VerifyFlow, MessageHeaderWithoutALaterSignatureHeader) {
   EXPECT_TRUE(Editor2Empty());
 }
 
-TEST_F(VerifyFlow, EmptySignedTextIsRefusedBeforeHashing) {
+TEST_F(VerifyFlowTest, EmptySignedTextIsRefusedBeforeHashing) {
   Place(SignatureSource::Editor, forge::ClearSign(SignerKey(), {}, 6));
   ui.ExpectError("Signed document is empty, nothing to verify.");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
   EXPECT_TRUE(Editor2Empty());
 }
 
-TEST_F(VerifyFlow, SignatureByAnotherKeyIsAMismatchAndNothingIsHashed) {
+TEST_F(VerifyFlowTest, SignatureByAnotherKeyIsAMismatchAndNothingIsHashed) {
   Place(SignatureSource::Editor, forge::ClearSign(OtherKey(), kLetter, 7));
   ui.ExpectError("Public key mismatch.  Document\rwas signed with key: -0BADBEEF.");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
@@ -237,7 +237,7 @@ TEST_F(VerifyFlow, SignatureByAnotherKeyIsAMismatchAndNothingIsHashed) {
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
 }
 
-TEST_F(VerifyFlow, MalformedSignatureBlocks) {
+TEST_F(VerifyFlowTest, MalformedSignatureBlocks) {
   const auto good = forge::ClearSign(SignerKey(), kLetter, 8);
   struct Case {
     const char* name;
@@ -258,7 +258,7 @@ TEST_F(VerifyFlow, MalformedSignatureBlocks) {
   }
 }
 
-TEST_F(VerifyFlow, DamagedDataLinesGiveAnInvalidVerdict) {
+TEST_F(VerifyFlowTest, DamagedDataLinesGiveAnInvalidVerdict) {
   const auto good = forge::ClearSign(SignerKey(), kLetter, 9);
   const std::string data = good[good.size() - 2];
   for (const std::string& line : {data.substr(0, 53), data.substr(0, 20), std::string(),
@@ -279,7 +279,7 @@ TEST_F(VerifyFlow, DamagedDataLinesGiveAnInvalidVerdict) {
 
 // ---- which lines are signed ---------------------------------------------------------------
 
-TEST_F(VerifyFlow, TwoSignatureBlocksUseTheSecondAndHashTheFirst) {
+TEST_F(VerifyFlowTest, TwoSignatureBlocksUseTheSecondAndHashTheFirst) {
   const auto inner = forge::SignatureBlockLines("+DEADBEEF", {});
   const auto signedLines = Concat({{"first part"}, inner, {"second part"}});
   Place(SignatureSource::Clipboard, forge::ClearSign(SignerKey(), signedLines, 10));
@@ -287,7 +287,7 @@ TEST_F(VerifyFlow, TwoSignatureBlocksUseTheSecondAndHashTheFirst) {
   EXPECT_EQ(Verify(SignatureSource::Clipboard), VerifyOutcome::Authentic);
 }
 
-TEST_F(VerifyFlow, HeadersAndEndLineInLowerCaseAreRecognised) {
+TEST_F(VerifyFlowTest, HeadersAndEndLineInLowerCaseAreRecognised) {
   auto text = forge::ClearSign(SignerKey(), kLetter, 11);
   text.front() = "-----begin tamrel signed message-----   ";
   text[text.size() - 3] = "-----begin tmrsig30 -0051A7ED";
@@ -297,7 +297,7 @@ TEST_F(VerifyFlow, HeadersAndEndLineInLowerCaseAreRecognised) {
   EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Authentic);
 }
 
-TEST_F(VerifyFlow, MessageHeaderWithALeadingBlankLeavesTheSignatureHeaderToBeFoundFirst) {
+TEST_F(VerifyFlowTest, MessageHeaderWithALeadingBlankLeavesTheSignatureHeaderToBeFoundFirst) {
   auto text = forge::ClearSign(SignerKey(), kLetter, 12);
   text.front() = " " + kMsg;
   Place(SignatureSource::Editor, text);
@@ -306,7 +306,7 @@ TEST_F(VerifyFlow, MessageHeaderWithALeadingBlankLeavesTheSignatureHeaderToBeFou
   EXPECT_TRUE(Editor2Empty());
 }
 
-TEST_F(VerifyFlow, The99CharacterLineIsHashedWithItsBreakBlankFromDiskAndWithoutFromTheEditor) {
+TEST_F(VerifyFlowTest, The99CharacterLineIsHashedWithItsBreakBlankFromDiskAndWithoutFromTheEditor) {
   const std::string words = NinetyNine();
   const std::vector<std::string> asFromDisk = {words.substr(0, 80), words.substr(80)};
   const std::vector<std::string> asFromEditor = {words.substr(0, 79), words.substr(80)};
@@ -329,7 +329,7 @@ TEST_F(VerifyFlow, The99CharacterLineIsHashedWithItsBreakBlankFromDiskAndWithout
   }
 }
 
-TEST_F(VerifyFlow, DiskLinesAreCutTo255AndLongWrappedLinesAreHashedWhole) {
+TEST_F(VerifyFlowTest, DiskLinesAreCutTo255AndLongWrappedLinesAreHashedWhole) {
   // 300 letters keep 255, wrapped at 80; 40 tabs expand into one 320-character wrapped line.
   const std::string letters(300, 'q');
   const std::string tabs = "x" + std::string(40, '\t') + "y";
@@ -343,7 +343,7 @@ TEST_F(VerifyFlow, DiskLinesAreCutTo255AndLongWrappedLinesAreHashedWhole) {
 
 // ---- detached signatures ------------------------------------------------------------------
 
-TEST_F(VerifyFlow, DetachedSignatureOverABinaryFileVerifiesAndItsDialogsAreSetUp) {
+TEST_F(VerifyFlowTest, DetachedSignatureOverABinaryFileVerifiesAndItsDialogsAreSetUp) {
   std::mt19937 rng(15);
   std::string document = Bytes(test::RandomBytes(rng, 20000));
   document.replace(100, 6, "\r\n\n\r\x1A\x00", 6);
@@ -369,7 +369,7 @@ TEST_F(VerifyFlow, DetachedSignatureOverABinaryFileVerifiesAndItsDialogsAreSetUp
   EXPECT_EQ(ui.progressTexts, std::vector<std::string>{"Detail: data.bin"});
 }
 
-TEST_F(VerifyFlow, DetachedSignatureOverAChangedFileIsInvalid) {
+TEST_F(VerifyFlowTest, DetachedSignatureOverAChangedFileIsInvalid) {
   std::string document = "The contract, version 2.\r\n";
   Place(SignatureSource::Editor, forge::DetachedSignature(SignerKey(), document, 17));
   document[22] = '3';
@@ -378,7 +378,7 @@ TEST_F(VerifyFlow, DetachedSignatureOverAChangedFileIsInvalid) {
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Invalid);
 }
 
-TEST_F(VerifyFlow, DetachedSignatureOverAnEmptyFile) {
+TEST_F(VerifyFlowTest, DetachedSignatureOverAnEmptyFile) {
   Place(SignatureSource::Clipboard, forge::DetachedSignature(SignerKey(), "", 18));
   ExpectDocument(Write("docs/empty.txt", ""));
   ui.ExpectError("Signed document is empty, nothing to verify.");
@@ -386,7 +386,7 @@ TEST_F(VerifyFlow, DetachedSignatureOverAnEmptyFile) {
   EXPECT_TRUE(Editor2Empty());
 }
 
-TEST_F(VerifyFlow, DetachedSignatureEndsSilentlyOnCancelOrWithoutADocument) {
+TEST_F(VerifyFlowTest, DetachedSignatureEndsSilentlyOnCancelOrWithoutADocument) {
   const auto block = forge::DetachedSignature(SignerKey(), "doc", 19);
   Place(SignatureSource::Editor, block);
   ui.ExpectMessage(app::MessageKind::Information, kStandalone, app::Button::Cancel);
@@ -399,7 +399,7 @@ TEST_F(VerifyFlow, DetachedSignatureEndsSilentlyOnCancelOrWithoutADocument) {
   EXPECT_EQ(settings.LastDir, (dir / "docs").string());
 }
 
-TEST_F(VerifyFlow, DetachedSignatureWithADocumentThatCannotBeOpened) {
+TEST_F(VerifyFlowTest, DetachedSignatureWithADocumentThatCannotBeOpened) {
   Place(SignatureSource::Editor, forge::DetachedSignature(SignerKey(), "doc", 20));
   ExpectDocument((dir / "docs" / "gone.bin").string());
   ui.ExpectError("Error opening gone.bin");
@@ -407,14 +407,14 @@ TEST_F(VerifyFlow, DetachedSignatureWithADocumentThatCannotBeOpened) {
   EXPECT_TRUE(Editor2Empty());
 }
 
-TEST_F(VerifyFlow, DetachedSignatureByAnotherKeyIsAMismatchAfterTheDocumentIsChosen) {
+TEST_F(VerifyFlowTest, DetachedSignatureByAnotherKeyIsAMismatchAfterTheDocumentIsChosen) {
   Place(SignatureSource::Editor, forge::DetachedSignature(OtherKey(), "doc", 21));
   ExpectDocument(Write("docs/doc.txt", "doc"));
   ui.ExpectError("Public key mismatch.  Document\rwas signed with key: -0BADBEEF.");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
 }
 
-TEST_F(VerifyFlow, MegabyteDocumentMetersRiseFrom0To100) {
+TEST_F(VerifyFlowTest, MegabyteDocumentMetersRiseFrom0To100) {
   std::mt19937 rng(22);
   const std::string document = Bytes(test::RandomBytes(rng, 1 << 20));
   Place(SignatureSource::Editor, forge::DetachedSignature(SignerKey(), document, 22));
@@ -427,7 +427,7 @@ TEST_F(VerifyFlow, MegabyteDocumentMetersRiseFrom0To100) {
   EXPECT_EQ(ui.byteMeters.back(), std::make_pair(100, 100));
 }
 
-TEST_F(VerifyFlow, DirectoryChosenAsTheDocumentCannotBeOpened) {
+TEST_F(VerifyFlowTest, DirectoryChosenAsTheDocumentCannotBeOpened) {
   Place(SignatureSource::Editor, forge::DetachedSignature(SignerKey(), "doc", 27));
   ExpectDocument((dir / "docs").string());
   ui.ExpectError("Error opening docs");
@@ -449,7 +449,7 @@ TEST(VerifyDocument, ADocumentThatShrinksWhileBeingHashedIsAReadError) {
   app::SettingsState settings;
   ShrinkingDocumentUser ui;
   app::TextBuffer editor1;
-  VerifyCommand command(settings, ui, editor1);
+  VerifyFlow command(settings, ui, editor1);
   const std::string document(20000, 'd');
   ui.document = dir / "doc.bin";
   test::WriteFileBytes(ui.document, document);
@@ -465,7 +465,7 @@ TEST(VerifyDocument, ADocumentThatShrinksWhileBeingHashedIsAReadError) {
 
 // ---- Cancel -------------------------------------------------------------------------------
 
-TEST_F(VerifyFlow, CancelWhileHashingEndsWithoutAVerdict) {
+TEST_F(VerifyFlowTest, CancelWhileHashingEndsWithoutAVerdict) {
   std::mt19937 rng(23);
   const std::string document = Bytes(test::RandomBytes(rng, 30000));
   Place(SignatureSource::Editor, forge::DetachedSignature(SignerKey(), document, 23));
@@ -476,7 +476,7 @@ TEST_F(VerifyFlow, CancelWhileHashingEndsWithoutAVerdict) {
   EXPECT_TRUE(Editor2Empty());
 }
 
-TEST_F(VerifyFlow, CancelDuringEitherExponentiationEndsWithoutAVerdict) {
+TEST_F(VerifyFlowTest, CancelDuringEitherExponentiationEndsWithoutAVerdict) {
   const auto text = forge::ClearSign(SignerKey(), kLetter, 24);
   Place(SignatureSource::Editor, text);
   ExpectVerdict("Editor", true);
@@ -497,7 +497,7 @@ TEST_F(VerifyFlow, CancelDuringEitherExponentiationEndsWithoutAVerdict) {
 
 // ---- the key ------------------------------------------------------------------------------
 
-TEST_F(VerifyFlow, ExpiredKeyIsWarnedAboutAndThenUsed) {
+TEST_F(VerifyFlowTest, ExpiredKeyIsWarnedAboutAndThenUsed) {
   struct Case {
     std::uint16_t year;
     std::uint8_t month;
@@ -520,7 +520,7 @@ TEST_F(VerifyFlow, ExpiredKeyIsWarnedAboutAndThenUsed) {
   }
 }
 
-class VerifyWithEveryKeySize : public VerifyFlow, public ::testing::WithParamInterface<int> {};
+class VerifyWithEveryKeySize : public VerifyFlowTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VerifyWithEveryKeySize, SignatureVerifies) {
   const forge::ForgedKey& signer = SignerKey(static_cast<std::uint8_t>(GetParam()));
@@ -534,7 +534,7 @@ TEST_P(VerifyWithEveryKeySize, SignatureVerifies) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, VerifyWithEveryKeySize, ::testing::Values(0, 1, 2));
 
-TEST_F(VerifyFlow, DamagedKeyIsRefusedBeforeTheUserIsAskedAnything) {
+TEST_F(VerifyFlowTest, DamagedKeyIsRefusedBeforeTheUserIsAskedAnything) {
   keys::TPubKeyRecord key = SignerKey().record;
   auto q = key.Q();
   std::fill(q.begin() + 16, q.end(), 0);

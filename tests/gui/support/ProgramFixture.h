@@ -23,12 +23,12 @@ struct ProgramFixture : ::testing::Test {
   test::CurrentDirGuard cwd;
   test::TempDir dir;
   std::filesystem::path settingsFile = dir / "tamrel.ini";
-  std::unique_ptr<gui::TForm1> form;
+  std::unique_ptr<gui::MainWindow> form;
 
   // Creates the main window and its dialogs and shows it; the first activation follows.
   void Start(QStringList arguments = {}, gui::LaunchState state = gui::LaunchState::Normal) {
-    form = std::make_unique<gui::TForm1>(gui::LaunchOptions{settingsFile, std::move(arguments), state});
-    form->CreateForms();
+    form = std::make_unique<gui::MainWindow>(gui::LaunchOptions{settingsFile, std::move(arguments), state});
+    form->CreateDialogs();
     form->show();
     QApplication::processEvents();
   }
