@@ -2,6 +2,8 @@
 // The list command: labels and file lines, or the same facts as JSON.
 #include "cli/ListCommand.h"
 
+#include "app/DosDate.h"
+
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -12,10 +14,11 @@ namespace {
 
 // ISO 8601 from an MS-DOS packed date and time; empty when it is no real date.
 std::string IsoDate(std::uint32_t dosDate) {
-  if (container::DosDateText(dosDate) == "00-00-00 00:00a") return {};
+  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
+  if (!t) return {};
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980u + (dosDate >> 25), (dosDate >> 21) & 0x0Fu,
-                (dosDate >> 16) & 0x1Fu, (dosDate >> 11) & 0x1Fu, (dosDate >> 5) & 0x3Fu, (dosDate & 0x1Fu) * 2u);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month, t->day, t->hour, t->minute,
+                t->second);
   return text;
 }
 
@@ -73,7 +76,7 @@ nlohmann::json Facts(const container::DecryptFlow& page) {
 
 int RunList(const CommonOptions& options, const std::string& container, bool json) {
   ContainerSession session(options);
-  if (!session.Open(container)) return session.FailureStatus();
+  if (!session.Open(container, false)) return session.FailureStatus();
   const container::DecryptFlow& page = session.page;
   if (json) {
     std::cout << Facts(page).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

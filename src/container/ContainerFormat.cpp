@@ -2,6 +2,8 @@
 // The records of a TMR container and the file list's display line.
 #include "container/ContainerFormat.h"
 
+#include "app/DosDate.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -43,13 +45,6 @@ std::string PadRight(std::string text, std::size_t width) {
 
 std::string PadLeft(const std::string& text, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-bool IsRealDate(int year, int month, int day) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 }  // namespace
@@ -111,17 +106,12 @@ LocalHeader ParseLocalHeader(const std::uint8_t* bytes, std::size_t length) {
 }
 
 std::string DosDateText(std::uint32_t dosDate) {
-  const int second = static_cast<int>(dosDate & 0x1F) * 2;
-  const int minute = static_cast<int>((dosDate >> 5) & 0x3F);
-  const int hour = static_cast<int>((dosDate >> 11) & 0x1F);
-  const int day = static_cast<int>((dosDate >> 16) & 0x1F);
-  const int month = static_cast<int>((dosDate >> 21) & 0x0F);
-  const int year = 1980 + static_cast<int>(dosDate >> 25);
-  if (!IsRealDate(year, month, day) || hour > 23 || minute > 59 || second > 59) return "00-00-00 00:00a";
-  const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
+  if (!t) return "00-00-00 00:00a";
+  const int hour12 = t->hour % 12 == 0 ? 12 : t->hour % 12;
   char text[24];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d%c", month, day, year % 100, hour12, minute,
-                hour < 12 ? 'a' : 'p');
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d%c", t->month, t->day, t->year % 100, hour12, t->minute,
+                t->hour < 12 ? 'a' : 'p');
   return text;
 }
 

@@ -2,6 +2,8 @@
 // Decrypted files written crash-safely into the destination directory.
 #include "container/OutputFile.h"
 
+#include "app/DosDate.h"
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -30,15 +32,17 @@ app::Status OutputFile::Write(const std::uint8_t* data, std::size_t length) { re
 app::Status OutputFile::Commit(std::uint32_t dosDate) {
   if (app::Status committed = m_file->Commit(); !committed) return committed;
   std::tm local{};
-  local.tm_sec = static_cast<int>(dosDate & 0x1F) * 2;
-  local.tm_min = static_cast<int>((dosDate >> 5) & 0x3F);
-  local.tm_hour = static_cast<int>((dosDate >> 11) & 0x1F);
-  local.tm_mday = static_cast<int>((dosDate >> 16) & 0x1F);
-  local.tm_mon = static_cast<int>((dosDate >> 21) & 0x0F) - 1;
-  local.tm_year = static_cast<int>(dosDate >> 25) + 80;
-  local.tm_isdst = -1;
-  const bool plausible = local.tm_mon >= 0 && local.tm_mon < 12 && local.tm_mday >= 1 && local.tm_hour < 24 &&
-                         local.tm_min < 60 && local.tm_sec < 60;
+  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
+  if (t) {
+    local.tm_sec = t->second;
+    local.tm_min = t->minute;
+    local.tm_hour = t->hour;
+    local.tm_mday = t->day;
+    local.tm_mon = t->month - 1;
+    local.tm_year = t->year - 1900;
+    local.tm_isdst = -1;
+  }
+  const bool plausible = t.has_value();
   const std::time_t when = plausible ? std::mktime(&local) : static_cast<std::time_t>(-1);
   if (when != static_cast<std::time_t>(-1)) {
     const struct utimbuf times { when, when };

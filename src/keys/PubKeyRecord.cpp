@@ -2,6 +2,8 @@
 // The public key record: field layout, key ID string, display line, expiration, name sort key.
 #include "keys/PubKeyRecord.h"
 
+#include "app/DateText.h"
+
 #include <cassert>
 #include <ctime>
 
@@ -31,13 +33,6 @@ static_assert(kCrc + 4 == kRecordSize);
 constexpr char kSizeMarks[] = {'-', '+', '*'};
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 CivilDate Today() {
@@ -48,8 +43,7 @@ CivilDate Today() {
 }
 
 bool IsCalendarDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
-  return day >= 1 && day <= DaysInMonth(year, month);
+  return year >= 1 && year <= 9999 && app::IsCalendarDate(year, month, day);
 }
 
 std::string TPubKeyRecord::UserName() const {

@@ -2,6 +2,9 @@
 // The Verify command, step by step in the order the user meets its messages.
 #include "sign/VerifyFlow.h"
 
+#include "app/Percent.h"
+#include "app/ReadOnlyFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -11,7 +14,6 @@
 #include "app/DateText.h"
 #include "app/TextFile.h"
 #include "crypto/Sha.h"
-#include "sign/DocumentFile.h"
 #include "sign/SignatureCheck.h"
 #include "sign/SignatureText.h"
 #include "sign/SignedTextReader.h"
@@ -28,16 +30,6 @@ constexpr std::size_t kDateTextLimit = 11;
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
-
-int HashPercent(std::uint64_t hashed, std::uint64_t count) {
-  if (count == 0) return 100;
-  __extension__ typedef unsigned __int128 U128;
-  const U128 scaled = static_cast<U128>(hashed) * 100u;
-  U128 quotient = scaled / count;
-  const U128 twiceRemainder = (scaled % count) * 2u;
-  if (twiceRemainder > count || (twiceRemainder == count && (quotient & 1u) != 0)) ++quotient;
-  return static_cast<int>(quotient);
-}
 
 // One command: what it has found, read and opened so far. Every early end empties Editor2;
 // the document file closes with the object.
@@ -69,7 +61,7 @@ class VerifyFlow::Run {
   app::Interaction& m_ui;
   const keys::TPubKeyRecord m_key;  // a copy taken at the start
   VerifyOutcome m_ended = VerifyOutcome::Failed;
-  DocumentFile m_document;
+  app::ReadOnlyFile m_document;
   std::optional<SignedTextReader> m_signedText;
   std::uint64_t m_byteCount = 0;
 };
@@ -118,7 +110,7 @@ VerifyOutcome VerifyFlow::Run::Execute(SignatureSource source, const keys::Civil
       return End(VerifyOutcome::Failed);
     case SignatureKind::Detached:
       if (!OpenDocument()) return m_ended;
-      m_byteCount = m_document.Size();
+      m_byteCount = m_document.Size().value_or(0);
       break;
     case SignatureKind::NoSignatureAfterMessage:
       return Fail("No signature found in source document.");
@@ -268,7 +260,7 @@ VerifyFlow::Run::Hashed VerifyFlow::Run::Hash(crypto::ShaDigestBytes& digest) {
     }
     sha.ShaUpdate(buffer.data(), n);
     hashed += n;
-    const int percent = HashPercent(hashed, m_byteCount);
+    const int percent = app::RoundedPercent(hashed, m_byteCount);
     window->SetMeters(percent, percent);
     abort = window->CancelRequested();
   }

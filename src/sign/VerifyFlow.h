@@ -32,10 +32,6 @@ enum class VerifyOutcome {
 inline constexpr const char* kHashCaption = "Secure Hash Algorithm";
 inline constexpr std::size_t kHashBufferSize = 8192;
 
-// bytes hashed · 100 / byte count, rounded to the nearest whole number (ties to even), exact
-// for any 64-bit counts; 100 for a count of 0.
-int HashPercent(std::uint64_t hashed, std::uint64_t count);
-
 // One object serves every Verify of the program's run; it holds the command state that lives
 // on between commands (the hidden buffer Editor2, the source and document names).
 class VerifyFlow {

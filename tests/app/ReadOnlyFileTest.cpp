@@ -71,8 +71,8 @@ TEST(ReadOnlyFile, RegularFileReadsTheSameInAnyPiecesAndAtAnyOffset) {
   TempDir dir;
   const std::string content = Pattern(3 * ReadOnlyFile::kBufferSize + 777);
   WriteFileBytes(dir / "f", content);
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{8192}, ReadOnlyFile::kBufferSize,
-                                  ReadOnlyFile::kBufferSize + 3}) {
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{8192}, ReadOnlyFile::kBufferSize, ReadOnlyFile::kBufferSize + 3}) {
     ReadOnlyFile file;
     ASSERT_TRUE(file.Open(dir / "f"));
     ASSERT_EQ(file.Size(), content.size());

@@ -543,33 +543,5 @@ TEST_F(VerifyFlowTest, DamagedKeyIsRefusedBeforeTheUserIsAskedAnything) {
   EXPECT_EQ(Verify(SignatureSource::DiskFile, key), VerifyOutcome::Failed);
 }
 
-// ---- the meter's arithmetic ---------------------------------------------------------------
-
-TEST(HashPercent, RoundsToNearestEvenWithoutOverflow) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  struct Case {
-    std::uint64_t hashed;
-    std::uint64_t count;
-    int percent;
-  };
-  const Case cases[] = {
-      {0, 30000000, 0},
-      {8192, 30000000, 0},
-      {30000000, 30000000, 100},
-      {1, 200, 0},
-      {3, 200, 2},
-      {5, 200, 2},
-      {199, 200, 100},
-      {1, 3, 33},
-      {2, 3, 67},
-      {kMax, kMax, 100},
-      {kMax / 2, kMax, 50},
-      {kMax / 200, kMax, 0},
-      {kMax / 100 * 99, kMax, 99},
-      {0, 0, 100},
-  };
-  for (const Case& c : cases) EXPECT_EQ(HashPercent(c.hashed, c.count), c.percent) << c.hashed << "/" << c.count;
-}
-
 }  // namespace
 }  // namespace tamrel::sign
