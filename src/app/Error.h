@@ -15,6 +15,7 @@ enum class ErrorCode {
   Truncated,          // input ends before a structure is complete
   Corrupt,            // input is complete but its content is inconsistent
   WrongKey,           // a password or key does not fit
+  KeyMismatch,        // the key chosen is not the one the input names
   Cancelled,          // the user cancelled
   BadArgument,        // a caller or user supplied an unusable value
   Internal,           // a bug: an exception reached a flow boundary

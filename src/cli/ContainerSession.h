@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One command's open container: the settings, the terminal interaction and the Decrypt page
-// logic, opening a path or standard input ("-") and cleaning up what it spooled.
+// logic, opening a path or standard input ("-").
 #pragma once
 
 #include <filesystem>
@@ -23,9 +23,6 @@ struct CommonOptions {
 // Reads the settings file without letting DirStart move the current directory.
 app::SettingsState LoadSettings(const std::string& settingsFile);
 
-// A fresh directory only this user can enter, or nullopt.
-std::optional<std::filesystem::path> MakePrivateTempDir();
-
 class ContainerSession {
  public:
   explicit ContainerSession(const CommonOptions& options);
@@ -33,8 +30,9 @@ class ContainerSession {
   ContainerSession(const ContainerSession&) = delete;
   ContainerSession& operator=(const ContainerSession&) = delete;
 
-  // Opens and lists the container; false (message shown) when it did not open.
-  bool Open(const std::string& container);
+  // Opens and lists the container, a path or "-" for standard input; false (message shown)
+  // when it did not open. decryptAfterListing: files will be decrypted after the listing.
+  bool Open(const std::string& container, bool decryptAfterListing);
   // The exit status after a failed step: what the messages said, else bad input.
   int FailureStatus() const;
 
@@ -42,9 +40,6 @@ class ContainerSession {
   TerminalInteraction ui;
   app::TextBuffer editor;
   container::DecryptFlow page;
-
- private:
-  std::optional<std::filesystem::path> m_spool;  // binary standard input copied to a file
 };
 
 }  // namespace tamrel::cli

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "sign/EmbeddedSignatureVerifier.h"
@@ -14,15 +13,6 @@
 namespace tamrel::cli {
 
 namespace {
-
-// Removes a private directory and what is in it when the command ends.
-struct ScratchDir {
-  std::filesystem::path path;
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
 
 bool SelectNames(ContainerSession& session, const std::vector<std::string>& names) {
   container::DecryptFlow& page = session.page;
@@ -46,22 +36,6 @@ bool SelectNames(ContainerSession& session, const std::vector<std::string>& name
   return true;
 }
 
-// Copies the one decrypted file to standard output.
-bool CopyToStdout(const std::filesystem::path& dir) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    char buffer[8192];
-    while (in) {
-      in.read(buffer, sizeof buffer);
-      const std::size_t n = static_cast<std::size_t>(in.gcount());
-      if (n > 0 && std::fwrite(buffer, 1, n, stdout) != n) return false;
-    }
-    return std::fflush(stdout) == 0;
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
@@ -69,40 +43,29 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   TerminalInteraction& ui = session.ui;
   ui.overwrite = decrypt.overwrite;
   ui.resultsToStderr = decrypt.toStdout;
-  if (!session.Open(decrypt.container)) return session.FailureStatus();
+  if (!session.Open(decrypt.container, true)) return session.FailureStatus();
   if (!SelectNames(session, decrypt.names)) return session.FailureStatus();
 
-  const auto selected = std::count(session.page.selected.begin(), session.page.selected.end(), true);
-  if (decrypt.toStdout && selected > 1) {
-    ui.ShowError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
-    return session.FailureStatus();
-  }
-
-  ScratchDir scratch;
-  if (decrypt.toStdout || decrypt.testOnly) {
-    // Decrypted into a private directory that goes away with the command.
-    const auto dir = MakePrivateTempDir();
-    if (!dir) {
-      ui.Fail(kExitBadInput, "Cannot create a temporary directory.");
-      return session.FailureStatus();
-    }
-    scratch.path = *dir;
-    ui.destination = dir->string();
+  // Testing keeps nothing anywhere; standard output takes the bytes as they are decrypted.
+  container::Target target = container::Target::DiskFiles;
+  if (decrypt.testOnly) {
+    target = container::Target::Test;
+  } else if (decrypt.toStdout) {
+    target = container::Target::Stream;
+    session.page.SetOutputStream(STDOUT_FILENO);
   } else {
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::absolute(decrypt.directory, ec);
-    if (ec || !std::filesystem::is_directory(target, ec)) {
+    const std::filesystem::path directory = std::filesystem::absolute(decrypt.directory, ec);
+    if (ec || !std::filesystem::is_directory(directory, ec)) {
       ui.Fail(kExitBadInput, decrypt.directory + " is not a directory.");
       return session.FailureStatus();
     }
-    ui.destination = target.string();
+    ui.destination = directory.string();
   }
 
   sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
   session.page.SetSignatureCheck(&verifier);
-  session.page.DecryptSelected(container::Target::DiskFiles);
-  if (decrypt.toStdout && !Interrupted() && ui.ExitStatus() != kExitBadInput && !CopyToStdout(scratch.path))
-    ui.Fail(kExitBadInput, "Write error on standard output.");
+  session.page.DecryptSelected(target);
   return ui.ExitStatus();
 }
 

@@ -139,6 +139,12 @@ void DecryptFlow::ListFiles() {
   c.reader.Close();
 }
 
+void DecryptFlow::OpenContainerInput(const ContainerInput& input) {
+  m_input = input;
+  OpenContainer(Source::TmrFile);
+  m_input.reset();
+}
+
 void DecryptFlow::OpenContainer(Source source) {
   std::unique_ptr<Container> next = std::make_unique<Container>();
   Container& c = *next;
@@ -151,6 +157,9 @@ void DecryptFlow::OpenContainer(Source source) {
     CloseContainer();
     c.editor3.SetText(m_ui.ClipboardText().value_or(""));
     c.displayName = "Clipboard";
+  } else if (m_input) {
+    c.path = m_input->path;
+    CloseContainer();
   } else if (!pendingContainer.empty()) {
     c.path = std::exchange(pendingContainer, std::string());
     CloseContainer();
@@ -170,9 +179,17 @@ void DecryptFlow::OpenContainer(Source source) {
   int formatCode = 0;
   bool binary = false;
   if (source == Source::TmrFile) {
-    c.split = ContainerReader::IsSplitName(c.path);
-    c.displayName = c.path.filename().string();
-    if (app::Status opened = c.reader.OpenFile(c.path, c.split); !opened) {
+    const std::optional<ContainerInput> input = std::exchange(m_input, std::nullopt);
+    app::Status opened = app::Ok();
+    if (input && input->descriptor >= 0) {
+      c.displayName = input->displayName;
+      opened = c.reader.OpenDescriptor(input->descriptor, c.displayName, input->keepForRereading);
+    } else {
+      c.split = ContainerReader::IsSplitName(c.path);
+      c.displayName = c.path.filename().string();
+      opened = c.reader.OpenFile(c.path, c.split);
+    }
+    if (!opened) {
       m_ui.ShowError("Error opening " + c.displayName);
       return;
     }

@@ -14,15 +14,31 @@
 #include "app/TextBuffer.h"
 #include "container/Container.h"
 #include "container/ContainerDialogs.h"
+#include "container/DataDecipher.h"
 #include "container/DecryptKeyRequest.h"
+#include "container/DecryptOutcome.h"
 #include "container/EmbeddedSignatureCheck.h"
 
 namespace tamrel::container {
 
+// Where decrypted files go: the Target group's three choices, and two of the command-line
+// tool's: nowhere (a test that checks every byte and keeps none) and a stream (one file, as it
+// is decrypted).
 enum class Target {
   DiskFiles = 0,
   Editor = 1,
   Clipboard = 2,
+  Test = 3,
+  Stream = 4,
+};
+
+// A TMR file named by the caller instead of chosen in the file dialog: a path, or an open
+// descriptor such as standard input.
+struct ContainerInput {
+  std::filesystem::path path;
+  int descriptor = -1;
+  std::string displayName;       // for a descriptor
+  bool keepForRereading = true;  // a stream is kept in an unlinked spool so files can be decrypted after listing
 };
 
 class DecryptFlow {
@@ -45,15 +61,22 @@ class DecryptFlow {
   // A container named on the command line, opened by the next TMR file Open.
   std::string pendingContainer;
 
+  // The stream Target::Stream writes to; the caller keeps it open.
+  void SetOutputStream(int fd) { m_outputStream = fd; }
+  // How large files are deciphered (tests force the parallel path on small files).
+  void SetDecipherOptions(const DecipherOptions& options) { m_decipherOptions = options; }
+
   // The open container, or null.
   const Container* Open() const { return m_container.get(); }
   DecryptKeyRequest& KeyRequest() { return m_keyDialog; }
 
   void OpenContainer(Source source);
+  // Opens the given TMR file as Open does with a file chosen in its dialog.
+  void OpenContainerInput(const ContainerInput& input);
   void CloseContainer();
   void SelectAllFiles();
   void FileListClicked();
-  void DecryptSelected(Target target);
+  DecryptOutcome DecryptSelected(Target target);
 
   static constexpr const char* kNoFile = "No file selected";
 
@@ -72,7 +95,10 @@ class DecryptFlow {
   DecryptKeyRequest m_keyDialog;
   EmbeddedSignatureCheck* m_signatureCheck = nullptr;
   std::unique_ptr<Container> m_container;
-  std::string m_destination;  // the destination dialog's directory
+  std::string m_destination;              // the destination dialog's directory
+  std::optional<ContainerInput> m_input;  // taken by the next TMR file Open
+  int m_outputStream = -1;
+  DecipherOptions m_decipherOptions;
 
   friend class DecryptRun;
 };

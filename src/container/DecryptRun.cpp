@@ -1,137 +1,191 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Decrypting the selected files of the open container to disk files, the editor or the
-// clipboard: reading and deciphering the data in pieces, LZSS, CRC-32, the signature digest,
-// the progress window and the final messages.
+// One run of DecryptSelected: the questions before it, then for each selected file the chain
+// that decrypts it (cipher pieces, deciphering, LZSS or stored, checksums, the chosen sink),
+// the progress window, and the messages after it. The chain and every message are the same
+// whichever sink takes the plaintext.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
 
+#include "app/Percent.h"
+#include "container/ChecksumTap.h"
+#include "container/CipherSource.h"
+#include "container/DataDecipher.h"
 #include "container/DecryptFlow.h"
-#include "container/OutputFile.h"
+#include "container/FileSink.h"
+#include "container/Inflater.h"
 #include "container/RecordReading.h"
 #include "container/SessionKeyRecovery.h"
-#include "crypto/Crc.h"
-#include "crypto/Lzss.h"
+#include "container/StreamSink.h"
+#include "container/TextSink.h"
 #include "crypto/Sha.h"
 
 namespace tamrel::container {
 
 namespace {
 
-// round(part / whole * 100), ties to even; a whole of 0 counts as done.
-int Percent(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return 100;
-  return static_cast<int>(std::nearbyint(static_cast<double>(part) * 100.0 / static_cast<double>(whole)));
-}
-
 std::uint64_t SizeOf(const LocalHeader& header) {
   return header.fileSize > 0 ? static_cast<std::uint64_t>(header.fileSize) : 0;
 }
 
+bool OneFileOnly(Target target) {
+  return target == Target::Editor || target == Target::Clipboard || target == Target::Stream;
+}
+
 }  // namespace
 
-// One run of DecryptSelected. Also the LZSS decoder's source and sink.
-class DecryptRun : public crypto::LzssStream {
+class DecryptRun {
  public:
-  DecryptRun(DecryptFlow& page, Target target)
-      : LzssStream(m_input, m_output), m_page(page), m_ui(page.m_ui), m_c(*page.m_container), m_target(target) {}
+  DecryptRun(DecryptFlow& flow, Target target)
+      : m_flow(flow), m_ui(flow.m_ui), m_c(*flow.m_container), m_target(target) {}
 
-  void Run();
-
-  std::size_t LzssFill() override { return ReadBlock(); }
-  void LzssFlush(std::size_t count) override { WriteBlock(m_output.data(), count); }
+  DecryptOutcome Run();
 
  private:
+  // The deciphered data as the chain takes it: a read failure is shown where the pieces end,
+  // after the pieces before it went out, as a one-thread reader would have shown it.
+  class Watch : public PieceSource {
+   public:
+    Watch(DecryptRun& run, DataDecipher& decipher) : m_run(run), m_decipher(decipher) {}
+    std::span<const std::uint8_t> Next() override {
+      const std::span<const std::uint8_t> piece = m_decipher.Next();
+      if (piece.empty() && m_decipher.Failure() && !m_run.m_dataStopped) m_run.DataFailed(*m_decipher.Failure());
+      return piece;
+    }
+
+   private:
+    DecryptRun& m_run;
+    DataDecipher& m_decipher;
+  };
+
+  // The end of the chain: plaintext into the sink, then the meters and a look at Cancel.
+  class Delivery : public PlainSink {
+   public:
+    explicit Delivery(DecryptRun& run) : m_run(run) {}
+    void Write(std::span<const std::uint8_t> bytes) override { m_run.Deliver(bytes); }
+
+   private:
+    DecryptRun& m_run;
+  };
+
   bool Prepare();
+  std::unique_ptr<OutputSink> MakeSink();
   // Decrypts one selected file; false when the run must stop.
   bool DecryptFile(const FileRow& row);
-  std::size_t ReadBlock();
-  void WriteBlock(const std::uint8_t* data, std::size_t n);
-  void AppendPendingLine();
-  void FinishTextTarget(const std::string& name);
+  void RunChain(const LocalHeader& header, const std::array<std::uint8_t, 8>& iv, FileOutcome& file);
+  void Deliver(std::span<const std::uint8_t> bytes);
+  // Ends the run with an error that has been shown (or needs none: Cancelled).
+  bool Stop(app::Error error);
+  // The file's data stops flowing: nothing more is written, the deciphering stage winds down.
+  void StopData(app::Error error);
+  void DataFailed(const app::Error& error);
+  // The reader's failure behind a failed read (already shown by the record reader).
+  app::Error ReaderError() const;
+  bool ReaderFailed();
 
-  DecryptFlow& m_page;
+  DecryptFlow& m_flow;
   app::Interaction& m_ui;
   Container& m_c;
   Target m_target;
 
-  std::array<std::uint8_t, crypto::kLzssBufferSize> m_input{};
-  std::array<std::uint8_t, crypto::kLzssBufferSize> m_output{};
+  DecryptOutcome m_outcome;
+  std::unique_ptr<OutputSink> m_sink;
   std::unique_ptr<app::ByteProgressWindow> m_progress;
-  std::unique_ptr<OutputFile> m_file;
-  app::TextBuffer m_editor2;
-  std::string m_pendingLine;
-  crypto::Crc m_crc;
   crypto::Sha m_sha;
   bool m_verify = false;
   bool m_overwriteAll = false;
   bool m_closeContainer = false;
   std::filesystem::path m_directory;
 
-  std::uint64_t m_remaining = 0;
+  DataDecipher* m_decipher = nullptr;  // the file's deciphering stage while its data flows
+  bool m_dataStopped = false;          // the file's data stopped: write error or Cancel
   std::uint64_t m_fileSize = 0;
   std::uint64_t m_fileWritten = 0;
   std::uint64_t m_runSum = 0;
   std::uint64_t m_runWritten = 0;
-  std::size_t m_decrypted = 0;
   std::string m_lastName;
 };
 
-void DecryptFlow::DecryptSelected(Target target) {
-  if (!m_container) return;
+DecryptOutcome DecryptFlow::DecryptSelected(Target target) {
+  if (!m_container) return {};
   DecryptRun run(*this, target);
-  run.Run();
+  return run.Run();
+}
+
+bool DecryptRun::Stop(app::Error error) {
+  if (!m_outcome.stop) m_outcome.stop = std::move(error);
+  return false;
 }
 
 bool DecryptRun::Prepare() {
-  const std::size_t selected =
-      static_cast<std::size_t>(std::count(m_page.selected.begin(), m_page.selected.end(), true));
-  if (m_target != Target::DiskFiles && selected > 1) {
-    m_ui.ShowError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
-    return false;
+  const auto selected = static_cast<std::size_t>(std::count(m_flow.selected.begin(), m_flow.selected.end(), true));
+  if (OneFileOnly(m_target) && selected > 1) {
+    const std::string text = "Only 1 file at a time can be decrypted\rinto the editor or clipboard.";
+    m_ui.ShowError(text);
+    return Stop(app::Error::Make(app::ErrorCode::BadArgument, text));
   }
-  if (!m_c.sessionKeyReady && !RecoverSessionKey(m_c, m_page.m_keyDialog, m_ui, m_page.m_dialogs)) return false;
+  if (!m_c.sessionKeyReady) {
+    if (app::Status recovered = RecoverSessionKey(m_c, m_flow.m_keyDialog, m_ui, m_flow.m_dialogs); !recovered)
+      return Stop(recovered.error());
+  }
 
-  if (m_c.signature && m_page.m_signatureCheck && selected == m_c.files.size()) {
+  if (m_c.signature && m_flow.m_signatureCheck && selected == m_c.files.size()) {
     const app::Button answer = m_ui.Message({app::MessageKind::Confirmation,
                                              "Plaintext was signed with public key " + m_c.signature->KeyIdString() +
                                                  ".\rWould you like to verify the signature?",
                                              {app::Button::Yes, app::Button::No}});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
-    if (answer == app::Button::Yes && m_page.m_signatureCheck->SelectSignerKey(keySize, keyId)) {
+    if (answer == app::Button::Yes && m_flow.m_signatureCheck->SelectSignerKey(keySize, keyId)) {
       if (keySize != m_c.signature->KeySize || keyId != m_c.signature->KeyID) {
-        m_ui.ShowError("Selected key id does not match signer's key id.");
-        return false;
+        const std::string text = "Selected key id does not match signer's key id.";
+        m_ui.ShowError(text);
+        return Stop(app::Error::Make(app::ErrorCode::KeyMismatch, text));
       }
       m_verify = true;
     }
   }
 
   if (m_target == Target::DiskFiles) {
-    const DestinationReply reply = m_page.m_dialogs.ChooseDestination(m_page.m_destination);
-    m_page.m_settings.LastDir = reply.directory;
-    m_page.m_destination = reply.directory;
-    if (!reply.ok) return false;
+    const DestinationReply reply = m_flow.m_dialogs.ChooseDestination(m_flow.m_destination);
+    m_flow.m_settings.LastDir = reply.directory;
+    m_flow.m_destination = reply.directory;
+    if (!reply.ok) return Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
     m_directory = reply.directory;
   }
-  for (std::size_t i = 0; i < m_c.files.size() && i < m_page.selected.size(); ++i)
-    if (m_page.selected[i]) m_runSum += SizeOf(m_c.files[i].header);
+  for (std::size_t i = 0; i < m_c.files.size() && i < m_flow.selected.size(); ++i)
+    if (m_flow.selected[i]) m_runSum += SizeOf(m_c.files[i].header);
   return true;
 }
 
-void DecryptRun::Run() {
-  if (!Prepare()) return;
+std::unique_ptr<OutputSink> DecryptRun::MakeSink() {
+  switch (m_target) {
+    case Target::DiskFiles:
+      return std::make_unique<FileSink>(m_directory);
+    case Target::Editor:
+      return std::make_unique<TextSink>(TextSink::Place::Editor, m_ui, m_flow.m_editor);
+    case Target::Clipboard:
+      return std::make_unique<TextSink>(TextSink::Place::Clipboard, m_ui, m_flow.m_editor);
+    case Target::Test:
+      return std::make_unique<NullSink>();
+    case Target::Stream:
+      return std::make_unique<StreamSink>(m_flow.m_outputStream);
+  }
+  return std::make_unique<NullSink>();
+}
+
+DecryptOutcome DecryptRun::Run() {
+  if (!Prepare()) return std::move(m_outcome);
+  m_sink = MakeSink();
   m_c.abortFlag = false;
   m_progress = m_ui.ShowByteProgress("Decrypting from " + m_c.displayName);
   m_progress->SetDetail("");
   m_progress->SetMeters(0, 0);
   if (m_verify) m_sha.ShaInit();
 
-  for (std::size_t i = 0; i < m_c.files.size() && i < m_page.selected.size(); ++i) {
-    if (!m_page.selected[i]) continue;
-    if (!DecryptFile(m_c.files[i]) || m_c.abortFlag) break;
+  for (std::size_t i = 0; i < m_c.files.size() && i < m_flow.selected.size(); ++i) {
+    if (!m_flow.selected[i]) continue;
+    if (!DecryptFile(m_c.files[i])) break;
   }
   if (m_verify) m_sha.ShaFinal();
   m_c.reader.Close();
@@ -139,19 +193,39 @@ void DecryptRun::Run() {
   m_progress.reset();
 
   const bool aborted = m_c.abortFlag;
-  if (m_target == Target::DiskFiles)
-    m_ui.ShowInformation(app::CountText(static_cast<long long>(m_decrypted), "file") + " decrypted.");
-  else if (!aborted && m_decrypted > 0)
-    m_ui.ShowInformation(m_lastName +
-                         (m_target == Target::Editor ? " decrypted into editor." : " decrypted onto clipboard."));
+  if (m_target == Target::Editor || m_target == Target::Clipboard) {
+    if (!aborted && m_outcome.decrypted > 0)
+      m_ui.ShowInformation(m_lastName +
+                           (m_target == Target::Editor ? " decrypted into editor." : " decrypted onto clipboard."));
+  } else {
+    m_ui.ShowInformation(app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.");
+  }
 
   if (m_verify) {
-    if (m_decrypted == m_c.files.size())
-      m_page.m_signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_sha.ShaDigest);
-    else
+    if (m_outcome.decrypted == m_c.files.size()) {
+      m_outcome.signature = m_flow.m_signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_sha.ShaDigest);
+    } else {
       m_ui.ShowInformation("Signature verification was not performed\rbecause not all of the files were decrypted.");
+      m_outcome.signature = SignatureVerdict::NotPerformed;
+    }
   }
-  if (m_closeContainer) m_page.CloseContainer();
+  if (m_closeContainer) m_flow.CloseContainer();
+  return std::move(m_outcome);
+}
+
+app::Error DecryptRun::ReaderError() const {
+  return m_c.reader.Failure().value_or(app::Error::Make(app::ErrorCode::Truncated, ContainerReader::kUnexpectedEnd));
+}
+
+bool DecryptRun::ReaderFailed() {
+  if (!m_c.reader.Aborted()) return false;
+  if (const auto& failure = m_c.reader.Failure()) {
+    m_ui.ShowError(failure->message);
+    Stop(*failure);
+  } else {
+    Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
+  }
+  return true;
 }
 
 bool DecryptRun::DecryptFile(const FileRow& row) {
@@ -160,38 +234,42 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
                            ContainerReader::PartPath(m_c.path, row.position.part).filename().string());
   m_c.reader.SetPosition(row.position);
   m_c.reader.StartSection();
-  if (m_c.reader.Aborted()) {
-    if (m_c.reader.Failure()) m_ui.ShowError(m_c.reader.Failure()->message);
-    return false;
-  }
+  if (ReaderFailed()) return false;
   LocalHeader header;
-  if (!ReadLocalHeaderRecord(m_c, m_ui, header)) return false;
+  if (!ReadLocalHeaderRecord(m_c, m_ui, header)) return Stop(ReaderError());
   if (!header.magicOk) {
-    m_ui.ShowError("File has a corrupted local header");
+    const std::string text = "File has a corrupted local header";
+    m_ui.ShowError(text);
     m_closeContainer = true;
-    return false;
+    return Stop(app::Error::Make(app::ErrorCode::Corrupt, text));
   }
   const std::string storedName = header.Name();
   const std::optional<std::string> bareName = BareOutputName(storedName);
   const std::string name = bareName.value_or(storedName);
 
-  std::filesystem::path target;
+  FileOutcome& file = m_outcome.files.emplace_back();
+  file.storedName = storedName;
+  file.outputName = name;
+  file.size = header.fileSize;
+  file.storedSize = header.storedSize;
+  file.crcExpected = header.crc;
+
   if (m_target == Target::DiskFiles) {
     if (!bareName) {
-      m_ui.ShowError("Error creating " + storedName + ": not a valid file name.");
+      const std::string text = "Error creating " + storedName + ": not a valid file name.";
+      m_ui.ShowError(text);
       m_closeContainer = true;
-      return false;
+      return Stop(app::Error::Make(app::ErrorCode::Corrupt, text));
     }
-    target = m_directory / *bareName;
-    std::error_code ec;
-    if (!m_overwriteAll && std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+    if (!m_overwriteAll && m_sink->WouldReplace(name)) {
       const app::Button answer =
           m_ui.Message({app::MessageKind::Confirmation,
                         name + " already exists.  Overwrite?",
                         {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All}});
-      if (answer == app::Button::Cancel) return false;
+      if (answer == app::Button::Cancel) return Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
       if (answer == app::Button::No) {
         m_runSum -= std::min(m_runSum, SizeOf(header));
+        file.status = FileStatus::Skipped;
         return true;
       }
       if (answer == app::Button::All) m_overwriteAll = true;
@@ -199,127 +277,93 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
   }
 
   std::array<std::uint8_t, 8> iv{};
-  if (!ReadExactly(m_c, m_ui, iv.data(), iv.size())) return false;
-  m_c.cipher.StartRun(iv.data());
+  if (!ReadExactly(m_c, m_ui, iv.data(), iv.size())) return Stop(ReaderError());
   m_progress->SetDetail(name);
   m_fileWritten = 0;
   m_fileSize = SizeOf(header);
   m_progress->SetMeters(0, 0);
 
-  if (m_target == Target::DiskFiles) {
-    auto created = OutputFile::Create(target);
-    if (!created) {
-      m_ui.ShowError("Error creating " + name);
-      m_closeContainer = true;
-      return false;
-    }
-    m_file = std::move(*created);
-  } else {
-    m_editor2.Clear();
+  if (app::Status begun = m_sink->Begin(name); !begun) {
+    const std::string text = "Error creating " + name;
+    m_ui.ShowError(text);
+    m_closeContainer = true;
+    return Stop(app::Error::Make(app::ErrorCode::Io, text, begun.error().systemError));
   }
-  m_remaining = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
-  m_crc.CrcValue = 0xFFFFFFFFu;
-  m_pendingLine.clear();
 
-  if (m_remaining > 0) {
-    if (header.method == 0) {
-      while (m_remaining > 0 && !m_c.abortFlag) {
-        const std::size_t n = ReadBlock();
-        WriteBlock(m_input.data(), n);
-      }
-    } else if (header.method == 1) {
-      crypto::LzssDecode(*this);
-    } else {
-      m_ui.ShowError("Unknown compression method for " + name);
-    }
-  }
+  RunChain(header, iv, file);
   m_c.reader.StartSection();
-  const std::uint32_t crc = ~m_crc.CrcValue;
 
-  if (m_file) {
-    if (!m_c.abortFlag) {
-      if (app::Status committed = m_file->Commit(header.fileDate); !committed) {
-        m_ui.ShowError("Write error, disk may be full.");
-        m_c.abortFlag = true;
-      }
-    }
-    if (m_c.abortFlag) m_file->Discard();
-    m_file.reset();
+  if (m_c.abortFlag) {
+    m_sink->Drop();
+    file.status = FileStatus::Stopped;
+    return false;
   }
-  if (m_c.abortFlag) return false;
-
-  if (m_target != Target::DiskFiles) {
-    if (!m_pendingLine.empty()) AppendPendingLine();
-    FinishTextTarget(name);
-    if (m_c.abortFlag) return false;
+  if (app::Status kept = m_sink->Keep(header.fileDate); !kept) {
+    const std::string text = m_target == Target::Clipboard
+                                 ? "Error placing text onto clipboard.\rFile may be too large."
+                                 : "Write error, disk may be full.";
+    m_ui.ShowError(text);
+    m_c.abortFlag = true;
+    m_sink->Drop();
+    file.status = FileStatus::Stopped;
+    return Stop(app::Error::Make(app::ErrorCode::Io, text, kept.error().systemError));
   }
-  ++m_decrypted;
+  ++m_outcome.decrypted;
   m_lastName = name;
-  if (crc != header.crc) m_ui.ShowWarning("CRC-32 failure for " + name);
+  if (file.status != FileStatus::UnsupportedMethod)
+    file.status = *file.crcFound == header.crc ? FileStatus::Decrypted : FileStatus::CrcFailure;
+  if (*file.crcFound != header.crc) m_ui.ShowWarning("CRC-32 failure for " + name);
   return true;
 }
 
-std::size_t DecryptRun::ReadBlock() {
-  if (m_remaining == 0 || m_c.abortFlag) return 0;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(m_remaining, m_input.size()));
-  const std::size_t m = (n + 7) / 8 * 8;
-  if (!ReadExactly(m_c, m_ui, m_input.data(), m)) return 0;
-  m_c.cipher.Decrypt(m_input.data(), m);
-  m_remaining -= n;
-  return m_c.abortFlag ? 0 : n;
-}
-
-void DecryptRun::WriteBlock(const std::uint8_t* data, std::size_t n) {
-  if (n == 0) return;
-  if (m_file) {
-    if (!m_c.abortFlag && !m_file->Write(data, n)) {
-      m_ui.ShowError("Write error, disk may be full.");
-      m_c.abortFlag = true;
-    }
-  } else {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (data[i] != '\n') {
-        m_pendingLine.push_back(static_cast<char>(data[i]));
-        continue;
-      }
-      if (!m_pendingLine.empty() && m_pendingLine.back() == '\r') m_pendingLine.pop_back();
-      AppendPendingLine();
+void DecryptRun::RunChain(const LocalHeader& header, const std::array<std::uint8_t, 8>& iv, FileOutcome& file) {
+  Delivery delivery(*this);
+  ChecksumTap tap(delivery, m_verify ? &m_sha : nullptr);
+  m_dataStopped = false;
+  const std::uint64_t stored = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
+  if (stored > 0) {
+    if (IsKnownMethod(header.method)) {
+      CipherSource source(m_c.reader, stored);
+      DataDecipher decipher(m_c.cipher, iv, source, stored, m_flow.m_decipherOptions);
+      Watch watched(*this, decipher);
+      m_decipher = &decipher;
+      Inflate(header.method, watched, tap);
+      m_decipher = nullptr;
+    } else {
+      const std::string text = "Unknown compression method for " + file.outputName;
+      m_ui.ShowError(text);
+      file.status = FileStatus::UnsupportedMethod;
     }
   }
-  m_crc.CrcUpdate(data, n);
-  if (m_verify) m_sha.ShaUpdate(data, n);
-  m_fileWritten += n;
-  m_runWritten += n;
-  m_progress->SetMeters(Percent(m_fileWritten, m_fileSize), Percent(m_runWritten, m_runSum));
-  if (m_progress->CancelRequested()) m_c.abortFlag = true;
+  if (m_dataStopped) m_c.abortFlag = true;
+  file.crcFound = tap.Crc();
 }
 
-void DecryptRun::AppendPendingLine() {
-  // A line longer than a paragraph may be is kept whole as several paragraphs.
-  std::string_view rest = m_pendingLine;
-  do {
-    m_editor2.AppendParagraph(rest.substr(0, app::kMaxParagraphLength));
-    rest.remove_prefix(std::min(rest.size(), app::kMaxParagraphLength));
-  } while (!rest.empty());
-  m_pendingLine.clear();
+void DecryptRun::StopData(app::Error error) {
+  m_dataStopped = true;
+  Stop(std::move(error));
+  if (m_decipher != nullptr) m_decipher->Stop();
 }
 
-void DecryptRun::FinishTextTarget(const std::string& name) {
-  if (m_target == Target::Editor) {
-    m_page.m_editor.Clear();
-    for (std::size_t n = 1; n <= m_editor2.WrappedLineCount(); ++n)
-      m_page.m_editor.AppendParagraph(m_editor2.WrappedLine(n));
-    m_editor2.Clear();
-    m_page.m_editor.SetModified(true);
-    m_ui.SetEditorFileName(name);
-    m_ui.EditorChanged();
-    return;
+void DecryptRun::DataFailed(const app::Error& error) {
+  m_ui.ShowError(error.message);
+  m_dataStopped = true;
+  Stop(error);
+}
+
+void DecryptRun::Deliver(std::span<const std::uint8_t> bytes) {
+  if (!m_dataStopped) {
+    if (app::Status written = m_sink->Write(bytes); !written) {
+      const std::string text = "Write error, disk may be full.";
+      m_ui.ShowError(text);
+      StopData(app::Error::Make(app::ErrorCode::Io, text, written.error().systemError));
+    }
   }
-  if (!m_ui.SetClipboardText(m_editor2.Text())) {
-    m_ui.ShowError("Error placing text onto clipboard.\rFile may be too large.");
-    m_c.abortFlag = true;
-  }
-  m_editor2.Clear();
+  m_fileWritten += bytes.size();
+  m_runWritten += bytes.size();
+  m_progress->SetMeters(app::RoundedPercent(m_fileWritten, m_fileSize), app::RoundedPercent(m_runWritten, m_runSum));
+  if (m_progress->CancelRequested() && !m_dataStopped)
+    StopData(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
 }
 
 }  // namespace tamrel::container

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "container/ContainerFormat.h"
+#include "container/DecryptOutcome.h"
 
 namespace tamrel::container {
 
@@ -18,8 +19,10 @@ class EmbeddedSignatureCheck {
   // Lets the user choose the signer's key; false when no key was chosen. On true the
   // chosen key's KeySize and KeyID are filled in.
   virtual bool SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) = 0;
-  // Checks r and s against the digest of all plaintext with the chosen key and reports the verdict.
-  virtual void VerifyEmbeddedSignature(const SignatureBlock& block, const std::array<std::uint8_t, 20>& digest) = 0;
+  // Checks r and s against the digest of all plaintext with the chosen key, shows the verdict
+  // and returns it (Cancelled: no verdict; Unusable: the key record cannot be used, reported).
+  virtual SignatureVerdict VerifyEmbeddedSignature(const SignatureBlock& block,
+                                                   const std::array<std::uint8_t, 20>& digest) = 0;
 };
 
 }  // namespace tamrel::container

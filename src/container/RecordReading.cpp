@@ -15,7 +15,7 @@ bool ReadExactly(Container& c, app::Interaction& ui, std::uint8_t* out, std::siz
     return false;
   }
   if (got < count) {
-    ui.ShowError("Unexpected end of file reached.");
+    ui.ShowError(ContainerReader::kUnexpectedEnd);
     c.abortFlag = true;
     return false;
   }

@@ -76,6 +76,14 @@ bool SessionCipher::CheckValueMatches(const std::array<std::uint8_t, 8>& headerI
   return check[0] == block[7] && check[1] == block[6];
 }
 
+std::array<std::uint8_t, 8> SessionCipher::ChainAfter(const std::uint8_t* block) const {
+  std::array<std::uint8_t, 8> iv{};
+  const bool littleEndianData = m_format.cipher == CipherKind::Blowfish && m_format.blowfishVariant != 0;
+  for (std::size_t i = 0; i < iv.size(); ++i)
+    iv[i] = littleEndianData ? block[i] : block[(i & ~std::size_t{3}) + 3 - (i & 3)];
+  return iv;
+}
+
 void SessionCipher::StartRun(const std::uint8_t* iv) {
   if (m_format.cipher == CipherKind::Pc1) {
     std::copy_n(iv, 5, m_pc1.Pc1Key.begin());

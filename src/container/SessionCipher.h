@@ -24,6 +24,15 @@ class SessionCipher {
   // The loaded keys reproduce the header's check value.
   bool CheckValueMatches(const std::array<std::uint8_t, 8>& headerIV, const std::array<std::uint8_t, 2>& check);
 
+  // CAST, Blowfish and the cascade run CBC: a piece can be deciphered knowing only the
+  // ciphertext block before it. PC1's keystream must run in order.
+  bool IsBlockCipher() const { return m_format.cipher != CipherKind::Pc1; }
+
+  // Block ciphers: the IV that continues a run right after the block whose ciphertext is
+  // `block`. The chaining words are kept little-endian whatever the data's word order, so for
+  // big-endian data they are the block's words with their bytes turned round.
+  std::array<std::uint8_t, 8> ChainAfter(const std::uint8_t* block) const;
+
   // Starts a run under an 8-byte IV (PC1 uses its first 5 bytes).
   void StartRun(const std::uint8_t* iv);
   // Decrypts in place, continuing the run. Block ciphers leave a tail of length mod 8 as it is.

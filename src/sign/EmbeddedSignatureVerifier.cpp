@@ -26,19 +26,21 @@ bool EmbeddedSignatureVerifier::SelectSignerKey(std::uint8_t& keySize, std::uint
   return true;
 }
 
-void EmbeddedSignatureVerifier::VerifyEmbeddedSignature(const container::SignatureBlock& block,
-                                                        const std::array<std::uint8_t, 20>& digest) {
+container::SignatureVerdict EmbeddedSignatureVerifier::VerifyEmbeddedSignature(
+    const container::SignatureBlock& block, const std::array<std::uint8_t, 20>& digest) {
   if (const auto unusable = UnusableKeyText(SelectedPubKey)) {
     m_ui.ShowError(*unusable);
-    return;
+    return container::SignatureVerdict::Unusable;
   }
   const CheckResult result = CheckSignatureValue(SelectedPubKey, block.r, block.s, digest,
                                                  "Public Key ID = " + keys::KeyIdString(SelectedPubKey), m_ui);
-  if (result.status != CheckStatus::Completed) return;
-  if (result.Authentic(block.r))
+  if (result.status != CheckStatus::Completed) return container::SignatureVerdict::Cancelled;
+  if (result.Authentic(block.r)) {
     m_ui.ShowInformation(kAuthentic);
-  else
-    m_ui.ShowError(kInvalid);
+    return container::SignatureVerdict::Authentic;
+  }
+  m_ui.ShowError(kInvalid);
+  return container::SignatureVerdict::Invalid;
 }
 
 }  // namespace tamrel::sign

@@ -135,21 +135,71 @@ TEST_F(CliContainer, ListJsonGivesTheSameFactsAsData) {
   EXPECT_EQ(imageRow["percentage"], 0);
 }
 
-TEST_F(CliContainer, ListReadsArmorFromStandardInput) {
-  ContainerOptions o = Options(8);
-  o.form = forge::ContainerForm::Armor;
-  const CliResult r = Run({"list", "-"}, forge::ForgeContainer(o).ArmorText());
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("2 files in Clipboard\n288-bit Cascade\nASCII format\n")) << r.out;
+// Standard input is read as a stream, binary or armored, from a file or a pipe; files decrypted
+// after the listing come from a spool of the ciphertext that nobody can see.
+TEST_F(CliContainer, StandardInputIsReadAsItComes) {
+  ContainerOptions armored = Options(8);
+  armored.form = forge::ContainerForm::Armor;
+  const std::string armor = forge::ForgeContainer(armored).ArmorText();
+  const auto bytes = forge::ForgeContainer(Options(5)).binary;
+  const std::string binary(bytes.begin(), bytes.end());
+  const std::filesystem::path tmp = root / "tmp";
+  std::filesystem::create_directory(tmp);
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "pipe" : "file");
+    CliCall call;
+    call.workDir = work;
+    call.stdinPipe = pipe;
+    call.env = {{"TMPDIR", tmp.string()}};
+
+    call.args = {"list", "-"};
+    call.stdinText = armor;
+    CliResult r = RunCli(call);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("2 files in standard input\n288-bit Cascade\nASCII format\n")) << r.out;
+
+    call.stdinText = binary;
+    r = RunCli(call);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("2 files in standard input\n40-bit PC1\nBinary format\n")) << r.out;
+
+    call.args = {"decrypt", "-", "--password-file", PasswordFile("open sesame\n")};
+    r = RunCli(call);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(work / "notes.txt"), notes);
+    EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
+    std::filesystem::remove(work / "notes.txt");
+    std::filesystem::remove(work / "image.bin");
+
+    call.args = {"test", "-", "--password-file", PasswordFile("open sesame\n")};
+    call.stdinText = armor;
+    r = RunCli(call);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 files decrypted.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_TRUE(WorkFiles().empty());
+  }
 }
 
-TEST_F(CliContainer, DecryptReadsBinaryContainerFromStandardInput) {
-  const auto bytes = forge::ForgeContainer(Options(5)).binary;
-  const CliResult r =
-      Run({"decrypt", "-", "--password-file", PasswordFile("open sesame\n")}, std::string(bytes.begin(), bytes.end()));
+// test and --stdout create no file at all, temporary or not, and the stream is the file's bytes.
+TEST_F(CliContainer, TestAndStandardOutputWriteNoFile) {
+  const auto box = Make(Options());
+  const std::filesystem::path tmp = root / "tmp";
+  std::filesystem::create_directory(tmp);
+  CliCall call;
+  call.workDir = work;
+  call.env = {{"TMPDIR", tmp.string()}};
+  call.args = {"test", box.string(), "--password-file", PasswordFile("open sesame")};
+  CliResult r = RunCli(call);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(work / "notes.txt"), notes);
-  EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
+  EXPECT_EQ(r.out, "2 files decrypted.\n");
+  call.args = {"decrypt", box.string(), "image.bin", "--stdout", "--password-file", PasswordFile("open sesame")};
+  r = RunCli(call);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == image) << "the stream differs from the file";
+  EXPECT_EQ(r.err, "1 file decrypted.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_TRUE(WorkFiles().empty());
 }
 
 // Every password source gives the same result.

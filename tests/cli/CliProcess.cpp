@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ CliProcess::CliProcess(const CliCall& call) {
   const std::filesystem::path& inPath = m_inPath;
   WriteFileBytes(inPath, call.stdinText);
 
+  int inPipe[2] = {-1, -1};
+  if (call.stdinPipe && ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   int fdPipe[2] = {-1, -1};
   if (!call.fdText.empty()) {
     if (::pipe(fdPipe) != 0) throw std::runtime_error("pipe");
@@ -56,7 +59,10 @@ CliProcess::CliProcess(const CliCall& call) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  if (call.stdinPipe)
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fdPipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, fdPipe[0], 5);
@@ -71,11 +77,29 @@ CliProcess::CliProcess(const CliCall& call) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("posix_spawn");
   if (fdPipe[0] >= 0) ::close(fdPipe[0]);
+  if (call.stdinPipe) {
+    ::close(inPipe[0]);
+    m_feeder = std::thread([fd = inPipe[1], text = call.stdinText] {
+      // A tool that stops reading early (list) must not take the test down with SIGPIPE.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      std::size_t done = 0;
+      while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;  // the tool stopped reading
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+  }
 }
 
 CliResult CliProcess::Finish() {
   int raw = 0;
   ::waitpid(m_pid, &raw, 0);
+  if (m_feeder.joinable()) m_feeder.join();
   CliResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.out = ReadFileBytes(m_outPath);

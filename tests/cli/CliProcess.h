@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace tamrel::test {
 
 struct CliCall {
   std::vector<std::string> args;
-  std::string stdinText;  // fed from a file; empty: /dev/null-like empty input
+  std::string stdinText;   // fed from a file; empty: /dev/null-like empty input
+  bool stdinPipe = false;  // feed stdinText through a pipe instead, as `cat x |` does
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path workDir;  // the child's current directory; captures go beside it
   std::string fdText;             // when not empty, readable on descriptor 5
@@ -35,6 +37,7 @@ class CliProcess {
 
  private:
   pid_t m_pid = -1;
+  std::thread m_feeder;  // writes a piped standard input
   std::filesystem::path m_outPath;
   std::filesystem::path m_errPath;
   std::filesystem::path m_inPath;

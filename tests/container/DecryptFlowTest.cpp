@@ -3,6 +3,10 @@
 // every form, listing, recovering the session key and decrypting to disk, editor and
 // clipboard, with the exact messages a user sees.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "ScriptedContainerDialogs.h"
 #include "ScriptedInteraction.h"
@@ -548,6 +552,145 @@ TEST_F(RunFixture, CorruptedLocalHeaderClosesTheContainer) {
   OpenFrom(PrivateBox({File("good.txt", Bytes("g")), bad}), Where::BinaryFile);
   EXPECT_EQ(page.containerLabel, "No file selected");
   EXPECT_TRUE(page.lines.empty());
+}
+
+// ---- where the plaintext goes -------------------------------------------------------------
+
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& directory) {
+  std::vector<std::filesystem::path> all;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(directory)) all.push_back(e.path());
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+TEST_F(RunFixture, TestingChecksEveryFileAndWritesNothingAnywhere) {
+  const auto data = RandomBytes(50000, 8);
+  ForgeFile bad = File("bad.txt", Bytes("the stored CRC-32 is wrong"));
+  bad.damage.badCrc = true;
+  OpenBox({File("a.txt", Bytes("aaa")), File("data.bin", data, 0), bad});
+  const auto before = Entries(dir.path());
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectWarning("CRC-32 failure for bad.txt");
+  ui.ExpectInformation("3 files decrypted.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::Test);
+  EXPECT_EQ(Entries(dir.path()), before);
+  EXPECT_TRUE(dialogs.destinationRequests.empty());
+  ASSERT_EQ(outcome.files.size(), 3u);
+  EXPECT_EQ(outcome.files[0].status, FileStatus::Decrypted);
+  EXPECT_EQ(outcome.files[2].status, FileStatus::CrcFailure);
+  EXPECT_EQ(outcome.decrypted, 3u);
+  EXPECT_TRUE(outcome.CrcFailures());
+}
+
+TEST_F(RunFixture, AStreamGetsTheSameBytesAsTheFileAndNoFileIsMade) {
+  const auto data = RandomBytes(3 * 8192 + 17, 9);
+  for (const std::uint8_t method : {std::uint8_t{0}, std::uint8_t{1}}) {
+    OpenBox({File("data.bin", data, method)});
+    const auto before = Entries(dir.path());
+    FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    page.SetOutputStream(::fileno(sink));
+    ui.ExpectByteProgress("Decrypting from box.tmr");
+    ui.ExpectInformation("1 file decrypted.");
+    const DecryptOutcome outcome = page.DecryptSelected(Target::Stream);
+    EXPECT_EQ(Entries(dir.path()), before);
+    std::string streamed(data.size() + 10, '\0');
+    std::rewind(sink);
+    streamed.resize(std::fread(streamed.data(), 1, streamed.size(), sink));
+    std::fclose(sink);
+    EXPECT_TRUE(streamed == std::string(data.begin(), data.end())) << "method " << int(method);
+    EXPECT_EQ(outcome.decrypted, 1u);
+  }
+}
+
+TEST_F(RunFixture, AStreamTakesOneFileOnly) {
+  OpenFrom(PrivateBox({File("a", Bytes("a")), File("b", Bytes("b"))}), Where::BinaryFile);
+  page.SelectAllFiles();
+  ui.ExpectError("Only 1 file at a time can be decrypted\rinto the editor or clipboard.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::Stream);
+  ASSERT_TRUE(outcome.stop.has_value());
+  EXPECT_EQ(outcome.stop->code, app::ErrorCode::BadArgument);
+}
+
+// Deciphering on worker threads, forced onto small files: the same files and messages as on
+// one thread, for every format code and both forms.
+class ParallelRun : public Fixture, public ::testing::WithParamInterface<CodeAndSource> {};
+
+TEST_P(ParallelRun, DecryptsWhatOneThreadDecrypts) {
+  const auto [code, where] = GetParam();
+  ContainerOptions o;
+  o.formatCode = static_cast<std::uint8_t>(code);
+  o.seed = static_cast<std::uint64_t>(code) * 31 + 5;
+  o.password = "pw";
+  const auto stored = RandomBytes(7 * 8192 + 300, static_cast<std::uint32_t>(code));
+  std::string text;
+  while (text.size() < 60000) text += "parallel pieces arrive in order " + std::to_string(text.size()) + "\r\n";
+  o.files = {File("stored.bin", stored, 0), File("text.txt", Bytes(text)), File("tiny", Bytes("t"), 0)};
+  std::string ring;
+  if (code >= 9) {
+    ring = (dir / "mine.tpk").string();
+    forge::WriteKeyRingFile(ring, {RecipientKey().record});
+    o.recipients = {RecipientKey().record};
+  }
+  const std::string name = OpenFrom(o, where);
+  page.SelectAllFiles();
+  page.SetDecipherOptions({2, 1, 0});
+  if (code >= 9) {
+    ExpectRecipientDialog(ring, "rita's pw");
+    ui.ExpectBigNumProgress("Decrypting private session key", "Public Key ID = -0000A11C");
+  } else {
+    dialogs.passwords.push_back("pw");
+  }
+  ui.ExpectByteProgress("Decrypting from " + name);
+  ui.ExpectInformation("3 files decrypted.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_TRUE(Output("stored.bin") == std::string(stored.begin(), stored.end()));
+  EXPECT_TRUE(Output("text.txt") == text);
+  EXPECT_EQ(Output("tiny"), "t");
+  EXPECT_EQ(outcome.decrypted, 3u);
+  EXPECT_FALSE(outcome.CrcFailures());
+}
+
+std::vector<CodeAndSource> AllCodesInFiles() {
+  std::vector<CodeAndSource> all;
+  for (int code = 3; code <= 12; ++code)
+    for (Where w : {Where::BinaryFile, Where::ArmorFile}) all.push_back({code, w});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ParallelRun, ::testing::ValuesIn(AllCodesInFiles()), CaseName);
+
+TEST_F(RunFixture, CancelInTheMiddleOfAParallelRunLeavesNoPartialFile) {
+  const auto big = RandomBytes(400000, 6);
+  OpenBox({File("big.bin", big, 0), File("after.bin", Bytes("after"), 0)});
+  page.SetDecipherOptions({2, 1, 0});
+  ui.ExpectByteProgress("Decrypting from box.tmr", 10);
+  ui.ExpectInformation("0 files decrypted.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_TRUE(Entries(out).empty());
+  ASSERT_TRUE(outcome.stop.has_value());
+  EXPECT_EQ(outcome.stop->code, app::ErrorCode::Cancelled);
+  ASSERT_EQ(outcome.files.size(), 1u);
+  EXPECT_EQ(outcome.files[0].status, FileStatus::Stopped);
+}
+
+TEST_F(RunFixture, AContainerCutShortInTheMiddleOfAParallelRunReportsTheEnd) {
+  const auto big = RandomBytes(300000, 4);
+  const forge::ForgedContainer forged = forge::ForgeContainer(PrivateBox({File("big.bin", big, 0)}));
+  std::vector<std::uint8_t> cut(forged.binary.begin(), forged.binary.end() - 100000);
+  test::WriteFileBytes(dir / "cut.tmr", std::string(cut.begin(), cut.end()));
+  page.pendingContainer = (dir / "cut.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+  page.SelectAllFiles();
+  page.SetDecipherOptions({2, 2, 0});
+  dialogs.passwords.push_back("pw");
+  ui.ExpectByteProgress("Decrypting from cut.tmr");
+  ui.ExpectError("Unexpected end of file reached.");
+  ui.ExpectInformation("0 files decrypted.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_TRUE(Entries(out).empty());
+  ASSERT_TRUE(outcome.stop.has_value());
+  EXPECT_EQ(outcome.stop->code, app::ErrorCode::Truncated);
 }
 
 // Memory stays flat however large the container: run with TAMREL_LARGE_CONTAINER_MB=200 and

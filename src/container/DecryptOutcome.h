@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a decryption run did: one outcome per file it reached, the count of files decrypted,
+// what stopped it early, and the verdict on a signed container's signature.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Error.h"
+
+namespace tamrel::container {
+
+enum class FileStatus {
+  Decrypted,          // complete, its CRC-32 as stored
+  CrcFailure,         // complete and kept, but its CRC-32 differs from the stored one
+  UnsupportedMethod,  // compression method unknown: nothing decoded (an empty output is kept)
+  Skipped,            // the user kept the existing file
+  Stopped,            // the run ended within this file: nothing of it was kept
+};
+
+struct FileOutcome {
+  std::string storedName;       // as the container stores it
+  std::string outputName;       // the bare name the output got
+  std::int64_t size = 0;        // file size as stored (signed 32-bit field)
+  std::int64_t storedSize = 0;  // stored size as stored
+  std::uint32_t crcExpected = 0;
+  std::optional<std::uint32_t> crcFound;  // once all its bytes were decrypted
+  FileStatus status = FileStatus::Stopped;
+};
+
+enum class SignatureVerdict {
+  Authentic,     // "VERIFIED: Signature is authentic."
+  Invalid,       // "ERROR: Signature is invalid."
+  NotPerformed,  // not every file was decrypted
+  Cancelled,     // the check was cancelled: no verdict
+  Unusable,      // the signer's key record cannot be used (reported)
+};
+
+struct DecryptOutcome {
+  std::vector<FileOutcome> files;
+  std::size_t decrypted = 0;
+  std::optional<app::Error> stop;             // what ended the run before its end, with the message shown
+  std::optional<SignatureVerdict> signature;  // when the signature was to be verified
+
+  bool CrcFailures() const {
+    for (const FileOutcome& f : files)
+      if (f.status == FileStatus::CrcFailure) return true;
+    return false;
+  }
+};
+
+}  // namespace tamrel::container

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// OutputSink: where the plaintext of decrypted files goes. Files in a destination directory, the
+// editor page, the clipboard, nowhere (a test that checks everything and keeps nothing) or a
+// stream such as standard output: the decryption run asks the same questions, makes the same
+// checks and gives the same messages whichever sink the caller chose.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "app/Error.h"
+
+namespace tamrel::container {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+
+  // Whether an output of this name would replace an existing file (files in a directory only).
+  virtual bool WouldReplace(const std::string& /*name*/) { return false; }
+  // Starts one file's output. Error: it cannot be created.
+  virtual app::Status Begin(const std::string& name) = 0;
+  // Error: the bytes could not be written; the run stops.
+  virtual app::Status Write(std::span<const std::uint8_t> bytes) = 0;
+  // The file's output is complete: keep it, dated with the file's MS-DOS date where that means
+  // something. Error: it could not be kept.
+  virtual app::Status Keep(std::uint32_t dosDate) = 0;
+  // The run stopped within the file: nothing of its output may remain.
+  virtual void Drop() = 0;
+};
+
+// A test of the container: every byte is checked, nothing is kept anywhere.
+class NullSink : public OutputSink {
+ public:
+  app::Status Begin(const std::string& /*name*/) override { return app::Ok(); }
+  app::Status Write(std::span<const std::uint8_t> /*bytes*/) override { return app::Ok(); }
+  app::Status Keep(std::uint32_t /*dosDate*/) override { return app::Ok(); }
+  void Drop() override {}
+};
+
+}  // namespace tamrel::container
