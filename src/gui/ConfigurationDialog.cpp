@@ -3,6 +3,7 @@
 #include "gui/ConfigurationDialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,13 +45,16 @@ ConfigurationDialog::ConfigurationDialog(keys::ConfigurationRequest& request, QW
   MakeBold(*keyRingCaption);
   m_defaultKeyRing = Named(new QLabel(defaultKeyGroup), "KRPanel");
   MakeLoweredPanel(*m_defaultKeyRing);
-  // A long key ring path must not widen the dialog.
+  // A long key ring path must not widen the dialog: it is elided, whole in the tooltip.
   m_defaultKeyRing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_defaultKeyRing->setMinimumWidth(m_defaultKeyRing->fontMetrics().averageCharWidth() * 50);
+  m_defaultKeyRing->setAccessibleName(QStringLiteral("Default key ring"));
   auto* keyIdCaption = Named(new QLabel(QStringLiteral("Key ID"), defaultKeyGroup), "Label2");
   MakeBold(*keyIdCaption);
   m_defaultKeyID = Named(new QLabel(defaultKeyGroup), "KIDPanel");
   MakeLoweredPanel(*m_defaultKeyID);
-  m_defaultKeyID->setMinimumWidth(m_defaultKeyID->fontMetrics().horizontalAdvance(QStringLiteral("W00000000")) + 12);
+  m_defaultKeyID->setMinimumWidth(m_defaultKeyID->fontMetrics().horizontalAdvance(QStringLiteral("W00000000 ")));
+  m_defaultKeyID->setAccessibleName(QStringLiteral("Default key ID"));
   m_selectButton = Named(new QPushButton(QStringLiteral("Select"), defaultKeyGroup), "BitBtn1");
   m_selectButton->setAutoDefault(false);
   m_clearButton = Named(new QPushButton(QStringLiteral("Clear"), defaultKeyGroup), "BitBtn4");
@@ -64,18 +68,17 @@ ConfigurationDialog::ConfigurationDialog(keys::ConfigurationRequest& request, QW
   keyLayout->addWidget(m_clearButton, 3, 3);
   keyLayout->setColumnStretch(1, 1);
 
-  m_okButton = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn2");
+  // The dialog changes settings: OK keeps what it shows, Cancel (or Esc) leaves them.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  m_okButton = Named(buttons->button(QDialogButtonBox::Ok), "BitBtn2");
   m_okButton->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(m_okButton);
+  Named(buttons->button(QDialogButtonBox::Cancel), "CancelBtn");
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(generalGroup);
   layout->addWidget(defaultKeyGroup);
   layout->addStretch();
-  layout->addLayout(buttons);
-  resize(482, 271);
+  layout->addWidget(buttons);
 
   connect(m_startInLastDirectory, &QCheckBox::toggled, this,
           [this](bool checked) { m_request.startInLastDirectory = checked; });
@@ -88,7 +91,8 @@ ConfigurationDialog::ConfigurationDialog(keys::ConfigurationRequest& request, QW
     m_request.ClearDefaultKey();
     Redraw();
   });
-  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void ConfigurationDialog::Run() {
@@ -99,8 +103,8 @@ void ConfigurationDialog::Run() {
 }
 
 void ConfigurationDialog::done(int result) {
-  // OK, Esc and closing alike keep what the dialog shows.
-  m_request.Apply();
+  // OK keeps what the dialog shows; Cancel, Esc and closing leave the settings as they were.
+  if (result == QDialog::Accepted) m_request.Apply();
   QDialog::done(result);
 }
 

@@ -23,8 +23,7 @@ class ConfigurationDialog : public FramedDialog {
  public:
   ConfigurationDialog(keys::ConfigurationRequest& request, QWidget* parent = nullptr);
 
-  // Shows the dialog modally. There is no Cancel: however it closes, what it shows becomes
-  // the settings.
+  // Shows the dialog modally. OK makes what it shows the settings; Cancel keeps them.
   void Run();
 
  protected:

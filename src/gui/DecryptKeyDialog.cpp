@@ -29,9 +29,10 @@ QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
   return label;
 }
 
-QComboBox* DropDownList(const char* name, QWidget* parent) {
+QComboBox* DropDownList(const char* name, const char* role, QWidget* parent) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(QString::fromLatin1(name));
+  combo->setAccessibleName(QString::fromLatin1(role));
   combo->setEditable(false);
   return combo;
 }
@@ -53,13 +54,14 @@ DecryptKeyDialog::DecryptKeyDialog(QWidget* parent) : FramedDialog(parent) {
   auto* keyGroup = new QGroupBox(QStringLiteral("Your Public Key"), this);
   keyGroup->setObjectName(QStringLiteral("PubKeyGroup"));
   auto* keyCaption = NamedLabel("Label3", QStringLiteral("Select your public key"), keyGroup);
-  m_publicKeys = DropDownList("PubKeyCB", keyGroup);
+  m_publicKeys = DropDownList("PubKeyCB", "Your public key", keyGroup);
   keyCaption->setBuddy(m_publicKeys);
   m_keyRingLabel = NamedLabel("Panel1", QString(), keyGroup);
   m_keyRingButton = Button("KRBtn", QStringLiteral("Key Ring"), keyGroup);
   auto* passwordCaption = NamedLabel("Label2", QStringLiteral("Password (case sensitive)"), keyGroup);
   m_password = new QLineEdit(keyGroup);
   m_password->setObjectName(QStringLiteral("Password"));
+  m_password->setAccessibleName(QStringLiteral("Password"));
   UseAsteriskMask(*m_password);
   passwordCaption->setBuddy(m_password);
   m_echoAsterisks = new QCheckBox(QStringLiteral("Echo asterisks"), keyGroup);
@@ -80,7 +82,7 @@ DecryptKeyDialog::DecryptKeyDialog(QWidget* parent) : FramedDialog(parent) {
   m_recipientGroup = new QGroupBox(QStringLiteral("Recipient Decryption"), this);
   m_recipientGroup->setObjectName(QStringLiteral("RecipientGroup"));
   m_recipientsLabel = NamedLabel("RLabel", QStringLiteral("Recipients:"), m_recipientGroup);
-  m_recipientList = DropDownList("KeyIDCB", m_recipientGroup);
+  m_recipientList = DropDownList("KeyIDCB", "Recipient key IDs", m_recipientGroup);
   auto* recipientHint = NamedLabel("Label1", QStringLiteral("Match ID to public key"), m_recipientGroup);
   m_recipientDecryptButton = Button("Decrypt1Btn", QStringLiteral("Decrypt"), m_recipientGroup);
   auto* recipientLayout = new QVBoxLayout(m_recipientGroup);
@@ -91,7 +93,7 @@ DecryptKeyDialog::DecryptKeyDialog(QWidget* parent) : FramedDialog(parent) {
   m_trusteeGroup = new QGroupBox(QStringLiteral("Trustee Decryption"), this);
   m_trusteeGroup->setObjectName(QStringLiteral("TrusteeGroup"));
   m_trusteesLabel = NamedLabel("TrLabel", QStringLiteral("Trustees:"), m_trusteeGroup);
-  m_trusteeList = DropDownList("TrustIDCB", m_trusteeGroup);
+  m_trusteeList = DropDownList("TrustIDCB", "Trustee key IDs", m_trusteeGroup);
   auto* trusteeHint = NamedLabel("Label4", QStringLiteral("Match ID to public key"), m_trusteeGroup);
   m_trusteeDecryptButton = Button("Decrypt2Btn", QStringLiteral("Decrypt"), m_trusteeGroup);
   auto* trusteeLayout = new QVBoxLayout(m_trusteeGroup);
@@ -105,7 +107,6 @@ DecryptKeyDialog::DecryptKeyDialog(QWidget* parent) : FramedDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(keyGroup);
   layout->addLayout(entries);
-  resize(440, 350);
 
   // The controls only act while Run lasts; nothing reaches them otherwise.
   connect(m_keyRingButton, &QPushButton::clicked, this, [this] {

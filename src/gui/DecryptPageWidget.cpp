@@ -5,10 +5,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "gui/FileTableModel.h"
 #include "gui/GuiInteraction.h"
-#include "gui/ListView.h"
+#include "gui/PageButtons.h"
 
 namespace tamrel::gui {
 
@@ -16,11 +18,14 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptFlow& flow, QWidget* pare
   setObjectName(QStringLiteral("DecryptPage"));
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("DecryptLabel"));
-  m_list = new QListWidget(this);
+  m_label->setAccessibleName(QStringLiteral("Container"));
+  m_files = new FileTableModel(this);
+  m_list = new RowTable(
+      m_files, FileTableModel::kSortRole, [this](int row) { return m_files->Line(row); }, this);
   m_list->setObjectName(QStringLiteral("DecryptListBox"));
-  m_list->setFont(ListFont());
-  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setAccessibleName(QStringLiteral("Files"));
+  m_list->horizontalHeader()->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
+  m_label->setBuddy(m_list);
 
   m_sourceGroup =
       new RadioGroup(QStringLiteral("DecryptSourceGB"), QStringLiteral("Source (ciphertext)"),
@@ -32,9 +37,11 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptFlow& flow, QWidget* pare
   infoGroup->setObjectName(QStringLiteral("Decrypt2GB"));
   auto* infoLayout = new QVBoxLayout(infoGroup);
   const char* infoNames[4] = {"DecryptLabelA", "DecryptLabelB", "DecryptLabelC", "DecryptLabelD"};
+  const char* infoRoles[4] = {"Cipher", "Format", "Key form", "Signature"};
   for (int i = 0; i < 4; ++i) {
     m_info[i] = new QLabel(infoGroup);
     m_info[i]->setObjectName(QString::fromLatin1(infoNames[i]));
+    m_info[i]->setAccessibleName(QString::fromLatin1(infoRoles[i]));
     infoLayout->addWidget(m_info[i]);
   }
   infoLayout->addStretch();
@@ -72,14 +79,16 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptFlow& flow, QWidget* pare
   connect(m_decryptButton, &QPushButton::clicked, this, &DecryptPageWidget::onDecryptClicked);
   connect(m_closeButton, &QPushButton::clicked, this, &DecryptPageWidget::onCloseClicked);
   connect(m_configureButton, &QPushButton::clicked, this, &DecryptPageWidget::configureRequested);
-  connect(m_list, &QListWidget::itemSelectionChanged, this, &DecryptPageWidget::onSelectionChanged);
+  connect(m_list, &RowTable::RowSelectionChanged, this, &DecryptPageWidget::onSelectionChanged);
+  connect(m_list, &QAbstractItemView::doubleClicked, this, &DecryptPageWidget::onRowActivated);
   Refresh();
 }
 
 void DecryptPageWidget::Refresh() {
   m_drawing = true;
   m_label->setText(ToQt(m_flow.containerLabel));
-  ShowLines(*m_list, m_flow.lines, m_flow.selected);
+  m_files->Show(m_flow.Open(), m_flow.lines);
+  m_list->SelectRows(m_flow.selected);
   const std::string* info[4] = {&m_flow.cipherLabel, &m_flow.encodingLabel, &m_flow.keyFormLabel,
                                 &m_flow.signatureLabel};
   for (int i = 0; i < 4; ++i) m_info[i]->setText(ToQt(*info[i]));
@@ -87,6 +96,7 @@ void DecryptPageWidget::Refresh() {
   m_decryptButton->setEnabled(m_flow.decryptEnabled);
   m_closeButton->setEnabled(m_flow.closeEnabled);
   m_drawing = false;
+  emit changed();
 }
 
 void DecryptPageWidget::onOpenClicked() {
@@ -113,9 +123,14 @@ void DecryptPageWidget::onCloseClicked() {
 
 void DecryptPageWidget::onSelectionChanged() {
   if (m_drawing) return;
-  m_flow.selected = SelectedLines(*m_list);
+  m_flow.selected = m_list->SelectedRows();
   m_flow.FileListClicked();
   Refresh();
+}
+
+void DecryptPageWidget::onRowActivated() {
+  // The double-clicked file is selected by the click itself: decrypt the selection.
+  if (m_flow.decryptEnabled) onDecryptClicked();
 }
 
 }  // namespace tamrel::gui

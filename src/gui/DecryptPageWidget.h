@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Decrypt" page: draws the Decrypt page's state (file list, labels, buttons) and forwards
-// its buttons and list clicks to the page's flows.
+// its buttons and the file table's selection to the page's flows. Double-clicking a file
+// decrypts it.
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 
 #include "container/DecryptFlow.h"
 #include "gui/RadioGroup.h"
+#include "gui/RowTable.h"
 
 namespace tamrel::gui {
+
+class FileTableModel;
 
 class DecryptPageWidget : public QWidget {
   Q_OBJECT
@@ -21,6 +24,7 @@ class DecryptPageWidget : public QWidget {
 
   RadioGroup* SourceGroup() const { return m_sourceGroup; }
   RadioGroup* TargetGroup() const { return m_targetGroup; }
+  RowTable* FileTable() const { return m_list; }
 
   // Redraws everything from the page's state.
   void Refresh();
@@ -31,14 +35,18 @@ class DecryptPageWidget : public QWidget {
   void onDecryptClicked();
   void onCloseClicked();
   void onSelectionChanged();
+  void onRowActivated();
 
  signals:
   void configureRequested();
+  // The page's state changed (opened, closed, selection, decrypted).
+  void changed();
 
  private:
   container::DecryptFlow& m_flow;
   QLabel* m_label;
-  QListWidget* m_list;
+  FileTableModel* m_files;
+  RowTable* m_list;
   RadioGroup* m_sourceGroup;
   RadioGroup* m_targetGroup;
   QLabel* m_info[4];

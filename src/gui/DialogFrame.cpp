@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 namespace tamrel::gui {
 
@@ -14,15 +16,22 @@ FramedDialog::FramedDialog(QWidget* parent) : QDialog(parent) {
 
 void FramedDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CentreOnScreen(*this);
+  const QWidget* over = m_anchor && m_anchor->isVisible() && !m_anchor->isMinimized() ? m_anchor.data() : nullptr;
+  // Window managers keep a dialog with a transient parent above it and over it.
+  if (over && over->windowHandle() && windowHandle()) windowHandle()->setTransientParent(over->windowHandle());
+  CentreOver(*this, over);
 }
 
-void CentreOnScreen(QWidget& window) {
-  QScreen* screen = window.screen();
+void CentreOver(QWidget& window, const QWidget* over) {
+  QScreen* screen = over ? over->screen() : window.screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
+  const QRect free = screen->availableGeometry();
   QRect frame = window.frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
+  frame.moveCenter(over ? over->frameGeometry().center() : free.center());
+  // Inside the screen, the title bar first.
+  frame.moveLeft(std::max(free.left(), std::min(frame.left(), free.right() - frame.width() + 1)));
+  frame.moveTop(std::max(free.top(), std::min(frame.top(), free.bottom() - frame.height() + 1)));
   window.move(frame.topLeft());
 }
 
@@ -35,9 +44,7 @@ void MakeBold(QWidget& widget) {
 void MakeLoweredPanel(QWidget& label) {
   if (auto* frame = qobject_cast<QFrame*>(&label)) frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   MakeBold(label);
-  QPalette palette = label.palette();
-  palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
-  label.setPalette(palette);
+  label.setForegroundRole(QPalette::Link);
 }
 
 }  // namespace tamrel::gui

@@ -5,6 +5,7 @@
 
 #include "gui/EditorSync.h"
 #include "gui/GuiInteraction.h"
+#include "gui/Icons.h"
 #include "gui/TextPrinter.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QShortcut>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -56,6 +57,18 @@ QString DroppedFile(const QMimeData* data) {
   return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
+// The editor asks for room for its 80 columns (the wrap width ApplyFont sets) and 25 lines.
+class EditorView : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+  QSize sizeHint() const override {
+    const int frame = 2 * frameWidth();
+    return {lineWrapColumnOrWidth() + frame + verticalScrollBar()->sizeHint().width(),
+            fontMetrics().lineSpacing() * 25 + frame};
+  }
+};
+
 QFont EditorFont(int points) {
   QFont font(QStringLiteral("Courier New"), points);
   font.setStyleHint(QFont::TypeWriter);
@@ -74,8 +87,9 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
   toolBar->setObjectName(QStringLiteral("EditorPanel1"));
   BuildToolBar(toolBar);
 
-  m_editor = new QTextEdit(this);
+  m_editor = new EditorView(this);
   m_editor->setObjectName(QStringLiteral("Editor1"));
+  m_editor->setAccessibleName(QStringLiteral("Editor text"));
   m_editor->setAcceptRichText(false);
   // The display wraps at 80 columns of the font like the buffer (ApplyFont sets the width),
   // scrolling sideways in a narrower window; line numbers always come from the buffer's rule.
@@ -106,15 +120,6 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
   connect(m_editor, &QTextEdit::selectionChanged, this, &EditorPageWidget::UpdateEditButtons);
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &EditorPageWidget::UpdateEditButtons);
 
-  const auto shortcut = [this](QKeySequence keys, void (EditorPageWidget::*handler)()) {
-    auto* s = new QShortcut(keys, this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, handler);
-  };
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &EditorPageWidget::onOpenClicked);
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &EditorPageWidget::onSaveClicked);
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &EditorPageWidget::onPrintClicked);
-
   setAcceptDrops(true);
   EditorChanged();
 }
@@ -125,37 +130,32 @@ void EditorPageWidget::BuildToolBar(QWidget* bar) {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(1);
-  AddButton(bar, "EditorNewSB", "Clear editor", "document-new", QStyle::SP_FileIcon, &EditorPageWidget::onClearClicked);
-  AddButton(bar, "EditorOpenSB", "Open a file", "document-open", QStyle::SP_DialogOpenButton,
-            &EditorPageWidget::onOpenClicked);
-  AddButton(bar, "EditorSaveSB", "Save file", "document-save", QStyle::SP_DialogSaveButton,
-            &EditorPageWidget::onSaveClicked);
-  AddButton(bar, "EditorSetupSB", "Setup printer", "document-properties", QStyle::SP_FileDialogDetailedView,
-            &EditorPageWidget::onPrinterSetupClicked);
-  AddButton(bar, "EditorPrintSB", "Print file", "document-print", QStyle::SP_FileDialogContentsView,
-            &EditorPageWidget::onPrintClicked);
-  row->addSpacing(12);
-  m_cutButton = AddButton(bar, "EditorCutSB", "Cut text on to clipboard", "edit-cut", QStyle::SP_DialogDiscardButton,
-                          &EditorPageWidget::onCutClicked);
-  m_copyButton = AddButton(bar, "EditorCopySB", "Copy text on to clipboard", "edit-copy", QStyle::SP_FileLinkIcon,
-                           &EditorPageWidget::onCopyClicked);
-  m_pasteButton = AddButton(bar, "EditorPasteSB", "Paste text from clipboard", "edit-paste", QStyle::SP_ArrowDown,
-                            &EditorPageWidget::onPasteClicked);
-  m_deleteButton = AddButton(bar, "EditorDeleteSB", "Delete text", "edit-delete", QStyle::SP_TrashIcon,
-                             &EditorPageWidget::onDeleteClicked);
-  AddButton(bar, "EditorSelectAllSB", "Select all text", "edit-select-all", QStyle::SP_DialogApplyButton,
-            &EditorPageWidget::onSelectAllClicked);
-  row->addSpacing(12);
-  row->addWidget(new QLabel(QStringLiteral("F10=menu"), bar));
+  AddButton(bar, "EditorNewSB", "Clear editor", "clear", &EditorPageWidget::onClearClicked);
+  AddButton(bar, "EditorOpenSB", "Open a file", "open", &EditorPageWidget::onOpenClicked);
+  AddButton(bar, "EditorSaveSB", "Save file", "save", &EditorPageWidget::onSaveClicked);
+  AddButton(bar, "EditorSetupSB", "Setup printer", "printer-setup", &EditorPageWidget::onPrinterSetupClicked);
+  AddButton(bar, "EditorPrintSB", "Print file", "print", &EditorPageWidget::onPrintClicked);
+  row->addSpacing(fontMetrics().averageCharWidth() * 2);
+  m_cutButton = AddButton(bar, "EditorCutSB", "Cut text on to clipboard", "cut", &EditorPageWidget::onCutClicked);
+  m_copyButton = AddButton(bar, "EditorCopySB", "Copy text on to clipboard", "copy", &EditorPageWidget::onCopyClicked);
+  m_pasteButton =
+      AddButton(bar, "EditorPasteSB", "Paste text from clipboard", "paste", &EditorPageWidget::onPasteClicked);
+  m_deleteButton = AddButton(bar, "EditorDeleteSB", "Delete text", "delete", &EditorPageWidget::onDeleteClicked);
+  AddButton(bar, "EditorSelectAllSB", "Select all text", "select-all", &EditorPageWidget::onSelectAllClicked);
+  row->addSpacing(fontMetrics().averageCharWidth() * 2);
+  auto* menuHint = new QLabel(QStringLiteral("F10=menu"), bar);
+  menuHint->setObjectName(QStringLiteral("EditorMenuHint"));
+  row->addWidget(menuHint);
   row->addStretch(1);
 }
 
-QToolButton* EditorPageWidget::AddButton(QWidget* bar, const char* name, const char* hint, const char* theme,
-                                         QStyle::StandardPixmap fallback, void (EditorPageWidget::*handler)()) {
+QToolButton* EditorPageWidget::AddButton(QWidget* bar, const char* name, const char* hint, const char* icon,
+                                         void (EditorPageWidget::*handler)()) {
   auto* button = new QToolButton(bar);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(QString::fromLatin1(hint));
-  button->setIcon(QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(fallback)));
+  button->setIcon(BundledIcon(icon));
+  button->setAccessibleName(QString::fromLatin1(hint));
   button->setAutoRaise(true);
   // The caret and selection stay in the editor while its buttons are used.
   button->setFocusPolicy(Qt::NoFocus);
@@ -169,12 +169,13 @@ void EditorPageWidget::BuildStatusBar(QWidget* bar) {
   row->setContentsMargins(0, 1, 0, 0);
   row->setSpacing(2);
   const QFontMetrics metrics(font());
-  const auto panel = [&](const char* name, const char* widest) {
+  const auto panel = [&](const char* name, const char* role, const char* widest) {
     auto* label = new QLabel(bar);
     label->setObjectName(QString::fromLatin1(name));
+    label->setAccessibleName(QString::fromLatin1(role));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (widest) {
-      label->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(widest)) + 8);
+      label->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(widest)) + metrics.averageCharWidth());
       row->addWidget(label);
     } else {
       // A long file name must not widen the window.
@@ -183,10 +184,10 @@ void EditorPageWidget::BuildStatusBar(QWidget* bar) {
     }
     return label;
   };
-  m_fileNameLabel = panel("EditorPanel3", nullptr);
-  m_modifiedLabel = panel("EditorPanel4", "modified");
-  m_insertModeLabel = panel("EditorPanel5", "overwrite");
-  m_caretLabel = panel("EditorPanel6", "L: 00000 of 00000  C: 000");
+  m_fileNameLabel = panel("EditorPanel3", "File name", nullptr);
+  m_modifiedLabel = panel("EditorPanel4", "Modified", "modified");
+  m_insertModeLabel = panel("EditorPanel5", "Insert mode", "overwrite");
+  m_caretLabel = panel("EditorPanel6", "Caret position", "L: 00000 of 00000  C: 000");
 }
 
 void EditorPageWidget::BuildMenu() {

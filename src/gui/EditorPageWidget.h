@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
-#include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -86,8 +85,8 @@ class EditorPageWidget : public QWidget {
   void BuildToolBar(QWidget* bar);
   void BuildStatusBar(QWidget* bar);
   void BuildMenu();
-  QToolButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* theme,
-                         QStyle::StandardPixmap fallback, void (EditorPageWidget::*handler)());
+  QToolButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* icon,
+                         void (EditorPageWidget::*handler)());
   QAction* AddMenuItem(const char* name, const char* caption, const char* shortcut,
                        void (EditorPageWidget::*handler)());
   void ApplyFont();

@@ -8,13 +8,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "gui/DecryptKeyDialog.h"
-#include "gui/DestinationDialog.h"
 #include "gui/EditorPageWidget.h"
 #include "gui/KeySelectionDialog.h"
 #include "gui/PasswordDialog.h"
@@ -78,6 +79,17 @@ QMessageBox::StandardButton ToStandard(app::Button button) {
   return QMessageBox::Ok;
 }
 
+// The directory, or its nearest existing parent; the working directory for none.
+QString NearestDirectory(const std::string& directory) {
+  QString path = QDir::cleanPath(QDir::current().absoluteFilePath(PathToQt(directory)));
+  while (!QFileInfo(path).isDir()) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent == path) break;
+    path = parent;
+  }
+  return path;
+}
+
 }  // namespace
 
 QWidget* GuiInteraction::DialogParent() const {
@@ -98,6 +110,7 @@ app::Button GuiInteraction::Message(const app::MessageRequest& request) {
   const bool hasCancel = std::find(buttons.begin(), buttons.end(), app::Button::Cancel) != buttons.end();
   if (hasCancel) box.setEscapeButton(ToStandard(app::Button::Cancel));
   box.exec();
+  if (m_messageObserver) m_messageObserver(request);
   for (app::Button b : buttons)
     if (box.clickedButton() == box.button(ToStandard(b))) return b;
   // Closed without a button (Esc on a box without Cancel): the safe answer.
@@ -120,22 +133,31 @@ QStringList GuiInteraction::NameFilters(const std::string& filter) {
   return filters;
 }
 
+QStringList GuiInteraction::DialogFilters(const std::string& filter) {
+  QStringList filters = NameFilters(filter);
+  const auto any = [&filters](const QString& pattern) {
+    return std::any_of(filters.begin(), filters.end(), [&pattern](const QString& f) { return f.contains(pattern); });
+  };
+  const auto allFiles = [](const QString& f) { return f.endsWith(QLatin1String("(*)")); };
+  auto allFilesAt = std::find_if(filters.begin(), filters.end(), allFiles);
+  // Key rings are binary: armored text has no place in their dialogs.
+  if (!any(QStringLiteral("*.tpk")) && !any(QStringLiteral("*.asc")))
+    allFilesAt = filters.insert(allFilesAt, QStringLiteral("Armor text (*.asc *.txt *.ASC *.TXT)")) + 1;
+  if (allFilesAt == filters.end()) filters << QStringLiteral("All files (*)");
+  return filters;
+}
+
 app::FileDialogReply GuiInteraction::ChooseFile(const app::FileDialogRequest& request) {
   const bool save = request.mode == app::FileDialogRequest::Mode::Save;
   QFileDialog dialog(DialogParent(), ToQt(request.title));
-  // Our own dialog everywhere: it behaves the same on every desktop and tests can drive it.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
-  const QStringList filters = NameFilters(request.filter);
+  const QStringList filters = DialogFilters(request.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
-  QDir start(request.initialDirectory.empty() ? QDir::currentPath() : PathToQt(request.initialDirectory));
-  while (!start.exists() && start.cdUp()) {
-  }
-  dialog.setDirectory(start);
+  dialog.setDirectory(NearestDirectory(request.initialDirectory));
   if (!request.presetName.empty()) dialog.selectFile(PathToQt(request.presetName));
 
   app::FileDialogReply reply;
@@ -189,7 +211,19 @@ bool GuiInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& request) 
 }
 
 container::DestinationReply GuiInteraction::ChooseDestination(const std::string& directory) {
-  return m_dialogs.destinationDialog->Ask(directory);
+  // The system's folder chooser: new folders, typed paths. The process's working directory
+  // stays where it is; the choice travels as a value.
+  QFileDialog dialog(DialogParent(), QStringLiteral("Select Destination Directory"));
+  dialog.setObjectName(QStringLiteral("DestDirForm"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setDirectory(NearestDirectory(directory));
+  container::DestinationReply reply;
+  reply.ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  const QString chosen = reply.ok ? dialog.selectedFiles().front() : dialog.directory().absolutePath();
+  reply.directory = PathFromQt(QDir(chosen).absolutePath());
+  return reply;
 }
 
 void GuiInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& request) {

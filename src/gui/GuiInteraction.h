@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,6 @@ class ByteProgressDialog;
 class PasswordDialog;
 class DecryptKeyDialog;
 class KeySelectionDialog;
-class DestinationDialog;
 class EditorPageWidget;
 
 // The windows the requests are shown in; all are created once and live as long as the program.
@@ -31,7 +31,6 @@ struct GuiDialogs {
   PasswordDialog* passwordDialog = nullptr;
   DecryptKeyDialog* decryptKeyDialog = nullptr;
   KeySelectionDialog* keySelectionDialog = nullptr;
-  DestinationDialog* destinationDialog = nullptr;
   EditorPageWidget* editorPage = nullptr;
 };
 
@@ -40,6 +39,10 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
   explicit GuiInteraction(QWidget* mainWindow) : m_mainWindow(mainWindow) {}
 
   void SetDialogs(const GuiDialogs& dialogs) { m_dialogs = dialogs; }
+  // Told every message shown, after the user has answered it.
+  void SetMessageObserver(std::function<void(const app::MessageRequest&)> observer) {
+    m_messageObserver = std::move(observer);
+  }
 
   app::Button Message(const app::MessageRequest& request) override;
   app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
@@ -60,12 +63,16 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
 
   // "Desc|pattern|Desc|pattern|" as Qt name filters; "*.*" means every file, dotted or not.
   static QStringList NameFilters(const std::string& filter);
+  // The filters a dialog shows: the request's own first, then armor text for dialogs that
+  // read or write text or containers, and all files last.
+  static QStringList DialogFilters(const std::string& filter);
 
  private:
   QWidget* DialogParent() const;
 
   QPointer<QWidget> m_mainWindow;
   GuiDialogs m_dialogs;
+  std::function<void(const app::MessageRequest&)> m_messageObserver;
 };
 
 // 8-bit text as the widgets show it: every byte one character, "\r" a line break.

@@ -26,6 +26,10 @@ KeySelectionDialog::KeySelectionDialog(QWidget* parent) : FramedDialog(parent) {
   m_keys->setObjectName(QStringLiteral("KeyRingCB"));
   m_keys->setEditable(false);
   MakeBold(*m_keys);
+  m_keys->setAccessibleName(QStringLiteral("Public keys"));
+  // Room for a whole display line: key ID and a long user ID.
+  m_keys->setMinimumContentsLength(60);
+  m_keys->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_keyRingButton = new QPushButton(QStringLiteral("Key Ring"), this);
   m_keyRingButton->setObjectName(QStringLiteral("BitBtn1"));
   m_keyRingButton->setAutoDefault(false);
@@ -43,7 +47,7 @@ KeySelectionDialog::KeySelectionDialog(QWidget* parent) : FramedDialog(parent) {
   layout->addWidget(m_keys);
   layout->addStretch();
   layout->addLayout(buttons);
-  setFixedSize(548, 143);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(m_keys, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_request) m_request->itemIndex = index;

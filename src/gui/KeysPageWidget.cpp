@@ -6,14 +6,22 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <QHeaderView>
+#include <filesystem>
+
 #include "gui/GuiInteraction.h"
-#include "gui/ListView.h"
+#include "gui/KeyTableModel.h"
+#include "gui/PageButtons.h"
 
 namespace tamrel::gui {
 
-KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify,
+KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, const app::SettingsState& settings,
                                std::function<void()> closeOpenContainer, QWidget* parent)
-    : QWidget(parent), m_flow(flow), m_verifyFlow(verify), m_closeOpenContainer(std::move(closeOpenContainer)) {
+    : QWidget(parent),
+      m_flow(flow),
+      m_verifyFlow(verify),
+      m_settings(settings),
+      m_closeOpenContainer(std::move(closeOpenContainer)) {
   setObjectName(QStringLiteral("KeysPage"));
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("KeyLabel"));
@@ -21,13 +29,14 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify
   bold.setBold(true);
   m_label->setFont(bold);
 
-  m_list = new QListWidget(this);
+  m_label->setAccessibleName(QStringLiteral("Key ring"));
+  m_keys = new KeyTableModel(this);
+  m_list = new RowTable(
+      m_keys, KeyTableModel::kSortRole, [this](int row) { return m_keys->Line(row); }, this);
   m_list->setObjectName(QStringLiteral("KeyListBox"));
-  m_list->setFont(ListFont());
-  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_list->setUniformItemSizes(true);
-  m_list->setStyleSheet(
-      QStringLiteral("QListWidget { background: palette(button); } QListWidget::item { height: 17px; }"));
+  m_list->setAccessibleName(QStringLiteral("Keys"));
+  m_list->horizontalHeader()->setSectionResizeMode(KeyTableModel::UserId, QHeaderView::Stretch);
+  m_label->setBuddy(m_list);
 
   auto* keyRingGroup = new QGroupBox(QStringLiteral("  Key Ring"), this);
   keyRingGroup->setObjectName(QStringLiteral("KeyRingGroup"));
@@ -84,20 +93,33 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify
   connect(m_exportButton, &QPushButton::clicked, this, &KeysPageWidget::onExportClicked);
   connect(m_deleteButton, &QPushButton::clicked, this, &KeysPageWidget::onDeleteClicked);
   connect(m_verifyButton, &QPushButton::clicked, this, &KeysPageWidget::onVerifyClicked);
-  connect(m_list, &QListWidget::itemSelectionChanged, this, &KeysPageWidget::onSelectionChanged);
+  connect(m_list, &RowTable::RowSelectionChanged, this, &KeysPageWidget::onSelectionChanged);
   Refresh();
 }
 
 void KeysPageWidget::Refresh() {
   m_drawing = true;
   m_label->setText(ToQt(m_flow.keyRingLabel));
-  ShowLines(*m_list, m_flow.lines, m_flow.selected);
+  m_keys->Show(m_flow.records, m_flow.lines, DefaultRow(), keys::Today());
+  m_list->SelectRows(m_flow.selected);
   m_closeButton->setEnabled(m_flow.closeEnabled);
   m_importButton->setEnabled(m_flow.importEnabled);
   m_exportButton->setEnabled(m_flow.exportEnabled);
   m_deleteButton->setEnabled(m_flow.deleteEnabled);
   m_verifyButton->setEnabled(m_flow.verifyEnabled);
   m_drawing = false;
+  emit changed();
+}
+
+int KeysPageWidget::DefaultRow() const {
+  // The default key is marked only in its own key ring; the last equal key ID wins there.
+  if (m_flow.keyRingPath.empty() || m_settings.DefaultKeyID.empty() || m_settings.DefaultKeyRing.empty()) return -1;
+  std::error_code error;
+  if (!std::filesystem::equivalent(m_flow.keyRingPath, m_settings.DefaultKeyRing, error)) return -1;
+  int row = -1;
+  for (std::size_t i = 0; i < m_flow.records.size(); ++i)
+    if (keys::KeyIdString(m_flow.records[i]) == m_settings.DefaultKeyID) row = static_cast<int>(i);
+  return row;
 }
 
 void KeysPageWidget::onOpenClicked() {
@@ -137,7 +159,7 @@ void KeysPageWidget::onDeleteClicked() {
 
 void KeysPageWidget::onSelectionChanged() {
   if (m_drawing) return;
-  m_flow.selected = SelectedLines(*m_list);
+  m_flow.selected = m_list->SelectedRows();
   m_flow.SelectionChanged();
   Refresh();
 }

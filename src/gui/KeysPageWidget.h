@@ -1,29 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Keys" page: draws the key ring page's state (label, key list, buttons) and forwards its
-// buttons and list clicks to the page's flows; its Verify button runs the Verify command.
+// The "Keys" page: draws the key ring page's state (label, key table, buttons) and forwards
+// its buttons and the table's selection to the page's flows; its Verify button runs the Verify command.
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
 
+#include "app/Settings.h"
 #include "gui/RadioGroup.h"
+#include "gui/RowTable.h"
 #include "keys/KeyRingFlow.h"
 #include "sign/VerifyFlow.h"
 
 namespace tamrel::gui {
+
+class KeyTableModel;
 
 class KeysPageWidget : public QWidget {
   Q_OBJECT
 
  public:
   // closeOpenContainer: closes the Decrypt page's TMR file when one is open (Verify does it first).
-  KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, std::function<void()> closeOpenContainer,
-                 QWidget* parent = nullptr);
+  // settings: where the default key is named, for its marker.
+  KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, const app::SettingsState& settings,
+                 std::function<void()> closeOpenContainer, QWidget* parent = nullptr);
 
   RadioGroup* SignatureGroup() const { return m_signatureGroup; }
+  RowTable* KeyTable() const { return m_list; }
 
   void Refresh();
 
@@ -38,12 +43,20 @@ class KeysPageWidget : public QWidget {
   void onSelectionChanged();
   void onVerifyClicked();
 
+ signals:
+  // The page's state changed (key ring opened or closed, keys, selection).
+  void changed();
+
  private:
+  int DefaultRow() const;
+
   keys::KeyRingFlow& m_flow;
   sign::VerifyFlow& m_verifyFlow;
+  const app::SettingsState& m_settings;
   std::function<void()> m_closeOpenContainer;
   QLabel* m_label;
-  QListWidget* m_list;
+  KeyTableModel* m_keys;
+  RowTable* m_list;
   QPushButton* m_openButton;
   QPushButton* m_closeButton;
   QPushButton* m_defaultButton;

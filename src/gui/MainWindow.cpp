@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's creation, activation, close and drop handling.
+// The main window's creation, activation, status bar, close and drop handling.
 #include "gui/MainWindow.h"
 
 #include <QApplication>
@@ -7,28 +7,26 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "gui/ConfigurationDialog.h"
 #include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
-#include "gui/DestinationDialog.h"
 #include "gui/EditorPageWidget.h"
 #include "gui/KeySelectionDialog.h"
 #include "gui/KeysPageWidget.h"
+#include "gui/MainMenus.h"
 #include "gui/PasswordDialog.h"
 #include "gui/ProgressDialogs.h"
 
 namespace tamrel::gui {
-
-namespace {
-constexpr int kClientWidth = 598;
-constexpr int kClientHeight = 426;
-}  // namespace
 
 MainWindow::MainWindow(LaunchOptions options)
     : m_options(std::move(options)),
@@ -46,7 +44,7 @@ MainWindow::MainWindow(LaunchOptions options)
   m_pages->setObjectName(QStringLiteral("PageControl1"));
   m_decryptView = new DecryptPageWidget(m_decryptFlow, m_pages);
   m_keysView = new KeysPageWidget(
-      m_keyRingFlow, m_verifyFlow,
+      m_keyRingFlow, m_verifyFlow, m_settings,
       [this]() {
         if (m_decryptFlow.closeEnabled) m_decryptView->onCloseClicked();
       },
@@ -55,9 +53,9 @@ MainWindow::MainWindow(LaunchOptions options)
   m_pages->addTab(m_decryptView, QStringLiteral("Decrypt"));
   m_pages->addTab(m_keysView, QStringLiteral("Keys"));
   m_pages->addTab(m_editorPage, QStringLiteral("Editor"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_pages);
+  setCentralWidget(m_pages);
+  m_menus = new MainMenus(*this, *menuBar());
+  BuildStatusBar();
   connect(m_decryptView, &DecryptPageWidget::configureRequested, this, &MainWindow::onConfigureClicked);
   connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::UpdateTabWidth);
   // The pages get their size after the window does: follow them.
@@ -66,6 +64,7 @@ MainWindow::MainWindow(LaunchOptions options)
     page->installEventFilter(this);
 
   m_ui.SetDialogs({.editorPage = m_editorPage});
+  m_ui.SetMessageObserver([this](const app::MessageRequest& message) { ShowResult(message); });
   setAcceptDrops(true);
   Initialize();
 }
@@ -73,7 +72,6 @@ MainWindow::MainWindow(LaunchOptions options)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::Initialize() {
-  resize(kClientWidth, kClientHeight);
   // Editors keep 80 columns on screen: on a narrow screen their font goes down to size 9.
   QFont editorFont(QStringLiteral("Courier New"), 10);
   editorFont.setStyleHint(QFont::TypeWriter);
@@ -87,6 +85,7 @@ void MainWindow::Initialize() {
   m_decryptView->TargetGroup()->SetItemIndex(m_settings.DecryptTarget);
   m_keysView->SignatureGroup()->SetItemIndex(m_settings.Signature);
 
+  PlaceAtStart();
   m_activated = false;
   if (m_options.launchState == LaunchState::Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   m_startMinimized = m_options.launchState == LaunchState::Minimized;
@@ -99,9 +98,13 @@ void MainWindow::CreateDialogs() {
   m_decryptKeyDialog = std::make_unique<DecryptKeyDialog>(nullptr);
   m_configurationDialog = std::make_unique<ConfigurationDialog>(m_configuration, nullptr);
   m_keySelectionDialog = std::make_unique<KeySelectionDialog>(nullptr);
-  m_destinationDialog = std::make_unique<DestinationDialog>(nullptr);
+  // Not owned by the main window, which is disabled during long work; shown over it.
+  for (FramedDialog* dialog : std::initializer_list<FramedDialog*>{
+           m_bigNumProgressDialog.get(), m_byteProgressDialog.get(), m_passwordDialog.get(), m_decryptKeyDialog.get(),
+           m_configurationDialog.get(), m_keySelectionDialog.get()})
+    dialog->SetAnchor(this);
   m_ui.SetDialogs({m_bigNumProgressDialog.get(), m_byteProgressDialog.get(), m_passwordDialog.get(),
-                   m_decryptKeyDialog.get(), m_keySelectionDialog.get(), m_destinationDialog.get(), m_editorPage});
+                   m_decryptKeyDialog.get(), m_keySelectionDialog.get(), m_editorPage});
 }
 
 std::filesystem::path MainWindow::LongPathName(const QString& argument) {
@@ -114,7 +117,7 @@ std::filesystem::path MainWindow::LongPathName(const QString& argument) {
 }
 
 bool MainWindow::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
+  const bool handled = QMainWindow::event(event);
   if (event->type() == QEvent::WindowActivate) onActivated();
   // Some window systems never activate a window that starts minimised; the first showing
   // then stands in for the first activation.
@@ -165,23 +168,90 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   m_settings.Signature = m_keysView->SignatureGroup()->ItemIndex();
   if (app::Status saved = app::SaveOptions(m_options.settingsFile, m_settings); !saved)
     m_ui.ShowError("Error writing " + m_options.settingsFile.string() + "\r" + saved.error().message);
+  SaveWindowState();
   event->accept();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+  QMainWindow::resizeEvent(event);
   UpdateTabWidth();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == m_pages->currentWidget()) UpdateTabWidth();
-  return QWidget::eventFilter(watched, event);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::UpdateTabWidth() {
   const QWidget* page = m_pages->currentWidget();
   const int width = ((page ? page->width() : m_pages->width()) - 10) / 3;
   if (width > 0) m_pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(width));
+}
+
+void MainWindow::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setSizeGripEnabled(true);
+  const auto label = [bar](const char* name, const char* role) {
+    auto* status = new QLabel(bar);
+    status->setObjectName(QString::fromLatin1(name));
+    status->setAccessibleName(QString::fromLatin1(role));
+    return status;
+  };
+  m_containerStatus = label("ContainerStatus", "Open container");
+  m_keyRingStatus = label("KeyRingStatus", "Open key ring");
+  m_resultStatus = label("ResultStatus", "Last result");
+  // A long message must not widen the window; the whole text is in the tooltip.
+  m_resultStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(m_resultStatus, 1);
+  bar->addPermanentWidget(m_containerStatus);
+  bar->addPermanentWidget(m_keyRingStatus);
+  connect(m_decryptView, &DecryptPageWidget::changed, this, &MainWindow::UpdateStatusBar);
+  connect(m_keysView, &KeysPageWidget::changed, this, &MainWindow::UpdateStatusBar);
+  UpdateStatusBar();
+}
+
+void MainWindow::UpdateStatusBar() {
+  const container::Container* open = m_decryptFlow.Open();
+  m_containerStatus->setText(ToQt(m_decryptFlow.containerLabel));
+  m_containerStatus->setToolTip(open && open->source == container::Source::TmrFile ? PathToQt(open->path.string())
+                                                                                   : QString());
+  m_keyRingStatus->setText(ToQt(m_keyRingFlow.keyRingLabel));
+  m_keyRingStatus->setToolTip(PathToQt(m_keyRingFlow.keyRingPath));
+}
+
+void MainWindow::ShowResult(const app::MessageRequest& message) {
+  // Questions are no result; what the user was told last stays in sight.
+  if (message.kind == app::MessageKind::Confirmation) return;
+  QString text = MessageText(message.text);
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  m_resultStatus->setText(text);
+  m_resultStatus->setToolTip(text);
+}
+
+std::filesystem::path MainWindow::WindowStateFile() const {
+  return m_options.settingsFile.parent_path() / "t3decrypt-window.ini";
+}
+
+void MainWindow::PlaceAtStart() {
+  const QSettings state(PathToQt(WindowStateFile().string()), QSettings::IniFormat);
+  if (restoreGeometry(state.value(QStringLiteral("geometry")).toByteArray())) return;
+  // The first size shows the editor's 80 columns where the screen has room; centred.
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect free = screen->availableGeometry();
+    size = size.boundedTo(free.size()).expandedTo(minimumSizeHint());
+    resize(size);
+    move(free.center() - QPoint(size.width() / 2, size.height() / 2));
+    return;
+  }
+  resize(size);
+}
+
+void MainWindow::SaveWindowState() {
+  QSettings state(PathToQt(WindowStateFile().string()), QSettings::IniFormat);
+  state.setValue(QStringLiteral("geometry"), saveGeometry());
+  state.sync();
 }
 
 namespace {

@@ -4,9 +4,9 @@
 // launch state, the container named on the command line) and the orderly end.
 #pragma once
 
+#include <QMainWindow>
 #include <QStringList>
 #include <QTabWidget>
-#include <QWidget>
 #include <filesystem>
 #include <memory>
 
@@ -19,6 +19,8 @@
 #include "sign/EmbeddedSignatureVerifier.h"
 #include "sign/VerifyFlow.h"
 
+class QLabel;
+
 namespace tamrel::gui {
 
 class DecryptPageWidget;
@@ -30,7 +32,7 @@ class PasswordDialog;
 class DecryptKeyDialog;
 class ConfigurationDialog;
 class KeySelectionDialog;
-class DestinationDialog;
+class MainMenus;
 
 enum class LaunchState {
   Normal,
@@ -44,7 +46,7 @@ struct LaunchOptions {
   LaunchState launchState = LaunchState::Normal;
 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -70,6 +72,10 @@ class MainWindow : public QWidget {
   DecryptPageWidget* DecryptPageView() const { return m_decryptView; }
   KeysPageWidget* KeysPageView() const { return m_keysView; }
   bool NarrowScreen() const { return m_narrowScreen; }
+  MainMenus* Menus() const { return m_menus; }
+  // Where the window's size and position are kept between runs, beside the settings file
+  // (tamrel.ini keeps its classic keys only).
+  std::filesystem::path WindowStateFile() const;
 
  public slots:
   void onConfigureClicked();
@@ -87,6 +93,11 @@ class MainWindow : public QWidget {
   void Initialize();
   void OpenPendingContainer(const std::filesystem::path& path);
   void UpdateTabWidth();
+  void BuildStatusBar();
+  void UpdateStatusBar();
+  void ShowResult(const app::MessageRequest& message);
+  void PlaceAtStart();
+  void SaveWindowState();
 
   LaunchOptions m_options;
   app::SettingsState m_settings;
@@ -102,6 +113,10 @@ class MainWindow : public QWidget {
   DecryptPageWidget* m_decryptView = nullptr;
   KeysPageWidget* m_keysView = nullptr;
   EditorPageWidget* m_editorPage = nullptr;
+  MainMenus* m_menus = nullptr;
+  QLabel* m_containerStatus = nullptr;
+  QLabel* m_keyRingStatus = nullptr;
+  QLabel* m_resultStatus = nullptr;
 
   std::unique_ptr<BigNumProgressDialog> m_bigNumProgressDialog;
   std::unique_ptr<ByteProgressDialog> m_byteProgressDialog;
@@ -109,7 +124,6 @@ class MainWindow : public QWidget {
   std::unique_ptr<DecryptKeyDialog> m_decryptKeyDialog;
   std::unique_ptr<ConfigurationDialog> m_configurationDialog;
   std::unique_ptr<KeySelectionDialog> m_keySelectionDialog;
-  std::unique_ptr<DestinationDialog> m_destinationDialog;
 
   bool m_narrowScreen = false;
   bool m_startMinimized = false;

@@ -47,6 +47,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : FramedDialog(parent) {
   passwordCaption->setObjectName(QStringLiteral("Label1"));
   m_password = new QLineEdit(this);
   m_password->setObjectName(QStringLiteral("Password"));
+  m_password->setAccessibleName(QStringLiteral("Password"));
   UseAsteriskMask(*m_password);
   passwordCaption->setBuddy(m_password);
 
@@ -66,7 +67,6 @@ PasswordDialog::PasswordDialog(QWidget* parent) : FramedDialog(parent) {
   layout->addWidget(m_password);
   layout->addStretch();
   layout->addLayout(buttons);
-  resize(236, 193);
 
   connect(m_echoAsterisks, &QCheckBox::toggled, this, [this] { onEchoAsterisksToggled(); });
   connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -7,24 +7,25 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
+#include "gui/Icons.h"
 
 namespace tamrel::gui {
 
 namespace {
 
-QProgressBar* Meter(const char* name, QWidget* parent) {
+QProgressBar* Meter(const char* name, const char* role, QWidget* parent) {
   auto* meter = new QProgressBar(parent);
   meter->setObjectName(QString::fromLatin1(name));
   meter->setRange(0, 100);
   meter->setValue(0);
   meter->setTextVisible(true);
   meter->setFormat(QStringLiteral("%p%"));
+  meter->setAccessibleName(QString::fromLatin1(role));
   return meter;
 }
 
@@ -32,10 +33,16 @@ QProgressBar* Meter(const char* name, QWidget* parent) {
 void SetPercent(QProgressBar& meter, int percent) { meter.setValue(std::clamp(percent, 0, 100)); }
 
 QPushButton* CancelButton(QWidget* parent) {
-  auto* button =
-      new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), parent);
+  auto* button = new QPushButton(BundledIcon("cancel"), QStringLiteral("Cancel"), parent);
   button->setObjectName(QStringLiteral("BitBtn1"));
   return button;
+}
+
+// The detail line shows a file name: room for about 40 characters, longer ones elided.
+void MakeDetailLine(QLabel& label) {
+  label.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label.setMinimumWidth(label.fontMetrics().averageCharWidth() * 40);
+  label.setAccessibleName(QStringLiteral("Detail"));
 }
 
 }  // namespace
@@ -43,6 +50,7 @@ QPushButton* CancelButton(QWidget* parent) {
 void ProgressDialog::Begin(QWidget* mainWindow, const QString& caption) {
   m_mainWindow = mainWindow;
   if (mainWindow) mainWindow->setEnabled(false);
+  SetAnchor(mainWindow);
   // A window owned by the main window would be disabled along with it.
   setEnabled(true);
   setWindowTitle(caption);
@@ -64,13 +72,13 @@ ByteProgressDialog::ByteProgressDialog(QWidget* parent) : ProgressDialog(parent)
   m_detail = new QLabel(this);
   m_detail->setObjectName(QStringLiteral("Panel1"));
   MakeLoweredPanel(*m_detail);
-  m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  MakeDetailLine(*m_detail);
   auto* fileCaption = new QLabel(QStringLiteral("Current file"), this);
   fileCaption->setObjectName(QStringLiteral("Label1"));
-  m_fileMeter = Meter("meter1", this);
+  m_fileMeter = Meter("meter1", "Current file", this);
   auto* allCaption = new QLabel(QStringLiteral("All files"), this);
   allCaption->setObjectName(QStringLiteral("Label2"));
-  m_allMeter = Meter("meter2", this);
+  m_allMeter = Meter("meter2", "All files", this);
   m_cancelButton = CancelButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -85,7 +93,8 @@ ByteProgressDialog::ByteProgressDialog(QWidget* parent) : ProgressDialog(parent)
   layout->addWidget(m_allMeter);
   layout->addStretch();
   layout->addLayout(buttons);
-  setFixedSize(354, 202);
+  // Not resizable; as large as its text needs in any font.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(m_cancelButton, &QPushButton::clicked, this, &ByteProgressDialog::onCancelClicked);
 }
@@ -118,8 +127,8 @@ BigNumProgressDialog::BigNumProgressDialog(QWidget* parent) : ProgressDialog(par
   m_detail = new QLabel(this);
   m_detail->setObjectName(QStringLiteral("Panel1"));
   MakeBold(*m_detail);
-  m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  m_meter = Meter("DHMeter", this);
+  MakeDetailLine(*m_detail);
+  m_meter = Meter("DHMeter", "Progress", this);
   m_cancelButton = CancelButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -130,7 +139,7 @@ BigNumProgressDialog::BigNumProgressDialog(QWidget* parent) : ProgressDialog(par
   layout->addWidget(m_detail);
   layout->addWidget(m_meter);
   layout->addLayout(buttons);
-  setFixedSize(274, 101);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   // Only the flag: the window stays until its user has wound the work down.
   connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });

@@ -51,6 +51,7 @@ void KeyRingFlow::SelectionChanged() {
 
 void KeyRingFlow::CloseKeyRing() {
   lines.clear();
+  records.clear();
   selected.clear();
   recordCount = 0;
   keyRingPath.clear();
@@ -60,22 +61,24 @@ void KeyRingFlow::CloseKeyRing() {
 
 bool KeyRingFlow::LoadKeyList() {
   expiredCount = 0;
-  const auto records = ReadKeyRing(keyRingPath);
-  if (!records) {
-    m_ui.ShowError(records.error().message);
+  auto read = ReadKeyRing(keyRingPath);
+  if (!read) {
+    m_ui.ShowError(read.error().message);
     CloseKeyRing();
     return false;
   }
   lines.clear();
+  records.clear();
   recordCount = 0;
   const CivilDate today = Today();
-  for (std::size_t i = 0; i < records->size(); ++i) {
-    const TPubKeyRecord& record = (*records)[i];
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    const TPubKeyRecord& record = (*read)[i];
     if (KeyIdString(record) == m_settings.DefaultKeyID) defaultIndex = i;  // the last equal one wins
     lines.push_back(DisplayLine(record));
     ++recordCount;
     if (IsExpired(record, today)) ++expiredCount;
   }
+  records = std::move(*read);
   selected.assign(lines.size(), false);
   return true;
 }
@@ -117,6 +120,7 @@ void KeyRingFlow::NewKeyRing() {
   recordCount = 0;
   expiredCount = 0;
   lines.clear();
+  records.clear();
   selected.clear();
   UpdateKeyPage();
   m_settings.KeyDir = reply.directory;

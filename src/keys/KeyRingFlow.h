@@ -27,8 +27,9 @@ class KeyRingFlow {
   std::size_t recordCount = 0;
   std::size_t expiredCount = 0;
   std::optional<std::size_t> defaultIndex;
-  std::vector<std::string> lines;  // KeyListBox
-  std::vector<bool> selected;      // one flag per line; the widget keeps it in step
+  std::vector<std::string> lines;
+  std::vector<TPubKeyRecord> records;  // the record behind each line, as last read
+  std::vector<bool> selected;          // one flag per line; the widget keeps it in step
 
   std::string keyRingLabel = kNoKeyRing;
   bool closeEnabled = false;

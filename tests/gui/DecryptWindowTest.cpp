@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTextEdit>
 #include <QUrl>
@@ -15,7 +16,6 @@
 #include "forge/KeyForge.h"
 #include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
-#include "gui/DestinationDialog.h"
 #include "gui/PasswordDialog.h"
 #include "gui/ProgressDialogs.h"
 #include "sign/SignTestKeys.h"
@@ -61,7 +61,7 @@ struct DecryptWindowTest : ProgramFixture {
     const std::filesystem::path container = dir / "public.tmr";
     forge::WriteBinaryFile(container, forge::ForgeContainer(options));
     Start({QString::fromStdString(container.string())});
-    ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));
   }
 
   void AnswerPassword(const char* password) {
@@ -74,25 +74,22 @@ struct DecryptWindowTest : ProgramFixture {
   }
 
   void AnswerDestination(const std::filesystem::path& directory) {
-    WhenShown<gui::DestinationDialog>(
-        [directory](gui::DestinationDialog& dialog) {
-          dialog.OpenDirectory(QString::fromStdString(directory.string()));
-          PressIn(dialog, "BitBtn1");
-        },
-        "destination dialog");
+    WhenShown([](QWidget* w) { return w->objectName() == QLatin1String("DestDirForm"); },
+              [directory](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                dialog->setDirectory(QString::fromStdString(directory.string()));
+                static_cast<QDialog*>(dialog)->accept();
+              },
+              "destination dialog");
   }
 
-  void SelectLine(int row) {
-    auto* list = Find<QListWidget>("DecryptListBox");
-    list->clearSelection();
-    list->item(row)->setSelected(true);
-  }
+  void SelectLine(int row) { SelectRows("DecryptListBox", {row}); }
 };
 
 TEST_F(DecryptWindowTest, ContainerOnTheCommandLineIsListedAndDecryptedIntoTheChosenDirectory) {
   const std::filesystem::path container = PasswordContainer();
   Start({QString::fromStdString(container.string())});
-  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
   EXPECT_EQ(Text("DecryptLabel"), "2 files in box.tmr");
   EXPECT_EQ(form->PageControl()->currentIndex(), 0);
 
@@ -120,20 +117,20 @@ TEST_F(DecryptWindowTest, ATmrFileDroppedOnTheWindowOpensOnTheDecryptPage) {
   QApplication::sendEvent(form.get(), &drop);
   EXPECT_EQ(form->PageControl()->currentIndex(), 0);
   EXPECT_EQ(Text("DecryptLabel"), "2 files in box.tmr");
-  EXPECT_EQ(Find<QListWidget>("DecryptListBox")->count(), 2);
+  EXPECT_EQ(Rows("DecryptListBox"), 2);
 }
 
 TEST_F(DecryptWindowTest, AMissingCommandLineContainerIsReportedAndTheProgramGoesOn) {
   AnswerMessage("Error opening nothing.tmr");
   Start({QString::fromStdString((dir / "nothing.tmr").string())});
   ASSERT_TRUE(WaitFor([&] { return Text("DecryptLabel") == "No file selected"; }));
-  EXPECT_EQ(Find<QListWidget>("DecryptListBox")->count(), 0);
+  EXPECT_EQ(Rows("DecryptListBox"), 0);
 }
 
 TEST_F(DecryptWindowTest, OneFileGoesIntoTheEditorAndAnotherOntoTheClipboard) {
   const std::filesystem::path container = PasswordContainer();
   Start({QString::fromStdString(container.string())});
-  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
 
   form->DecryptPageView()->TargetGroup()->SetItemIndex(1);
   SelectLine(0);
@@ -184,7 +181,7 @@ TEST_F(DecryptWindowTest, CancelInTheDecryptionProgressWindowStopsAtOnceAndLeave
   const std::filesystem::path container = dir / "big.tmr";
   forge::ForgeContainerToDisk(options, container);
   Start({QString::fromStdString(container.string())});
-  ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>("DecryptListBox")->count() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));
 
   AnswerPassword("secret");
   AnswerDestination(out);

@@ -137,19 +137,26 @@ TEST_F(DialogsConfig, SelectPicksTheDefaultKeyAndOkWritesTheSettings) {
   EXPECT_EQ(settings.DefaultKeyID, "-00000003");
 }
 
-TEST_F(DialogsConfig, ClearThenEscStillWritesTheEmptiedDefaultKey) {
-  WhenShown<ConfigurationDialog>(
-      [](ConfigurationDialog& shown) {
-        Child<QPushButton>(shown, "BitBtn4")->click();
-        EXPECT_EQ(Text(Child<QLabel>(shown, "KRPanel")->text()), "");
-        EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "");
-        QTest::keyClick(&shown, Qt::Key_Escape);
-      },
-      "configuration dialog");
-  form.Run();
-  EXPECT_EQ(settings.DefaultKeyRing, "");
-  EXPECT_EQ(settings.DefaultKeyID, "");
-  EXPECT_TRUE(settings.DirStart);
+TEST_F(DialogsConfig, CancelAndEscLeaveTheSettingsOkWritesTheEmptiedDefaultKey) {
+  for (const char* close : {"CancelBtn", "Esc", "BitBtn2"}) {
+    WhenShown<ConfigurationDialog>(
+        [close](ConfigurationDialog& shown) {
+          Child<QCheckBox>(shown, "StartDir")->click();
+          Child<QPushButton>(shown, "BitBtn4")->click();
+          EXPECT_EQ(Text(Child<QLabel>(shown, "KRPanel")->text()), "");
+          EXPECT_EQ(Text(Child<QLabel>(shown, "KIDPanel")->text()), "");
+          if (std::string(close) == "Esc")
+            QTest::keyClick(&shown, Qt::Key_Escape);
+          else
+            Child<QPushButton>(shown, close)->click();
+        },
+        "configuration dialog");
+    form.Run();
+    const bool ok = std::string(close) == "BitBtn2";
+    EXPECT_EQ(settings.DefaultKeyRing, ok ? "" : ring) << close;
+    EXPECT_EQ(settings.DefaultKeyID, ok ? "" : "-00000001") << close;
+    EXPECT_EQ(settings.DirStart, !ok) << close;
+  }
 }
 
 }  // namespace

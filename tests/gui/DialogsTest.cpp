@@ -3,6 +3,7 @@
 // each shows its logic's state, hands its events to the logic and closes the way its buttons say.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,7 +19,7 @@
 #include "TempDir.h"
 #include "container/DecryptKeyRequest.h"
 #include "gui/DecryptKeyDialog.h"
-#include "gui/DestinationDialog.h"
+#include "gui/GuiInteraction.h"
 #include "gui/PasswordDialog.h"
 #include "gui/ProgressDialogs.h"
 #include "support/ModalDriver.h"
@@ -237,96 +238,78 @@ TEST_F(DialogsDecryptKey, DefaultButtonFollowsTheFocusedGroupAndTrusteeDecryptCl
   EXPECT_EQ(logic.password.str(), "trustee");
 }
 
-// ---- DestinationDialog ----
+// ---- The destination folder chooser ----
 
 struct DialogsDestination : ::testing::Test {
   test::CurrentDirGuard restoreCwd;
   test::TempDir dir;
-  DestinationDialog form;
+  QWidget mainWindow;
+  GuiInteraction ui{&mainWindow};
   QString root = QString::fromStdString(dir.path().string());
 
   DialogsDestination() {
-    for (const char* name : {"beta", "alpha", ".hidden"}) fs::create_directory(dir / name);
-    test::WriteFileBytes(dir / "file.txt", "x");
-  }
-
-  static QTreeWidgetItem* Find(QTreeWidget& list, const QString& text) {
-    const auto found = list.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
+    for (const char* name : {"beta", "alpha"}) fs::create_directory(dir / name);
+    fs::current_path(fs::temp_directory_path());
   }
 };
 
-TEST_F(DialogsDestination, ListsParentsAndSubdirectoriesAndDoubleClickOpens) {
-  WhenShown<DestinationDialog>(
-      [this](DestinationDialog& shown) {
-        EXPECT_EQ(Text(shown.windowTitle()), "Select Destination Directory");
-        EXPECT_EQ(shown.focusWidget(), Child<QPushButton>(shown, "BitBtn1"));
-        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), Text(root));
-        EXPECT_EQ(Child<QComboBox>(shown, "DriveComboBox1")->itemData(0).toString(), QStringLiteral("/"));
-        auto* list = Child<QTreeWidget>(shown, "DirectoryListBox1");
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("/"));
-        QTreeWidgetItem* open = list->currentItem();
-        ASSERT_NE(open, nullptr);
-        ASSERT_EQ(open->childCount(), 2);  // no hidden directory, no file
-        EXPECT_EQ(open->child(0)->text(0), QStringLiteral("alpha"));
-        EXPECT_EQ(open->child(1)->text(0), QStringLiteral("beta"));
+TEST_F(DialogsDestination, OpensInTheGivenFolderAndOkTakesItWithoutChangingTheWorkingDirectory) {
+  const fs::path cwd = fs::current_path();
+  WhenShown([](QWidget* w) { return w->objectName() == QLatin1String("DestDirForm"); },
+            [this](QWidget* w) {
+              auto& shown = *qobject_cast<QFileDialog*>(w);
+              EXPECT_EQ(Text(shown.windowTitle()), "Select Destination Directory");
+              EXPECT_EQ(shown.fileMode(), QFileDialog::Directory);
+              EXPECT_EQ(Text(shown.directory().absolutePath()), Text(root));
+              // A new folder can be made from the dialog.
+              auto* newFolder = shown.findChild<QAbstractButton*>(QStringLiteral("newFolderButton"));
+              ASSERT_NE(newFolder, nullptr);
+              EXPECT_TRUE(newFolder->isEnabled());
+              static_cast<QDialog&>(shown).accept();
+            },
+            "destination dialog");
+  const container::DestinationReply reply = ui.ChooseDestination(dir.path().string());
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.directory, dir.path().string());
+  EXPECT_EQ(fs::current_path(), cwd);
+}
 
-        QTreeWidgetItem* beta = open->child(1);
-        // A double-click as the user makes it: a click, then the second press.
-        const QPoint betaPoint = list->visualItemRect(beta).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, betaPoint);
-        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, betaPoint);
-        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root + "/beta"));
-        EXPECT_EQ(fs::current_path(), dir / "beta");
-        EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), Text(root + "/beta"));
-
-        // One click on the parent only highlights it; OK takes the open directory.
-        QTreeWidgetItem* parent = Find(*list, QString::fromStdString(dir.path().filename().string()));
-        ASSERT_NE(parent, nullptr);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(parent).center());
-        EXPECT_EQ(list->currentItem(), parent);
-        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root + "/beta"));
-        Child<QPushButton>(shown, "BitBtn1")->click();
-      },
-      "destination dialog");
-  const container::DestinationReply reply = form.Ask(dir.path().string());
+TEST_F(DialogsDestination, ATypedPathIsTaken) {
+  WhenShown([](QWidget* w) { return w->objectName() == QLatin1String("DestDirForm"); },
+            [this](QWidget* w) {
+              auto& shown = *qobject_cast<QFileDialog*>(w);
+              auto* typed = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+              ASSERT_NE(typed, nullptr);
+              typed->setText(root + QStringLiteral("/beta"));
+              static_cast<QDialog&>(shown).accept();
+            },
+            "destination dialog");
+  const container::DestinationReply reply = ui.ChooseDestination(dir.path().string());
   EXPECT_TRUE(reply.ok);
   EXPECT_EQ(reply.directory, (dir / "beta").string());
 }
 
-TEST_F(DialogsDestination, EnterInTheListOpensAndCancelStillReportsTheOpenDirectory) {
-  WhenShown<DestinationDialog>(
-      [this](DestinationDialog& shown) {
-        // A directory that is gone: its nearest existing parent is open.
-        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root));
-        auto* list = Child<QTreeWidget>(shown, "DirectoryListBox1");
-        list->setCurrentItem(Find(*list, QStringLiteral("alpha")));
-        QTest::keyClick(list, Qt::Key_Return);
-        EXPECT_TRUE(shown.isVisible());
-        EXPECT_EQ(Text(shown.OpenDirectory()), Text(root + "/alpha"));
-        EXPECT_EQ(fs::current_path(), dir / "alpha");
-        QTest::keyClick(&shown, Qt::Key_Escape);
-      },
-      "destination dialog");
-  const container::DestinationReply reply = form.Ask((dir / "gone" / "deeper").string());
+TEST_F(DialogsDestination, AMissingFolderOpensItsNearestParentAndCancelReportsWhereTheUserWas) {
+  WhenShown([](QWidget* w) { return w->objectName() == QLatin1String("DestDirForm"); },
+            [this](QWidget* w) {
+              auto& shown = *qobject_cast<QFileDialog*>(w);
+              EXPECT_EQ(Text(shown.directory().absolutePath()), Text(root));
+              shown.setDirectory(root + QStringLiteral("/alpha"));
+              QTest::keyClick(&shown, Qt::Key_Escape);
+            },
+            "destination dialog");
+  const container::DestinationReply reply = ui.ChooseDestination((dir / "gone" / "deeper").string());
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.directory, (dir / "alpha").string());
 }
 
-TEST_F(DialogsDestination, ChoosingAVolumeOpensIt) {
-  WhenShown<DestinationDialog>(
-      [](DestinationDialog& shown) {
-        auto* drives = Child<QComboBox>(shown, "DriveComboBox1");
-        emit drives->activated(0);
-        EXPECT_EQ(Text(shown.OpenDirectory()), "/");
-        EXPECT_EQ(drives->currentIndex(), 0);
-        Child<QPushButton>(shown, "BitBtn2")->click();
-      },
-      "destination dialog");
-  EXPECT_EQ(form.Ask(dir.path().string()).directory, "/");
-  EXPECT_EQ(fs::current_path(), fs::path("/"));
+TEST(DialogsFilters, ContainerAndTextDialogsOfferArmorTextAndAllFilesKeyRingsAllFiles) {
+  EXPECT_EQ(
+      GuiInteraction::DialogFilters("Tamrel files (*.tmr,*.p01)|*.tmr;*.p01|All files (*.*)|*.*"),
+      (QStringList{QStringLiteral("Tamrel files (*.tmr,*.p01) (*.tmr *.p01 *.TMR *.P01)"),
+                   QStringLiteral("Armor text (*.asc *.txt *.ASC *.TXT)"), QStringLiteral("All files (*.*) (*)")}));
+  EXPECT_EQ(GuiInteraction::DialogFilters("Key ring files (*.tpk)|*.tpk|"),
+            (QStringList{QStringLiteral("Key ring files (*.tpk) (*.tpk *.TPK)"), QStringLiteral("All files (*)")}));
 }
 
 // ---- ByteProgressDialog and BigNumProgressDialog ----

@@ -429,14 +429,12 @@ TEST_F(EditorPageTest, OpenAndSaveButtonsRunTheFlows) {
   EXPECT_EQ(Panel("EditorPanel3"), "");
 }
 
-TEST_F(EditorPageTest, CtrlOSAndPOpenSaveAndPrintAndSetupShowsThePrinterDialog) {
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  view->setFocus();
+// The keys for these (Ctrl+Shift+O, Ctrl+S, Ctrl+P) belong to the main window's menu.
+TEST_F(EditorPageTest, OpenSaveAndPrintButtonsAndSetupShowsThePrinterDialog) {
   ui.files.push_back({std::nullopt, dir.path().string()});
-  Key(view, Qt::Key_O, Qt::ControlModifier);
+  QTest::mouseClick(Child<QAbstractButton>(window, "EditorOpenSB"), Qt::LeftButton);
   ui.files.push_back({std::nullopt, dir.path().string()});
-  Key(view, Qt::Key_S, Qt::ControlModifier);
+  QTest::mouseClick(Child<QAbstractButton>(window, "EditorSaveSB"), Qt::LeftButton);
   ASSERT_EQ(ui.fileRequests.size(), 2u);
   EXPECT_EQ(ui.fileRequests[0].title, "Select a file to open");
   EXPECT_EQ(ui.fileRequests[1].title, "Save As");
@@ -444,7 +442,7 @@ TEST_F(EditorPageTest, CtrlOSAndPOpenSaveAndPrintAndSetupShowsThePrinterDialog) 
   const std::filesystem::path pdf = dir / "keys.pdf";
   page->Printer().setOutputFormat(QPrinter::PdfFormat);
   page->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
-  Key(view, Qt::Key_P, Qt::ControlModifier);
+  QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);
   EXPECT_TRUE(std::filesystem::exists(pdf));
 
   QPrinter* shown = nullptr;

@@ -13,12 +13,9 @@ namespace tamrel::guitest {
 namespace {
 
 struct KeysWindowTest : ProgramFixture {
-  QListWidget* List() { return Find<QListWidget>("KeyListBox"); }
+  gui::RowTable* List() { return Find<gui::RowTable>("KeyListBox"); }
 
-  void SelectRows(std::initializer_list<int> rows) {
-    List()->clearSelection();
-    for (int row : rows) List()->item(row)->setSelected(true);
-  }
+  void SelectRows(std::initializer_list<int> rows) { ProgramFixture::SelectRows("KeyListBox", rows); }
 
   void OpenKeyRing(const std::filesystem::path& ring) {
     form->PageControl()->setCurrentIndex(1);
@@ -33,8 +30,8 @@ TEST_F(KeysWindowTest, OpenListsTheKeysAndTheButtonsFollowTheSelection) {
   Start();
   OpenKeyRing(dir / "friends.tpk");
   EXPECT_EQ(Text("KeyLabel"), "2 keys in friends.tpk");
-  ASSERT_EQ(List()->count(), 2);
-  EXPECT_EQ(List()->item(0)->text().toStdString(), "-0BADBEEF Olga Other");
+  ASSERT_EQ(Rows("KeyListBox"), 2);
+  EXPECT_EQ(Lines("KeyListBox").front().toStdString(), "-0BADBEEF Olga Other");
   EXPECT_TRUE(Find<QAbstractButton>("KeyRingCloseBtn")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("KeyFromEditorBtn")->isEnabled());
   EXPECT_FALSE(Find<QAbstractButton>("KeyVerifyBtn")->isEnabled());
@@ -47,7 +44,7 @@ TEST_F(KeysWindowTest, OpenListsTheKeysAndTheButtonsFollowTheSelection) {
 
   Press("KeyRingCloseBtn");
   EXPECT_EQ(Text("KeyLabel"), "No key ring selected");
-  EXPECT_EQ(List()->count(), 0);
+  EXPECT_EQ(Rows("KeyListBox"), 0);
   EXPECT_FALSE(Find<QAbstractButton>("KeyRingCloseBtn")->isEnabled());
 }
 
@@ -74,7 +71,7 @@ TEST_F(KeysWindowTest, ExportNewImportAndDeleteMoveKeysThroughTheEditor) {
   AnswerMessage("1 key selected.  Delete from key ring?", QMessageBox::Ok);
   Press("KeyDeleteBtn");
   EXPECT_EQ(Text("KeyLabel"), "1 key in new.tpk");
-  EXPECT_EQ(List()->item(0)->text().toStdString(), "-0051A7ED Sam Signer <sam@x>");
+  EXPECT_EQ(Lines("KeyListBox").front().toStdString(), "-0051A7ED Sam Signer <sam@x>");
 }
 
 TEST_F(KeysWindowTest, DefaultOpensTheDefaultKeyRingAndSelectsTheDefaultKey) {
@@ -85,8 +82,7 @@ TEST_F(KeysWindowTest, DefaultOpensTheDefaultKeyRingAndSelectsTheDefaultKey) {
   form->PageControl()->setCurrentIndex(1);
   Press("KeyRingDefaultBtn");
   EXPECT_EQ(Text("KeyLabel"), "2 keys in friends.tpk");
-  ASSERT_EQ(List()->selectedItems().size(), 1);
-  EXPECT_EQ(List()->row(List()->selectedItems().front()), 1);
+  EXPECT_EQ(List()->SelectedRows(), (std::vector<bool>{false, true}));
   EXPECT_TRUE(Find<QAbstractButton>("KeyVerifyBtn")->isEnabled());
 }
 

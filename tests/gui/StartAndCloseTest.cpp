@@ -144,7 +144,9 @@ TEST_F(StartAndCloseTest, CloseWithNoDiscardsTheText) {
   form->Editor1().SetModified(true);
   AnswerMessage("The text in the editor has changed.\nDo you want to save the changes?", QMessageBox::No);
   EXPECT_TRUE(form->close());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // only the settings
+  // Only the settings and the window's place.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  EXPECT_TRUE(std::filesystem::exists(form->WindowStateFile()));
 }
 
 TEST_F(StartAndCloseTest, AMinimisedStartShowsTheWindowThenMinimisesItOnce) {

@@ -55,6 +55,9 @@ TEST_F(PageFixture, OpenShowsCountAndSelectionDrivesTheButtons) {
   page.OpenKeyRing();
   EXPECT_EQ(page.keyRingLabel, "2 keys in friends.tpk");
   EXPECT_EQ(page.lines, (std::vector<std::string>{"+00000001 Ann Lee <alee>", "+00000002 Bob"}));
+  // The record behind each line, for the window's key table.
+  ASSERT_EQ(page.records.size(), 2u);
+  EXPECT_EQ(keys::DisplayLine(page.records[1]), page.lines[1]);
   EXPECT_TRUE(page.closeEnabled && page.importEnabled);
   EXPECT_FALSE(page.exportEnabled || page.deleteEnabled || page.verifyEnabled);
   EXPECT_EQ(settings.KeyDir, dir.path().string());
@@ -70,6 +73,9 @@ TEST_F(PageFixture, OpenShowsCountAndSelectionDrivesTheButtons) {
   page.SelectionChanged();
   EXPECT_TRUE(page.exportEnabled && page.deleteEnabled);
   EXPECT_FALSE(page.verifyEnabled);
+
+  page.CloseKeyRing();
+  EXPECT_TRUE(page.records.empty());
 }
 
 TEST_F(PageFixture, LabelsForOneAndNoKeys) {

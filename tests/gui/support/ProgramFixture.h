@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "gui/EditorPageWidget.h"
 #include "gui/MainWindow.h"
+#include "gui/RowTable.h"
 #include "support/ModalDriver.h"
 #include "support/TempDir.h"
 
@@ -54,6 +54,18 @@ struct ProgramFixture : ::testing::Test {
   }
 
   std::string Text(const char* labelName);
+
+  // The rows of a page's table, and their classic display lines in the order shown.
+  int Rows(const char* tableName) { return Find<gui::RowTable>(tableName)->model()->rowCount(); }
+  QStringList Lines(const char* tableName) { return Find<gui::RowTable>(tableName)->ShownLines(); }
+  // Selects these rows as the user would (by their place in the table).
+  void SelectRows(const char* tableName, std::initializer_list<int> rows) {
+    auto* table = Find<gui::RowTable>(tableName);
+    table->clearSelection();
+    for (int row : rows)
+      table->selectionModel()->select(table->model()->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
 };
 
 // Presses a button of a dialog by object name.
