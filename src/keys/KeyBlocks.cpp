@@ -93,7 +93,7 @@ app::Result<std::vector<std::string>> KeyBlockLines(const TPubKeyRecord& record)
   if (!record.ValidKeySize())
     return app::Error::Make(app::ErrorCode::Corrupt, "Key " + id + " has an invalid key size and cannot be exported.");
   if (record.ExpYear() > 4095)
-    return app::Error::Make(app::ErrorCode::Corrupt,
+    return app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::KeyNotExportable,
                             "Key " + id + " cannot be exported: its expiration year is above 4095.");
   std::vector<std::string> lines;
   lines.push_back("Begin TmrKey30 " + id);
@@ -111,13 +111,14 @@ ExportOutcome ExportKeyBlocks(const std::filesystem::path& keyRing, const std::v
   for (std::size_t index : indexes) {
     const auto record = ReadKeyRecord(keyRing, index);
     if (!record) {
-      ui.ShowError(record.error().message);
-      outcome.readFailed = true;
+      ui.ShowError(record.error());
+      outcome.stop = record.error();
       break;
     }
     const auto lines = KeyBlockLines(*record);
     if (!lines) {
-      ui.ShowError(lines.error().message);
+      ui.ShowError(lines.error());
+      outcome.refused.push_back({KeyIdString(*record), lines.error()});
       continue;
     }
     text.AppendParagraph("");
@@ -136,10 +137,15 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
   ImportOutcome outcome;
   const std::size_t lineCount = text.WrappedLineCount();
   std::size_t j = 0;  // the last line read
-  auto stop = [&](const std::string& message) {
-    ui.ShowError(message);
-    outcome.showSummary = false;
+  auto stop = [&](app::Error error) {
+    ui.ShowError(error);
+    outcome.stop = std::move(error);
     return outcome;
+  };
+  auto refuse = [&](const std::string& id, app::ErrorCode code, app::MessageId message, std::string why) {
+    app::Error reason = app::Error::Make(code, message, std::move(why));
+    ui.ShowError(reason);
+    outcome.refused.push_back({id, std::move(reason)});
   };
 
   while (recordCount < kMaxKeysPerRing && j < lineCount) {
@@ -154,10 +160,12 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
     const std::size_t beginLine = j;
 
     TPubKeyRecord record;
-    if (first.size() < 16) continue;
-    const char mark = first[15];
+    const char mark = first.size() < 16 ? '\0' : first[15];
     const std::uint8_t keySize = mark == '-' ? 0 : mark == '+' ? 1 : mark == '*' ? 2 : 3;
-    if (keySize > 2) continue;
+    if (keySize > 2) {
+      ++outcome.dropped;
+      continue;
+    }
     record.SetKeySize(keySize);
 
     const std::string hex = first.substr(16, 8);
@@ -169,11 +177,14 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
       keyId = (keyId << 4) | static_cast<std::uint32_t>(std::max(digit, 0));
     }
     if (!hexOk)
-      return stop("Key block at line " + std::to_string(beginLine) + " has an invalid key ID: \"" + hex + "\".");
+      return stop(app::Error::Make(
+          app::ErrorCode::Corrupt, app::MessageId::KeyBlockUnreadable,
+          "Key block at line " + std::to_string(beginLine) + " has an invalid key ID: \"" + hex + "\"."));
     record.SetKeyID(keyId);
     const std::string id = KeyIdString(keySize, keyId);
-    const std::string cutOff =
-        "Key block for " + id + " at line " + std::to_string(beginLine) + " is cut off by the end of the text.";
+    const app::Error cutOff = app::Error::Make(
+        app::ErrorCode::Truncated, app::MessageId::KeyBlockUnreadable,
+        "Key block for " + id + " at line " + std::to_string(beginLine) + " is cut off by the end of the text.");
 
     if (j >= lineCount) return stop(cutOff);
     const std::string name = text.WrappedLine(++j);
@@ -186,7 +197,8 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
     const int month = head[1] & 0x0F;
     const int day = head[2];
     if (!IsCalendarDate(year, month, day)) {
-      ui.ShowError("Key: " + id + " has invalid expiration date.");
+      refuse(id, app::ErrorCode::Corrupt, app::MessageId::KeyBlockBadDate,
+             "Key: " + id + " has invalid expiration date.");
       continue;
     }
     record.SetExpiration(static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
@@ -215,7 +227,7 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
     crypto::BigNum g{};
     crypto::BigPowerStatus status;
     {
-      auto window = ui.ShowBigNumProgress("Creating generator for key: " + std::to_string(outcome.added + 1),
+      auto window = ui.ShowBigNumProgress("Creating generator for key: " + std::to_string(outcome.added.size() + 1),
                                           std::to_string(words * 32) + "-bit g");
       crypto::BigPowerProgress progress;
       progress.ShowProgress = true;
@@ -227,10 +239,14 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
       };
       status = crypto::BigPow2Mod(g, prime.PrimeX, prime.PrimeP, words, progress);
     }
-    if (status == crypto::BigPowerStatus::Cancelled) break;
+    if (status == crypto::BigPowerStatus::Cancelled) {
+      outcome.cancelled = true;
+      break;
+    }
     if (status == crypto::BigPowerStatus::BadModulus) {
       // Only a damaged Q gives a prime shorter than its size class.
-      ui.ShowError("Key: " + id + " has an invalid prime modulus.");
+      refuse(id, app::ErrorCode::Corrupt, app::MessageId::KeyBlockBadPrime,
+             "Key: " + id + " has an invalid prime modulus.");
       continue;
     }
     record.SetG(g);
@@ -239,17 +255,18 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
     if (!body.Take(crc.data(), crc.size())) return stop(cutOff);
     record.SetCRC(crypto::Load32Le(crc.data()));
     if (record.ComputeCrc() != record.CRC()) {
-      ui.ShowError("CRC failure for key: " + id);
+      refuse(id, app::ErrorCode::CrcMismatch, app::MessageId::KeyBlockCrcFailure, "CRC failure for key: " + id);
       continue;
     }
 
     if (j >= lineCount) return stop(cutOff);
-    if (Upper(text.WrappedLine(++j), 10) != "END TMRKEY") continue;
-    if (app::Status inserted = InsertKeyRecord(keyRing, recordCount, record); !inserted)
-      return stop(inserted.error().message);
-    ++outcome.added;
+    if (Upper(text.WrappedLine(++j), 10) != "END TMRKEY") {
+      ++outcome.dropped;
+      continue;
+    }
+    if (app::Status inserted = InsertKeyRecord(keyRing, recordCount, record); !inserted) return stop(inserted.error());
+    outcome.added.push_back({id, record.UserName()});
     ++recordCount;
-    outcome.lastUserName = record.UserName();
   }
   return outcome;
 }
