@@ -204,9 +204,7 @@ class OddExponentiation {
 
   // table[k] = base^k, k < count.
   void BuildPowers(const BigNum& base, std::size_t count) {
-    BigNum one{};
-    one[0] = 1;
-    m_mont.ToMontgomery(m_table[0], one);
+    m_mont.One(m_table[0]);
     m_mont.ToMontgomery(m_table[1], base);
     for (std::size_t k = 2; k < count; ++k) m_mont.Multiply(m_table[k], m_table[k - 1], m_table[1]);
   }

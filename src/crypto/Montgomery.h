@@ -54,6 +54,24 @@ class Montgomery {
     Pack(out.data(), m_convert.data(), m_words);
   }
 
+  // 1 in Montgomery form, R mod m: R - m when m > R / 2, as for every full-size modulus.
+  void One(Residue& out) {
+    const std::size_t l = Limbs();
+    if ((m_modulus[l - 1] >> 63) == 0) {
+      BigNum one{};
+      one[0] = 1;
+      ToMontgomery(out, one);
+      return;
+    }
+    out.fill(0);
+    Limb borrow = 0;
+    for (std::size_t i = 0; i < l; ++i) {
+      const DoubleLimb d = DoubleLimb{0} - m_modulus[i] - borrow;
+      out[i] = static_cast<Limb>(d);
+      borrow = static_cast<Limb>(d >> 64) & 1;
+    }
+  }
+
   // The number a R x R^-1, as a whole BigNum (words above n zero).
   void FromMontgomery(BigNum& result, const Residue& a) {
     std::fill_n(m_product.begin(), 2 * m_limbs + 1, Limb{0});

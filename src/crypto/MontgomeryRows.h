@@ -131,20 +131,23 @@ struct PortableRows {
 // Reduction rows of the key sizes keep their second limb, the next row's input, in a register.
 #define TAMREL_REDUCE_8                                                                                 \
   TAMREL_ROW_EVEN(0)                                                                                    \
-  TAMREL_ROW_ODD(1) "mov %[low], %[second]\n\t" TAMREL_ROW_EVEN(2) TAMREL_ROW_ODD(3) TAMREL_ROW_EVEN(4) \
-      TAMREL_ROW_ODD(5) TAMREL_ROW_EVEN(6) TAMREL_ROW_ODD(7)
-#define TAMREL_REDUCE_16                                                                                              \
-  TAMREL_ROW_EVEN(0)                                                                                                  \
-  TAMREL_ROW_ODD(1) "mov %[low], %[second]\n\t" TAMREL_ROW_EVEN(2) TAMREL_ROW_ODD(3) TAMREL_ROW_EVEN(4)               \
-      TAMREL_ROW_ODD(5) TAMREL_ROW_EVEN(6) TAMREL_ROW_ODD(7) TAMREL_ROW_EVEN(8) TAMREL_ROW_ODD(9) TAMREL_ROW_EVEN(10) \
-          TAMREL_ROW_ODD(11) TAMREL_ROW_EVEN(12) TAMREL_ROW_ODD(13) TAMREL_ROW_EVEN(14) TAMREL_ROW_ODD(15)
-#define TAMREL_REDUCE_24                                                                                              \
-  TAMREL_ROW_EVEN(0)                                                                                                  \
-  TAMREL_ROW_ODD(1) "mov %[low], %[second]\n\t" TAMREL_ROW_EVEN(2) TAMREL_ROW_ODD(3) TAMREL_ROW_EVEN(4)               \
-      TAMREL_ROW_ODD(5) TAMREL_ROW_EVEN(6) TAMREL_ROW_ODD(7) TAMREL_ROW_EVEN(8) TAMREL_ROW_ODD(9) TAMREL_ROW_EVEN(10) \
-          TAMREL_ROW_ODD(11) TAMREL_ROW_EVEN(12) TAMREL_ROW_ODD(13) TAMREL_ROW_EVEN(14) TAMREL_ROW_ODD(15)            \
-              TAMREL_ROW_EVEN(16) TAMREL_ROW_ODD(17) TAMREL_ROW_EVEN(18) TAMREL_ROW_ODD(19) TAMREL_ROW_EVEN(20)       \
-                  TAMREL_ROW_ODD(21) TAMREL_ROW_EVEN(22) TAMREL_ROW_ODD(23)
+  TAMREL_ROW_ODD(1)                                                                                     \
+  "mov %[low], %[second]\n\t" TAMREL_ROW_EVEN(2) TAMREL_ROW_ODD(3) TAMREL_ROW_EVEN(4) TAMREL_ROW_ODD(5) \
+      TAMREL_ROW_EVEN(6) TAMREL_ROW_ODD(7)
+#define TAMREL_REDUCE_16                                                                                               \
+  TAMREL_ROW_EVEN(0)                                                                                                   \
+  TAMREL_ROW_ODD(1)                                                                                                    \
+  "mov %[low], %[second]\n\t" TAMREL_ROW_EVEN(2) TAMREL_ROW_ODD(3) TAMREL_ROW_EVEN(4) TAMREL_ROW_ODD(5)                \
+      TAMREL_ROW_EVEN(6) TAMREL_ROW_ODD(7) TAMREL_ROW_EVEN(8) TAMREL_ROW_ODD(9) TAMREL_ROW_EVEN(10) TAMREL_ROW_ODD(11) \
+          TAMREL_ROW_EVEN(12) TAMREL_ROW_ODD(13) TAMREL_ROW_EVEN(14) TAMREL_ROW_ODD(15)
+#define TAMREL_REDUCE_24                                                                                               \
+  TAMREL_ROW_EVEN(0)                                                                                                   \
+  TAMREL_ROW_ODD(1)                                                                                                    \
+  "mov %[low], %[second]\n\t" TAMREL_ROW_EVEN(2) TAMREL_ROW_ODD(3) TAMREL_ROW_EVEN(4) TAMREL_ROW_ODD(5)                \
+      TAMREL_ROW_EVEN(6) TAMREL_ROW_ODD(7) TAMREL_ROW_EVEN(8) TAMREL_ROW_ODD(9) TAMREL_ROW_EVEN(10) TAMREL_ROW_ODD(11) \
+          TAMREL_ROW_EVEN(12) TAMREL_ROW_ODD(13) TAMREL_ROW_EVEN(14) TAMREL_ROW_ODD(15) TAMREL_ROW_EVEN(16)            \
+              TAMREL_ROW_ODD(17) TAMREL_ROW_EVEN(18) TAMREL_ROW_ODD(19) TAMREL_ROW_EVEN(20) TAMREL_ROW_ODD(21)         \
+                  TAMREL_ROW_EVEN(22) TAMREL_ROW_ODD(23)
 
 // A whole row of n limbs as straight-line code; the carry out ends in the high register of
 // the last limb.

@@ -63,9 +63,11 @@ TAMREL_SHA_TARGET void ShaCompressShaExtensions(std::uint32_t h[5], const std::u
   for (; count > 0; --count, blocks += 64) {
     const __m128i abcdSaved = s.abcd;
     const __m128i eSaved = s.e0;
-    for (int i = 0; i < 4; ++i) {
-      s.msg[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), reverse);
-    }
+    const auto* words = reinterpret_cast<const __m128i*>(blocks);
+    s.msg[0] = _mm_shuffle_epi8(_mm_loadu_si128(words), reverse);
+    s.msg[1] = _mm_shuffle_epi8(_mm_loadu_si128(words + 1), reverse);
+    s.msg[2] = _mm_shuffle_epi8(_mm_loadu_si128(words + 2), reverse);
+    s.msg[3] = _mm_shuffle_epi8(_mm_loadu_si128(words + 3), reverse);
     AllGroups(s, std::make_integer_sequence<int, 20>{});
     // Group 19 saved the ABCD it started from in e0: E after the block comes from its A.
     s.e0 = _mm_sha1nexte_epu32(s.e0, eSaved);

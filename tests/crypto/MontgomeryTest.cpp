@@ -122,7 +122,13 @@ void CheckEngine(std::mt19937_64& rng, std::size_t n) {
     mont.Multiply(product, ra, rb);
     mont.Square(square, ra);
     mont.Double(twice, ra);
+    Residue one;
+    mont.One(one);
     BigNum got;
+    mont.FromMontgomery(got, one);
+    BigNum expectedOne{};
+    expectedOne[0] = 1;
+    ASSERT_EQ(got, expectedOne) << "one, n=" << n;
 
     Mpz ma(a, n), mb(b, n), mm(modulus, n), expected;
     const std::string where = "n=" + std::to_string(n) + " trial " + std::to_string(trial);
