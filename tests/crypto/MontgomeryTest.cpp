@@ -10,6 +10,7 @@
 
 #include "crypto/CpuFeatures.h"
 #include "crypto/Montgomery.h"
+#include "forge/Mpz.h"
 
 namespace tamrel::crypto {
 namespace {
@@ -75,25 +76,13 @@ TEST(MontgomeryRows, MulxRowsEqualPortableRowsAtEveryLength) {
 }
 #endif
 
-class Mpz {
- public:
-  Mpz() { mpz_init(m_value); }
-  explicit Mpz(const BigNum& v, std::size_t words) : Mpz() {
-    mpz_import(m_value, words, -1, sizeof(std::uint32_t), 0, 0, v.data());
-  }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  ~Mpz() { mpz_clear(m_value); }
-  mpz_ptr get() { return m_value; }
-  BigNum ToBigNum() const {
-    BigNum out{};
-    mpz_export(out.data(), nullptr, -1, sizeof(std::uint32_t), 0, 0, m_value);
-    return out;
-  }
+using forge::Mpz;
 
- private:
-  mpz_t m_value;
-};
+BigNum ToBigNum(const Mpz& value) {
+  BigNum out{};
+  mpz_export(out.data(), nullptr, -1, sizeof(std::uint32_t), 0, 0, value.get());
+  return out;
+}
 
 BigNum RandomWords(std::mt19937_64& rng, std::size_t words) {
   BigNum v{};
@@ -130,20 +119,23 @@ void CheckEngine(std::mt19937_64& rng, std::size_t n) {
     expectedOne[0] = 1;
     ASSERT_EQ(got, expectedOne) << "one, n=" << n;
 
-    Mpz ma(a, n), mb(b, n), mm(modulus, n), expected;
+    Mpz ma, mb, mm, expected;
+    forge::FromWords(ma.get(), a.data(), n);
+    forge::FromWords(mb.get(), b.data(), n);
+    forge::FromWords(mm.get(), modulus.data(), n);
     const std::string where = "n=" + std::to_string(n) + " trial " + std::to_string(trial);
     mpz_mul(expected.get(), ma.get(), mb.get());
     mpz_mod(expected.get(), expected.get(), mm.get());
     mont.FromMontgomery(got, product);
-    ASSERT_EQ(got, expected.ToBigNum()) << "product, " << where;
+    ASSERT_EQ(got, ToBigNum(expected)) << "product, " << where;
     mpz_mul(expected.get(), ma.get(), ma.get());
     mpz_mod(expected.get(), expected.get(), mm.get());
     mont.FromMontgomery(got, square);
-    ASSERT_EQ(got, expected.ToBigNum()) << "square, " << where;
+    ASSERT_EQ(got, ToBigNum(expected)) << "square, " << where;
     mpz_mul_2exp(expected.get(), ma.get(), 1);
     mpz_mod(expected.get(), expected.get(), mm.get());
     mont.FromMontgomery(got, twice);
-    ASSERT_EQ(got, expected.ToBigNum()) << "double, " << where;
+    ASSERT_EQ(got, ToBigNum(expected)) << "double, " << where;
   }
 }
 
