@@ -56,22 +56,18 @@ struct PortableRows {
 #if defined(__x86_64__)
 #define TAMREL_HAVE_MULX_ROWS 1
 
+// clang-format off
 // One limb of a row: the product's low half joins t[j] through the CF chain, the previous
 // product's high half through the OF chain. Even and odd limbs trade the two high registers.
-#define TAMREL_ROW_STEP(j, next, previous) \
-  "mulx " #j "*8(%[b]), %[low], %[" next   \
-  "]\n\t"                                  \
-  "adcx " #j                               \
-  "*8(%[t]), %[low]\n\t"                   \
-  "adox %[" previous                       \
-  "], %[low]\n\t"                          \
+#define TAMREL_ROW_STEP(j, next, previous)               \
+  "mulx " #j "*8(%[b]), %[low], %[" next "]\n\t"        \
+  "adcx " #j "*8(%[t]), %[low]\n\t"                     \
+  "adox %[" previous "], %[low]\n\t"                    \
   "mov %[low], " #j "*8(%[t])\n\t"
 // The same for a first row, which writes t instead of adding to it: one carry chain.
-#define TAMREL_FIRST_STEP(j, next, previous) \
-  "mulx " #j "*8(%[b]), %[low], %[" next     \
-  "]\n\t"                                    \
-  "adcx %[" previous                         \
-  "], %[low]\n\t"                            \
+#define TAMREL_FIRST_STEP(j, next, previous)             \
+  "mulx " #j "*8(%[b]), %[low], %[" next "]\n\t"        \
+  "adcx %[" previous "], %[low]\n\t"                    \
   "mov %[low], " #j "*8(%[t])\n\t"
 #define TAMREL_ROW_EVEN(j) TAMREL_ROW_STEP(j, "high0", "high1")
 #define TAMREL_ROW_ODD(j) TAMREL_ROW_STEP(j, "high1", "high0")
@@ -153,15 +149,14 @@ struct PortableRows {
 // the last limb.
 #define TAMREL_ROW_FUNCTION(n, last)                                               \
   template <>                                                                      \
-  [[gnu::always_inline]] inline Limb MulxRow<n>(Limb * t, const Limb* b, Limb v) { \
+  [[gnu::always_inline]] inline Limb MulxRow<n>(Limb* t, const Limb* b, Limb v) { \
     Limb low;                                                                      \
     Limb high0;                                                                    \
     Limb high1;                                                                    \
     __asm__("xor %k[high1], %k[high1]\n\t" /* also clears CF and OF */             \
             TAMREL_ROW_##n                                                         \
             "mov $0, %k[low]\n\t"                                                  \
-            "adcx %[low], %[" last                                                 \
-            "]\n\t"                                                                \
+            "adcx %[low], %[" last "]\n\t"                                         \
             "adox %[low], %[" last "]\n\t"                                         \
             : [low] "=&r"(low), [high0] "=&r"(high0), [high1] "=&r"(high1)         \
             : [t] "r"(t), [b] "r"(b), "d"(v)                                       \
@@ -171,7 +166,7 @@ struct PortableRows {
 
 #define TAMREL_FIRST_FUNCTION(n, last)                                                  \
   template <>                                                                           \
-  [[gnu::always_inline]] inline Limb MulxFirstRow<n>(Limb * t, const Limb* b, Limb v) { \
+  [[gnu::always_inline]] inline Limb MulxFirstRow<n>(Limb* t, const Limb* b, Limb v) { \
     Limb low;                                                                           \
     Limb high0;                                                                         \
     Limb high1;                                                                         \
@@ -187,7 +182,7 @@ struct PortableRows {
 
 #define TAMREL_REDUCE_FUNCTION(n)                                                                      \
   template <>                                                                                          \
-  [[gnu::always_inline]] inline Limb MulxReduceRow<n>(Limb * t, const Limb* b, Limb v, Limb& second) { \
+  [[gnu::always_inline]] inline Limb MulxReduceRow<n>(Limb* t, const Limb* b, Limb v, Limb& second) { \
     Limb low;                                                                                          \
     Limb high0;                                                                                        \
     Limb high1;                                                                                        \
@@ -201,6 +196,8 @@ struct PortableRows {
             : "cc", "memory");                                                                         \
     return high1;                                                                                      \
   }
+
+// clang-format on
 
 template <std::size_t N>
 Limb MulxRow(Limb* t, const Limb* b, Limb v);
