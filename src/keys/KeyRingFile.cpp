@@ -243,6 +243,8 @@ Result<std::unique_ptr<KeyRingInsertion>> KeyRingInsertion::Begin(const std::fil
   if (Status s = CheckCount(in, path, count); !s) return s.error();
 
   std::unique_ptr<KeyRingInsertion> insertion(new KeyRingInsertion);
+  insertion->m_path = path;
+  insertion->m_initialCount = count;
   insertion->m_records.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (Status s = in.ReadExactly(insertion->m_records[i].bytes.data(), kRecordSize, RecordOffset(i)); !s)
@@ -270,6 +272,11 @@ void KeyRingInsertion::Add(const TPubKeyRecord& record) {
 }
 
 Status KeyRingInsertion::Commit() {
+  // As one insertion after another would: a key ring that another program changed meanwhile
+  // is refused, not overwritten.
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(m_path);
+  if (!opened) return opened.error();
+  if (Status s = CheckCount(**opened, m_path, m_initialCount); !s) return s;
   RingWriter writer(*m_out);
   for (const std::size_t index : m_order)
     if (Status s = writer.Add(m_records[index].bytes.data()); !s) return s;

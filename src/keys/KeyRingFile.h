@@ -54,12 +54,15 @@ class KeyRingInsertion {
   ~KeyRingInsertion();
 
   void Add(const TPubKeyRecord& record);
-  // Writes the key ring with every record added. Errors as for InsertKeyRecord.
+  // Writes the key ring with every record added. Errors as for InsertKeyRecord; a key ring
+  // whose record count is no longer the one Begin saw was changed meanwhile and is refused.
   app::Status Commit();
 
  private:
   KeyRingInsertion() = default;
 
+  std::filesystem::path m_path;
+  std::size_t m_initialCount = 0;
   std::vector<TPubKeyRecord> m_records;  // the old ones in file order, then the added ones
   std::vector<std::string> m_keys;       // their name sort keys
   std::vector<std::size_t> m_order;      // indexes into m_records in the new file order

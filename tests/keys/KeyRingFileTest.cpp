@@ -293,7 +293,16 @@ TEST(KeyRingFile, BatchInsertionChecksTheKeyRingAsInsertionDoes) {
     (*dropped)->Add(Rec("Bob", 5));
   }  // no Commit: unchanged, and no temporary file left behind
   EXPECT_EQ(ReadFileBytes(path), Image(Records({"Ann", "Carl"})));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"ring.tpk"});
+
+  // Another program adds a key while the import runs: refused at Commit, its key kept.
+  auto insertion = KeyRingInsertion::Begin(path, 2);
+  ASSERT_TRUE(insertion.ok());
+  (*insertion)->Add(Rec("Bob", 5));
+  ASSERT_TRUE(InsertKeyRecord(path, 2, Rec("Dan", 6)).ok());
+  EXPECT_EQ((*insertion)->Commit().error().message,
+            path.string() + " was changed by another program: it holds 3 keys instead of 2. Open the key ring again.");
+  EXPECT_EQ(ReadFileBytes(path), Image({Rec("Ann", 0), Rec("Carl", 1), Rec("Dan", 6)}));
 }
 
 TEST(KeyRingFile, InsertionDropsTrailingPartialBytes) {
