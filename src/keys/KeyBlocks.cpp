@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
+#include <memory>
 
 #include "app/DateText.h"
 #include "crypto/BigPower.h"
 #include "crypto/ByteOrder.h"
+#include "crypto/Pow2ModWorkers.h"
 #include "crypto/Prime.h"
 #include "crypto/Radix64.h"
 #include "keys/KeyRingFile.h"
@@ -86,6 +89,76 @@ class BodyReader {
   std::size_t m_position = kWindowBytes;
 };
 
+crypto::Prime DerivePrime(const std::array<std::uint8_t, 20>& q, std::uint16_t counter, std::size_t words) {
+  crypto::Prime prime;
+  prime.PrimeQ = q;
+  prime.PrimeCounter = counter;
+  prime.HashExpand(words - 5);
+  prime.AddCounter();
+  prime.FormPrime(words);
+  return prime;
+}
+
+// The generators of the blocks further on are computed on the other cores while the import
+// goes through the text in order; each key's steps are then replayed on its own progress
+// window, so the user sees what computing it there and then would show.
+class Generators {
+ public:
+  explicit Generators(const app::TextBuffer& text) : m_text(text) {}
+  Generators(const Generators&) = delete;
+  Generators& operator=(const Generators&) = delete;
+  ~Generators() {
+    for (const auto& entry : m_jobs) entry.second->Cancel();
+  }
+
+  // Queues the blocks whose first lines come after `line`, up to kAhead of them.
+  void LookAhead(std::size_t line) {
+    const std::size_t lineCount = m_text.WrappedLineCount();
+    // Blocks passed over (dropped, or read as another block's last line) need no generator.
+    const auto passed = m_jobs.upper_bound(line);
+    for (auto it = m_jobs.begin(); it != passed; ++it) it->second->Cancel();
+    m_jobs.erase(m_jobs.begin(), passed);
+    for (std::size_t b = std::max(m_scanned, line) + 1; b <= lineCount && m_jobs.size() < kAhead; ++b) {
+      m_scanned = b;
+      const std::string first = m_text.WrappedLine(b);
+      if (Upper(first, 14) != "BEGIN TMRKEY30" || first.size() < 16 || b + 2 > lineCount) continue;
+      const char mark = first[15];
+      const std::size_t words = mark == '-' ? 16 : mark == '+' ? 32 : mark == '*' ? 48 : 0;
+      if (words == 0) continue;
+      const std::string body = m_text.WrappedLine(b + 2);
+      std::array<std::uint8_t, kWindowBytes> head{};
+      crypto::Radix64Decode(std::string_view(body).substr(0, std::min<std::size_t>(body.size(), 64)), head.data(),
+                            head.size());
+      std::array<std::uint8_t, 20> q{};
+      std::copy_n(head.begin() + 5, q.size(), q.begin());
+      const crypto::Prime prime = DerivePrime(q, crypto::Load16Le(&head[3]), words);
+      m_jobs[b] = m_workers.Submit(prime.PrimeX, prime.PrimeP, words, kMeter);
+    }
+  }
+
+  // g = 2^X mod P for the block whose first line is `line`, with progress and cancel.
+  crypto::BigPowerStatus Compute(std::size_t line, const crypto::Prime& prime, std::size_t words,
+                                 const crypto::BigPowerProgress& progress, crypto::BigNum& g) {
+    std::shared_ptr<crypto::Pow2ModJob> job;
+    if (const auto found = m_jobs.find(line);
+        found != m_jobs.end() && found->second->Computes(prime.PrimeX, prime.PrimeP, words, kMeter)) {
+      job = found->second;
+    } else {
+      job = m_workers.Submit(prime.PrimeX, prime.PrimeP, words, kMeter, /*first=*/true);
+    }
+    return job->Replay(progress, g);
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 8;
+  static constexpr crypto::MeterSettings kMeter{true, 0, 100};
+
+  const app::TextBuffer& m_text;
+  crypto::Pow2ModWorkers m_workers;
+  std::map<std::size_t, std::shared_ptr<crypto::Pow2ModJob>> m_jobs;  // by first line
+  std::size_t m_scanned = 0;                                          // the last line looked at
+};
+
 }  // namespace
 
 app::Result<std::vector<std::string>> KeyBlockLines(const TPubKeyRecord& record) {
@@ -132,10 +205,15 @@ ExportOutcome ExportKeyBlocks(const std::filesystem::path& keyRing, const std::v
   return outcome;
 }
 
-ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing,
-                              std::size_t& recordCount, app::Interaction& ui) {
+namespace {
+
+// The steps of Import over the text; the keys accepted go into `insertion`, begun at the
+// first of them.
+ImportOutcome ImportBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing, std::size_t& recordCount,
+                           app::Interaction& ui, std::unique_ptr<KeyRingInsertion>& insertion) {
   ImportOutcome outcome;
   const std::size_t lineCount = text.WrappedLineCount();
+  Generators generators(text);
   std::size_t j = 0;  // the last line read
   auto stop = [&](app::Error error) {
     ui.ShowError(error);
@@ -216,13 +294,9 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
     for (std::size_t w = 0; w < words; ++w) y[w] = crypto::Load32Le(&yBytes[w * 4]);
     record.SetY(y);
 
-    crypto::Prime prime;
-    prime.PrimeQ = q;
-    prime.PrimeCounter = record.Counter();
-    prime.HashExpand(words - 5);
-    prime.AddCounter();
-    prime.FormPrime(words);
+    const crypto::Prime prime = DerivePrime(q, record.Counter(), words);
     record.SetP(prime.PrimeP);
+    generators.LookAhead(beginLine - 1);
 
     crypto::BigNum g{};
     crypto::BigPowerStatus status;
@@ -237,7 +311,7 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
         if (meter) window->SetMeter(*meter);
         return window->CancelRequested();
       };
-      status = crypto::BigPow2Mod(g, prime.PrimeX, prime.PrimeP, words, progress);
+      status = generators.Compute(beginLine, prime, words, progress, g);
     }
     if (status == crypto::BigPowerStatus::Cancelled) {
       outcome.cancelled = true;
@@ -264,9 +338,34 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
       ++outcome.dropped;
       continue;
     }
-    if (app::Status inserted = InsertKeyRecord(keyRing, recordCount, record); !inserted) return stop(inserted.error());
+    if (!insertion) {
+      auto begun = KeyRingInsertion::Begin(keyRing, recordCount);
+      if (!begun) return stop(begun.error());
+      insertion = std::move(*begun);
+    }
+    insertion->Add(record);
     outcome.added.push_back({id, record.UserName()});
     ++recordCount;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing,
+                              std::size_t& recordCount, app::Interaction& ui) {
+  const std::size_t countBefore = recordCount;
+  std::unique_ptr<KeyRingInsertion> insertion;
+  ImportOutcome outcome = ImportBlocks(text, keyRing, recordCount, ui, insertion);
+  // One write for the whole import, also when it stopped early: the keys accepted until then
+  // stay.
+  if (insertion) {
+    if (app::Status written = insertion->Commit(); !written) {
+      ui.ShowError(written.error());
+      outcome = ImportOutcome{};
+      outcome.stop = written.error();
+      recordCount = countBefore;
+    }
   }
   return outcome;
 }

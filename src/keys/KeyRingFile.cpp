@@ -243,6 +243,54 @@ Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, con
   return writer.Commit();
 }
 
+Result<std::unique_ptr<KeyRingInsertion>> KeyRingInsertion::Begin(const std::filesystem::path& path,
+                                                                  std::size_t count) {
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
+  if (!opened) return opened.error();
+  const InputFile& in = **opened;
+  if (Status s = CheckCount(in, path, count); !s) return s.error();
+
+  std::unique_ptr<KeyRingInsertion> insertion(new KeyRingInsertion);
+  insertion->m_path = path;
+  insertion->m_initialCount = count;
+  insertion->m_records.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Status s = in.ReadExactly(insertion->m_records[i].bytes.data(), kRecordSize, RecordOffset(i)); !s)
+      return s.error();
+    insertion->m_keys.push_back(NameSortKey(insertion->m_records[i].UserName()));
+    insertion->m_order.push_back(i);
+  }
+  Result<std::unique_ptr<app::AtomicFile>> out = CreateReplacement(path);
+  if (!out) return out.error();
+  insertion->m_out = std::move(*out);
+  return insertion;
+}
+
+KeyRingInsertion::~KeyRingInsertion() = default;
+
+void KeyRingInsertion::Add(const TPubKeyRecord& record) {
+  // As InsertKeyRecord: after the last record, searching from the end, whose key is not
+  // greater than the new one.
+  std::string key = NameSortKey(record.UserName());
+  std::size_t slot = m_order.size();
+  while (slot > 0 && m_keys[m_order[slot - 1]] > key) --slot;
+  m_records.push_back(record);
+  m_keys.push_back(std::move(key));
+  m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(slot), m_records.size() - 1);
+}
+
+Status KeyRingInsertion::Commit() {
+  // As one insertion after another would: a key ring that another program changed meanwhile
+  // is refused, not overwritten.
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(m_path);
+  if (!opened) return opened.error();
+  if (Status s = CheckCount(**opened, m_path, m_initialCount); !s) return s;
+  RingWriter writer(*m_out);
+  for (const std::size_t index : m_order)
+    if (Status s = writer.Add(m_records[index].bytes.data()); !s) return s;
+  return writer.Commit();
+}
+
 Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected) {
   assert(selected.size() == count);
   Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
