@@ -168,7 +168,6 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
         Raise(kExitBadInput);
       return request.buttons.front();
     case app::MessageKind::Information:
-      break;
     case app::MessageKind::Confirmation:
       break;
   }
