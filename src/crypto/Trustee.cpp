@@ -19,7 +19,8 @@ constexpr std::array<int, 19> MakeInv() {
   std::array<int, 19> inv{};
   for (int d = -9; d <= 9; ++d) {
     const int residue = (d + Field) % Field;
-    const auto slot = static_cast<std::size_t>(d + 9);  // d + 9 is 0 .. 18
+    const int offset = d + 9;  // 0 .. 18
+    const auto slot = static_cast<std::size_t>(offset);
     for (int candidate = 1; d != 0 && candidate < Field; ++candidate) {
       if (residue * candidate % Field == 1) inv[slot] = candidate;
     }
