@@ -149,7 +149,6 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
       std::fprintf(stderr, "%s\n", AsLines(request.text).c_str());
       return request.buttons.front();
     case app::MessageKind::Information:
-      break;
     case app::MessageKind::Confirmation:
       break;
   }

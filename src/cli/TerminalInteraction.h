@@ -67,9 +67,9 @@ class TerminalInteraction : public app::Interaction, public container::Container
   bool SetClipboardText(const std::string& text) override;
 
   std::optional<crypto::SecretString> AskPassword(const container::PasswordRequest& request) override;
-  bool RunDecryptKeyDialog(container::DecryptKeyRequest& request) override;
+  bool RunDecryptKeyDialog(container::DecryptKeyRequest& dialog) override;
   container::DestinationReply ChooseDestination(const std::string& directory) override;
-  void RunKeySelectionDialog(keys::KeySelectionRequest& request) override;
+  void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override;
 
  private:
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);

@@ -184,7 +184,7 @@ SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& ent
     m_ui.ShowError(app::MessageId::KeyRecordUnusable, DamagedKeyText(keyId));
     return Unmasked::Damaged;
   }
-  const std::size_t bits = 512u * (entry.KeySize + 1u);
+  const std::size_t bits = std::size_t{512} * (entry.KeySize + 1u);
   const std::size_t words = bits / 32;
   const crypto::BigNum modulus = key.P();
   if (modulus[words - 1] == 0) {

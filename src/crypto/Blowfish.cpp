@@ -216,7 +216,7 @@ void Blowfish::BlowfishInit(std::span<const std::uint8_t, KeySize> key, std::uin
   for (int box = 0; box < 4; ++box) std::copy(std::begin(initialS[box]), std::end(initialS[box]), m_s[box]);
 
   // Key words are little-endian, unlike published Blowfish, which reads them big-endian.
-  for (int i = 0; i < 18; ++i) m_p[i] ^= Load32Le(key.data() + 4 * (i % 5));
+  for (std::size_t i = 0; i < 18; ++i) m_p[i] ^= Load32Le(key.data() + 4 * (i % 5));
 
   std::uint32_t l = 0;
   std::uint32_t r = 0;

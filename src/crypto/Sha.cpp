@@ -142,7 +142,7 @@ void Sha::ShaFinal() {
   Compress(m_block, 1);
   m_fill = 0;
 
-  for (int i = 0; i < 5; ++i) Store32Le(ShaDigest.data() + 4 * i, m_h[4 - i]);
+  for (std::size_t i = 0; i < 5; ++i) Store32Le(ShaDigest.data() + 4 * i, m_h[4 - i]);
 }
 
 ShaDigestBytes Sha::Digest(const std::uint8_t* data, std::size_t length) {
@@ -160,7 +160,7 @@ void Sha::Compress(const std::uint8_t* blocks, std::size_t count) {
 void ShaCompressPortable(std::uint32_t h[5], const std::uint8_t* blocks, std::size_t count) {
   std::uint32_t w[16];
   for (; count > 0; --count, blocks += kBlockSize) {
-    for (int t = 0; t < 16; ++t) w[t] = Load32Be(blocks + 4 * t);
+    for (std::size_t t = 0; t < 16; ++t) w[t] = Load32Be(blocks + 4 * t);
 
     std::uint32_t a = h[0];
     std::uint32_t b = h[1];

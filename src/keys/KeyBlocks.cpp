@@ -38,7 +38,7 @@ int HexDigit(char c) {
 
 // The body stream: date, counter, Q, the significant bytes of Y, CRC; padded to whole groups.
 std::vector<std::uint8_t> BodyStream(const TPubKeyRecord& record) {
-  const std::size_t yBytes = record.Words() * 4;
+  const std::size_t yBytes = std::size_t{record.Words()} * 4;
   std::vector<std::uint8_t> body(kHeadBytes + yBytes + 4, 0);
   const std::uint16_t year = record.ExpYear();
   body[0] = static_cast<std::uint8_t>(year >> 4);
