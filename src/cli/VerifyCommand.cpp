@@ -50,7 +50,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   ui.messagesToStderr = v.json;
   const keys::CivilDate today = keys::Today();
 
-  auto finish = [&](int status, std::optional<app::Error> error, const sign::VerifyResult* result,
+  auto finish = [&](int status, const std::optional<app::Error>& error, const sign::VerifyResult* result,
                     const keys::TPubKeyRecord* key, const sign::VerifyFlow* flow) {
     if (!v.json) return status;
     json::Json out = json::Document("verify", status, error);

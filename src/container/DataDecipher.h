@@ -26,9 +26,9 @@
 namespace tamrel::container {
 
 struct DecipherOptions {
-  unsigned threads = 0;                     // worker threads; 0: one per core (at most 4)
-  std::size_t chunkPieces = 8;              // pieces per chunk handed to a worker
-  std::uint64_t parallelFrom = 256 * 1024;  // stored sizes below this stay on the caller's thread
+  unsigned threads = 0;                                    // worker threads; 0: one per core (at most 4)
+  std::size_t chunkPieces = 8;                             // pieces per chunk handed to a worker
+  std::uint64_t parallelFrom = std::uint64_t{256} * 1024;  // stored sizes below this stay on the caller's thread
 };
 
 class DataDecipher : public PieceSource {
@@ -56,7 +56,7 @@ class DataDecipher : public PieceSource {
   // With m_readMutex held: reads the next chunk from the source into its slot once the slot is
   // free, and gives the chaining value it starts from; false when there is nothing left to read
   // or the run was stopped.
-  bool ReadChunk(Chunk*& chunk, std::array<std::uint8_t, 8>& iv);
+  bool ReadChunk(Chunk*& out, std::array<std::uint8_t, 8>& iv);
 
   SessionCipher& m_cipher;
   CipherSource& m_source;

@@ -64,8 +64,8 @@ void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_
     std::uint32_t c0[4];
     std::uint32_t c1[4];
     for (int k = 0; k < 4; ++k) {
-      c0[k] = LoadWord<Order>(buffer + 8 * k);
-      c1[k] = LoadWord<Order>(buffer + 8 * k + 4);
+      c0[k] = LoadWord<Order>(buffer + std::ptrdiff_t{8} * k);
+      c1[k] = LoadWord<Order>(buffer + std::ptrdiff_t{8} * k + 4);
     }
     std::uint32_t p0[4] = {c0[0], c0[1], c0[2], c0[3]};
     std::uint32_t p1[4] = {c1[0], c1[1], c1[2], c1[3]};
@@ -73,8 +73,8 @@ void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_
     StoreWord<Order>(buffer, p0[0] ^ iv0);
     StoreWord<Order>(buffer + 4, p1[0] ^ iv1);
     for (int k = 1; k < 4; ++k) {
-      StoreWord<Order>(buffer + 8 * k, p0[k] ^ c0[k - 1]);
-      StoreWord<Order>(buffer + 8 * k + 4, p1[k] ^ c1[k - 1]);
+      StoreWord<Order>(buffer + std::ptrdiff_t{8} * k, p0[k] ^ c0[k - 1]);
+      StoreWord<Order>(buffer + std::ptrdiff_t{8} * k + 4, p1[k] ^ c1[k - 1]);
     }
     iv0 = c0[3];
     iv1 = c1[3];

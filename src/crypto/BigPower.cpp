@@ -171,7 +171,7 @@ class OddExponentiation {
       const std::uint32_t bit = m_steps - step;
       if (started) m_mont.Square(m_acc, m_acc);
       if (windowEnds[bit] >= 0) {
-        const auto& power = m_table[static_cast<std::size_t>(windowEnds[bit])];
+        const auto& power = m_table[static_cast<std::uint8_t>(windowEnds[bit])];
         if (started) {
           m_mont.Multiply(m_acc, m_acc, power);
         } else {

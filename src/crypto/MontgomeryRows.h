@@ -205,6 +205,8 @@ template <std::size_t N>
 Limb MulxFirstRow(Limb* t, const Limb* b, Limb v);
 template <std::size_t N>
 Limb MulxReduceRow(Limb* t, const Limb* b, Limb v, Limb& second);
+// The rows write t[] from assembly, which the lint cannot see.
+// NOLINTBEGIN(readability-non-const-parameter)
 TAMREL_ROW_FUNCTION(1, "high0")
 TAMREL_ROW_FUNCTION(2, "high1")
 TAMREL_ROW_FUNCTION(3, "high0")
@@ -256,6 +258,7 @@ TAMREL_FIRST_FUNCTION(24, "high1")
 TAMREL_REDUCE_FUNCTION(8)
 TAMREL_REDUCE_FUNCTION(16)
 TAMREL_REDUCE_FUNCTION(24)
+// NOLINTEND(readability-non-const-parameter)
 
 // Needs CpuFeatures::mulx. Rows of up to 24 limbs (every size of BigNum).
 struct MulxRows {

@@ -150,7 +150,7 @@ void EditorPageWidget::BuildToolBar(QWidget* bar) {
 }
 
 QToolButton* EditorPageWidget::AddButton(QWidget* bar, const char* name, const char* hint, const char* icon,
-                                         void (EditorPageWidget::*handler)()) {
+                                         void (EditorPageWidget::*handler)()) const {
   auto* button = new QToolButton(bar);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(QString::fromLatin1(hint));

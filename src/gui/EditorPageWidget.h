@@ -86,7 +86,7 @@ class EditorPageWidget : public QWidget {
   void BuildStatusBar(QWidget* bar);
   void BuildMenu();
   QToolButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* icon,
-                         void (EditorPageWidget::*handler)());
+                         void (EditorPageWidget::*handler)()) const;
   QAction* AddMenuItem(const char* name, const char* caption, const char* shortcut,
                        void (EditorPageWidget::*handler)());
   void ApplyFont();

@@ -89,7 +89,7 @@ QStringList RowTable::ShownLines() const {
   return lines;
 }
 
-void RowTable::CopyRows() {
+void RowTable::CopyRows() const {
   const QString lines = SelectedLines();
   if (!lines.isEmpty()) QGuiApplication::clipboard()->setText(lines);
 }

@@ -29,7 +29,7 @@ class RowTable : public QTableView {
   // Every row's display line, in the order shown.
   QStringList ShownLines() const;
   // Copies the selected rows' display lines to the clipboard.
-  void CopyRows();
+  void CopyRows() const;
   // Index of the source row at a view position.
   int SourceRow(const QModelIndex& viewIndex) const;
 

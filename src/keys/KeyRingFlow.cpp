@@ -137,7 +137,7 @@ app::Status KeyRingFlow::OpenDefaultKeyRing() {
   }
   OpenAs(m_settings.DefaultKeyRing);
   defaultIndex.reset();
-  const app::Status loaded = LoadKeyList();
+  app::Status loaded = LoadKeyList();
   std::optional<app::Error> missing;
   if (!defaultIndex) {
     missing = app::Error::Make(app::ErrorCode::UnknownKey, app::MessageId::DefaultKeyNotFound,
