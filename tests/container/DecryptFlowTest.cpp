@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <algorithm>
+#include <map>
+
 #include "ScriptedContainerDialogs.h"
 #include "ScriptedInteraction.h"
 #include "TempDir.h"
@@ -366,20 +369,64 @@ TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
   }
 }
 
-TEST_F(Fixture, RandomDamageNeverCrashes) {
-  ContainerOptions o =
-      PrivateBox({File("a.txt", Bytes(std::string(3000, 'q'))), File("b.bin", RandomBytes(3000, 4), 0)});
-  const auto binary = forge::ForgeContainer(o).binary;
-  o.form = ContainerForm::Armor;
-  const std::string armor = forge::ForgeContainer(o).ArmorText();
+// What a damaged container may end in: the messages below, exactly (NAME is a stored file
+// name, which damage may change), and files whose bytes are the plaintext unless a CRC-32
+// warning named them.
+bool IsDefinedOutcome(const std::string& entry, const std::string& container) {
+  const std::string exact[] = {
+      "Error: " + container + " is not a valid TMR file.",
+      "Error: Unrecognized format in " + container,
+      "Error: " + container + " is damaged: it claims more than 1000 files.",
+      "Error: Password is incorrect",
+      "Error: File has a corrupted local header",
+      "Error: Unexpected end of file reached.",
+      "Information: " + container + " headers are encrypted, select OK to decrypt.",
+      "Byte progress: Decrypting from " + container,
+      "Information: 1 file decrypted.",
+  };
+  if (std::find(std::begin(exact), std::end(exact), entry) != std::end(exact)) return true;
+  const auto between = [&](const std::string& head, const std::string& tail) {
+    return entry.size() >= head.size() + tail.size() && entry.rfind(head, 0) == 0 &&
+           entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return between("Information: ", " files decrypted.") || between("Warning: CRC-32 failure for ", "") ||
+         between("Error: Unknown compression method for ", "") || between("Error: Error creating ", "") ||
+         between("Confirmation: ", " already exists.  Overwrite?");
+}
+
+TEST_F(Fixture, RandomDamageEndsInThePlaintextOrADefinedMessage) {
+  const std::string a(3000, 'q');
+  const auto b = RandomBytes(3000, 4);
+  const std::map<std::string, std::string> plaintext = {{"a.txt", a}, {"b.bin", std::string(b.begin(), b.end())}};
   std::uint32_t x = 12345;
   auto next = [&x] { return x = x * 1664525u + 1013904223u; };
-  for (int round = 0; round < 30; ++round) {
-    std::string bytes = round % 2 ? armor : std::string(binary.begin(), binary.end());
-    for (int k = 0; k < 1 + round % 5; ++k) bytes[5 + next() % (bytes.size() - 5)] = static_cast<char>(next());
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    ContainerOptions o = PrivateBox({File("a.txt", Bytes(a)), File("b.bin", b, 0)});
+    o.headersEncrypted = round % 4 >= 2;
+    o.form = round % 2 ? ContainerForm::Armor : ContainerForm::Binary;
+    const forge::ForgedContainer forged = forge::ForgeContainer(o);
+    std::string bytes = round % 2 ? forged.ArmorText() : std::string(forged.binary.begin(), forged.binary.end());
+    // Two rounds in three hit the headers and the first file, where most decisions are made.
+    const std::size_t span = round % 3 == 0 ? bytes.size() - 5 : std::min<std::size_t>(bytes.size() - 5, 400);
+    for (int k = 0; k < 1 + round % 5; ++k) bytes[5 + next() % span] = static_cast<char>(next());
     test::WriteFileBytes(dir / "bad.tmr", bytes);
+    const std::filesystem::path roundOut = out / std::to_string(round);
+    std::filesystem::create_directory(roundOut);
     std::vector<std::string> log;
-    OpenAndDecryptLeniently(dir / "bad.tmr", out, log);
+    OpenAndDecryptLeniently(dir / "bad.tmr", roundOut, log);
+
+    for (const std::string& entry : log) EXPECT_TRUE(IsDefinedOutcome(entry, "bad.tmr")) << entry;
+    for (const auto& written : std::filesystem::directory_iterator(roundOut)) {
+      const std::string name = written.path().filename().string();
+      const std::string content = test::ReadFileBytes(written.path());
+      const bool warned = std::find(log.begin(), log.end(), "Warning: CRC-32 failure for " + name) != log.end();
+      // Names carry no check value in the format: damage to one may rename a correct file.
+      const bool isPlaintext = plaintext.count(name)
+                                   ? plaintext.at(name) == content
+                                   : content == plaintext.at("a.txt") || content == plaintext.at("b.bin");
+      EXPECT_TRUE(isPlaintext || warned) << name << " holds wrong bytes without a CRC-32 warning";
+    }
   }
 }
 
