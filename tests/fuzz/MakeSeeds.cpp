@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "FuzzKeys.h"
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
 #include "forge/LzssEncoder.h"
 #include "forge/Signer.h"
+#include "keys/KeyBlocks.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ void Write(const std::string& target, const std::string& name, const std::string
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
 }
+
+// The flags byte in front of a target's input.
+std::string Flag(int flags) { return std::string(1, static_cast<char>(flags)); }
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -140,6 +145,103 @@ void SignatureSeeds() {
   Write("fuzz_signature_text", "two-blocks", std::string(1, '\0') + clear + clear);
 }
 
+// Flags byte, files byte, then the container or its parts (see fuzz_container.cpp).
+std::string ContainerInput(std::uint8_t flags, const forge::ForgedContainer& c) {
+  std::string input{static_cast<char>(flags), static_cast<char>(0x80)};
+  if (c.form == forge::ContainerForm::Binary) return input + Text(c.binary);
+  for (std::size_t k = 1; k <= c.parts.size(); ++k) input += (k > 1 ? "<<part>>" : "") + c.ArmorText(k);
+  return input;
+}
+
+void ContainerSeeds() {
+  const auto& keys = fuzz::FuzzKeys();
+  struct Case {
+    const char* name;
+    std::uint8_t flags;  // source, target, password, trustees
+    std::uint8_t code;
+    forge::ContainerForm form;
+    bool encryptedHeaders;
+  };
+  const Case privateCases[] = {
+      {"private-blowfish-binary", 0x00, 7, forge::ContainerForm::Binary, false},
+      {"private-cascade-armor-to-editor", 0x04, 8, forge::ContainerForm::Armor, true},
+      {"private-pc1-from-editor", 0x01, 5, forge::ContainerForm::Armor, false},
+      {"private-pc1-variant-clipboard", 0x02 | 0x08, 3, forge::ContainerForm::Armor, false},
+      {"private-blowfish-variant-binary", 0x00, 4, forge::ContainerForm::Binary, true},
+      {"private-cast-binary", 0x00, 6, forge::ContainerForm::Binary, false},
+  };
+  for (const Case& c : privateCases) {
+    forge::ContainerOptions o = SmallBox(c.code);
+    o.password = fuzz::ContainerPasswords().front();
+    o.form = c.form;
+    o.headersEncrypted = c.encryptedHeaders;
+    Write("fuzz_container", c.name, ContainerInput(c.flags, forge::ForgeContainer(o)));
+  }
+
+  // Public-key form: Rita as recipient, Trudy and Tom as trustees (2 of 2), signed by Sam.
+  forge::ContainerOptions o = SmallBox(11);
+  o.recipients = {keys[fuzz::kRecipient].key.record};
+  o.trustees = {keys[fuzz::kFirstTrustee].key.record, keys[fuzz::kFirstTrustee + 1].key.record};
+  o.threshold = 2;
+  std::string plaintext;
+  for (const forge::ForgeFile& f : o.files) plaintext += Text(f.content);
+  const forge::SignaturePair pair = forge::SignBytes(keys[fuzz::kSigner].key, plaintext, 9);
+  const keys::TPubKeyRecord& signer = keys[fuzz::kSigner].key.record;
+  o.signature = forge::ForgeSignature{signer.KeySize(), signer.KeyID(), pair.r, pair.s};
+  Write("fuzz_container", "public-signed-binary", ContainerInput(0x00, forge::ForgeContainer(o)));
+  Write("fuzz_container", "public-trustees-binary", ContainerInput(0x40, forge::ForgeContainer(o)));
+  o.formatCode = 12;
+  o.form = forge::ContainerForm::Armor;
+  const forge::ForgedContainer whole = forge::ForgeContainer(o);
+  o.armor.splitBefore = {whole.files[1].armorLine};
+  Write("fuzz_container", "public-split-armor", ContainerInput(0x03, forge::ForgeContainer(o)));
+  o.formatCode = 9;
+  o.form = forge::ContainerForm::Binary;
+  o.armor = {};
+  o.signature.reset();
+  o.headersEncrypted = true;
+  Write("fuzz_container", "public-pc1-encrypted-headers", ContainerInput(0x00, forge::ForgeContainer(o)));
+}
+
+std::string KeyBlockText(const std::vector<keys::TPubKeyRecord>& records) {
+  std::string text;
+  for (const keys::TPubKeyRecord& record : records) {
+    text += "\r\n";
+    const auto lines = keys::KeyBlockLines(record);
+    for (const std::string& line : *lines) text += line + "\r\n";
+  }
+  return text;
+}
+
+void KeyImportSeeds() {
+  const auto& keys = fuzz::FuzzKeys();
+  const keys::TPubKeyRecord bigger = forge::ForgeKey("Bea Bigger <bea@x>", 1, 0xBEA, "bea", {2030, 2, 28}, 21).record;
+  const keys::TPubKeyRecord biggest = forge::ForgeKey("Bo Biggest", 2, 0xB0, "bo", {2031, 3, 9}, 22).record;
+  Write("fuzz_key_import", "one-key", KeyBlockText({keys[fuzz::kRecipient].key.record}));
+  Write("fuzz_key_import", "three-sizes",
+        "Some text before.\r\n" + KeyBlockText({keys[1].key.record, bigger, biggest}));
+  Write("fuzz_key_import", "two-keys",
+        KeyBlockText({keys[fuzz::kFirstTrustee].key.record, keys[fuzz::kFirstTrustee + 1].key.record}));
+  std::string lower = KeyBlockText({keys[fuzz::kSigner].key.record});
+  for (const char* upper : {"Begin TmrKey30", "End TmrKey"}) {
+    const std::size_t at = lower.find(upper);
+    for (std::size_t i = at; i < at + std::string(upper).size(); ++i)
+      lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+  }
+  Write("fuzz_key_import", "lower-case", lower);
+}
+
+void VerifySeeds() {
+  const forge::ForgedKey& signer = fuzz::FuzzKeys()[fuzz::kSigner].key;
+  const std::vector<std::string> lines = {"A message of two lines,", "    the second indented."};
+  const std::string clear = "Received: somewhere\r\n" + forge::JoinLines(forge::ClearSign(signer, lines, 7));
+  Write("fuzz_verify", "clear-signed-file", Flag(0) + clear);
+  Write("fuzz_verify", "clear-signed-editor", Flag(1) + clear);
+  Write("fuzz_verify", "clear-signed-clipboard", Flag(2) + clear);
+  Write("fuzz_verify", "clear-signed-other-key", Flag(4) + clear);
+  Write("fuzz_verify", "detached", Flag(0) + forge::JoinLines(forge::DetachedSignature(signer, "document bytes", 8)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +257,9 @@ int main(int argc, char** argv) {
     SettingsSeeds();
     TextSeeds();
     SignatureSeeds();
+    ContainerSeeds();
+    KeyImportSeeds();
+    VerifySeeds();
   } catch (const std::exception& e) {
     std::cerr << "fuzz_make_seeds: " << e.what() << "\n";
     return 1;
