@@ -20,4 +20,9 @@ bool ReadExactly(Container& container, app::Interaction& ui, std::uint8_t* out, 
 // header whose magic does not match, which the caller reports as corrupted.
 bool ReadLocalHeaderRecord(Container& container, app::Interaction& ui, LocalHeader& header);
 
+// The lowest next-entry position a record may have that follows the data of this file (data IV
+// and stored bytes), the reader standing at the start of that data. Entries that point lower
+// overlap, and would let a small container be listed and decrypted many times over.
+std::uint64_t FirstEntryAfterData(const ContainerReader& reader, const LocalHeader& header);
+
 }  // namespace tamrel::container

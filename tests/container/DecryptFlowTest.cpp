@@ -336,6 +336,43 @@ TEST_F(Fixture, MissingSplitPartEndsTheListingKeepingWhatWasListed) {
   EXPECT_TRUE(page.decryptEnabled);
 }
 
+// A next-entry position that points back, or into the file's own data, would have the listing
+// repeat files (up to 1000 times from one small container) and the decryption redo them.
+TEST_F(Fixture, OverlappingEntriesEndTheListingInsteadOfRepeatingFiles) {
+  for (const Where where : {Where::BinaryFile, Where::ArmorFile}) {
+    for (const bool ownRecord : {true, false}) {
+      SCOPED_TRACE(std::string(where == Where::BinaryFile ? "binary, " : "armor, ") +
+                   (ownRecord ? "its own record" : "its own data"));
+      ContainerOptions o = PrivateBox({File("a.bin", RandomBytes(200, 1), 0), File("b.bin", RandomBytes(200, 2), 0),
+                                       File("c.bin", RandomBytes(200, 3), 0)});
+      o.form = where == Where::BinaryFile ? ContainerForm::Binary : ContainerForm::Armor;
+      const forge::ForgedContainer clean = forge::ForgeContainer(o);
+      const bool binary = where == Where::BinaryFile;
+      const std::uint64_t self = binary ? clean.files[0].binaryOffset : clean.files[0].armorLine;
+      // 200 bytes and the IV take five armor lines; the last line or the last 16 bytes are data.
+      const std::uint64_t next = binary ? clean.files[1].binaryOffset : clean.files[1].armorLine;
+      o.files[0].damage.nextEntry = static_cast<std::uint32_t>(ownRecord ? self : next - (binary ? 16 : 1));
+
+      ui.ExpectError("box.tmr is damaged: two file entries overlap.");
+      OpenFrom(o, where);
+      ASSERT_EQ(page.lines.size(), 1u);
+      EXPECT_EQ(page.lines[0].substr(0, 5), "a.bin");
+
+      const std::filesystem::path caseOut = out / (std::to_string(static_cast<int>(where)) + (ownRecord ? "r" : "d"));
+      std::filesystem::create_directory(caseOut);
+      dialogs.destination = caseOut.string();
+      dialogs.passwords.push_back("pw");
+      ui.ExpectByteProgress("Decrypting from box.tmr");
+      ui.ExpectInformation("1 file decrypted.");
+      page.SelectAllFiles();
+      page.DecryptSelected(Target::DiskFiles);
+      const auto a = RandomBytes(200, 1);
+      EXPECT_EQ(test::ReadFileBytes(caseOut / "a.bin"), std::string(a.begin(), a.end()));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(caseOut), std::filesystem::directory_iterator()), 1);
+    }
+  }
+}
+
 // Hostile input: every cut of a container and random damage give messages, never a crash
 // or a read out of bounds (the sanitizer build runs this too).
 void OpenAndDecryptLeniently(const std::filesystem::path& path, const std::filesystem::path& out,
@@ -377,6 +414,7 @@ bool IsDefinedOutcome(const std::string& entry, const std::string& container) {
       "Error: " + container + " is not a valid TMR file.",
       "Error: Unrecognized format in " + container,
       "Error: " + container + " is damaged: it claims more than 1000 files.",
+      "Error: " + container + " is damaged: two file entries overlap.",
       "Error: Password is incorrect",
       "Error: File has a corrupted local header",
       "Error: Unexpected end of file reached.",
