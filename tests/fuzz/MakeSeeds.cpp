@@ -98,6 +98,8 @@ void ArmorSeeds() {
   Write("fuzz_armor", "armor-file", ArmorInput(0, 2, armor.ArmorText()));
   Write("fuzz_armor", "armor-text", ArmorInput(1, 3, armor.ArmorText()));
   Write("fuzz_armor", "split-file", ArmorInput(2, 4, parts));
+  Write("fuzz_armor", "binary-pipe", ArmorInput(4, 5, Text(binary.binary)));
+  Write("fuzz_armor", "armor-pipe", ArmorInput(4, 6, armor.ArmorText()));
 }
 
 void KeyRingSeeds() {

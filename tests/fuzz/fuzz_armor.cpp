@@ -4,8 +4,12 @@
 // recorded positions, as the listing and the decryption do.
 //
 // Input: one byte of flags (bit 0: the text comes from a text buffer, not a file; bit 1: the
-// file is the first of split parts), four bytes that seed the sequence of reads, then the
-// content; split parts are separated by the token <<part>>.
+// file is the first of split parts; bit 2: the file comes through a pipe, as standard input
+// does), four bytes that seed the sequence of reads, then the content; split parts are
+// separated by the token <<part>>.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,16 +49,25 @@ void CheckFailure(const ContainerReader& reader, const std::filesystem::path& di
   const std::string& message = reader.Failure()->message;
   const std::string splitPrefix = "Error opening split file:\r" + dir.string() + "/";
   Check(message == "Unexpected end of file reached." || message == "Error opening " + fileName ||
-            message.rfind(splitPrefix, 0) == 0,
+            message == "Error opening -" || message.rfind(splitPrefix, 0) == 0,
         "unexpected reader message: " + message);
 }
+
+struct PipeEnds {
+  int fd[2] = {-1, -1};
+  ~PipeEnds() {
+    for (int end : fd)
+      if (end >= 0) ::close(end);
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
   const bool fromText = (data[0] & 1) != 0;
-  const bool split = (data[0] & 2) != 0;
+  const bool split = (data[0] & 2) != 0 && (data[0] & 4) == 0;
+  const bool piped = (data[0] & 4) != 0;
   tamrel::fuzz::Choices choices(data[1] | data[2] << 8 | data[3] << 16 | std::uint64_t{data[4]} << 24);
   const std::string_view content(reinterpret_cast<const char*>(data + 5), size - 5);
 
@@ -63,9 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tamrel::app::TextBuffer text;
   const std::filesystem::path dir = tamrel::fuzz::ScratchDir() / "armor";
   const std::string fileName = split ? "box.p01" : "box.tmr";
+  PipeEnds pipeEnds;
   if (fromText) {
     text.SetText(content);
     reader.UseText(text);
+  } else if (piped) {
+    // Inputs fit into the pipe's buffer, so all of it can be written before reading starts.
+    Check(::pipe2(pipeEnds.fd, O_CLOEXEC) == 0 && ::fcntl(pipeEnds.fd[1], F_SETPIPE_SZ, 1 << 20) >= 0,
+          "cannot make a pipe");
+    Check(::write(pipeEnds.fd[1], content.data(), content.size()) == static_cast<ssize_t>(content.size()),
+          "cannot fill the pipe");
+    ::close(pipeEnds.fd[1]);
+    pipeEnds.fd[1] = -1;
+    Check(static_cast<bool>(reader.OpenDescriptor(pipeEnds.fd[0], "-", true)), "cannot read the pipe");
   } else {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

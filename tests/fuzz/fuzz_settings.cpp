@@ -16,12 +16,11 @@ namespace {
 using tamrel::app::SettingsState;
 using tamrel::fuzz::Check;
 
-// LoadOptions may move into LastDir; the fuzzer's own files are written relative to where it
-// started.
+// Loading takes LastDir as a value: the process stays in its directory.
 SettingsState Load(const std::filesystem::path& file) {
   static const std::filesystem::path start = std::filesystem::current_path();
   SettingsState state = tamrel::app::LoadOptions(file);
-  std::filesystem::current_path(start);
+  Check(std::filesystem::current_path() == start, "loading the settings moved the working directory");
   return state;
 }
 
