@@ -70,6 +70,8 @@ class DecryptRun {
 
   bool Prepare();
   std::unique_ptr<OutputSink> MakeSink();
+  // What the user is told when the sink cannot take or keep the plaintext.
+  std::string SinkFailureText() const;
   // Decrypts one selected file; false when the run must stop.
   bool DecryptFile(const FileRow& row);
   void RunChain(const LocalHeader& header, const std::array<std::uint8_t, 8>& iv, FileOutcome& file);
@@ -156,6 +158,17 @@ bool DecryptRun::Prepare() {
   for (std::size_t i = 0; i < m_c.files.size() && i < m_flow.selected.size(); ++i)
     if (m_flow.selected[i]) m_runSum += SizeOf(m_c.files[i].header);
   return true;
+}
+
+std::string DecryptRun::SinkFailureText() const {
+  switch (m_target) {
+    case Target::Editor:
+      return "Error placing text into editor.\rFile may be too large.";
+    case Target::Clipboard:
+      return "Error placing text onto clipboard.\rFile may be too large.";
+    default:
+      return "Write error, disk may be full.";
+  }
 }
 
 std::unique_ptr<OutputSink> DecryptRun::MakeSink() {
@@ -299,9 +312,7 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
     return false;
   }
   if (app::Status kept = m_sink->Keep(header.fileDate); !kept) {
-    const std::string text = m_target == Target::Clipboard
-                                 ? "Error placing text onto clipboard.\rFile may be too large."
-                                 : "Write error, disk may be full.";
+    const std::string text = SinkFailureText();
     m_ui.ShowError(text);
     m_c.abortFlag = true;
     m_sink->Drop();
@@ -354,7 +365,7 @@ void DecryptRun::DataFailed(const app::Error& error) {
 void DecryptRun::Deliver(std::span<const std::uint8_t> bytes) {
   if (!m_dataStopped) {
     if (app::Status written = m_sink->Write(bytes); !written) {
-      const std::string text = "Write error, disk may be full.";
+      const std::string text = SinkFailureText();
       m_ui.ShowError(text);
       StopData(app::Error::Make(app::ErrorCode::Io, text, written.error().systemError));
     }

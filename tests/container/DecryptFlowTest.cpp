@@ -479,6 +479,37 @@ struct RunFixture : Fixture {
   }
 };
 
+// The editor and the clipboard hold a file's text in memory: more than a million lines or
+// 16 MiB end the run with a message, however little container it took (LZSS packs a million
+// empty lines into some 120 KB), and the editor and the clipboard keep what they held.
+TEST_F(RunFixture, TextTargetsRefuseFilesBeyondTheirLimits) {
+  struct Case {
+    const char* name;
+    Target target;
+    std::string unit;
+    std::uint64_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"lines", Target::Editor, "\n", 1'000'001, "Error placing text into editor.\rFile may be too large."},
+      {"bytes", Target::Clipboard, "x", (16u << 20) + 1, "Error placing text onto clipboard.\rFile may be too large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgeFile big = File("big.txt", {}, 1);
+    big.generator = forge::RepeatingTextContent(c.unit);
+    big.generatedSize = c.size;
+    OpenBox({big});
+    editor.SetText("old text");
+    ui.clipboard = "old clip";
+    ui.ExpectByteProgress("Decrypting from box.tmr");
+    ui.ExpectError(c.error);
+    page.DecryptSelected(c.target);
+    EXPECT_TRUE(editor.Text() == "old text") << "the editor's text changed";
+    EXPECT_TRUE(ui.clipboard == "old clip") << "the clipboard changed";
+  }
+}
+
 TEST_F(RunFixture, EditorTargetTakesLfAndCrLfLinesAndTheLastLineWithoutBreak) {
   struct Case {
     std::string plaintext;
