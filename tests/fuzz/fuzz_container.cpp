@@ -24,8 +24,9 @@
 namespace {
 
 using namespace tamrel;
+using fuzz::Check;
 
-// Every path under the scratch directory, except those in `skip`.
+// Every path under the scratch directory, except what lies in `skip`.
 std::set<std::filesystem::path> Listing(const std::filesystem::path& skip) {
   std::set<std::filesystem::path> paths;
   for (auto it = std::filesystem::recursive_directory_iterator(fuzz::ScratchDir()); it != decltype(it)(); ++it) {
@@ -36,7 +37,6 @@ std::set<std::filesystem::path> Listing(const std::filesystem::path& skip) {
   }
   return paths;
 }
-using fuzz::Check;
 
 constexpr std::string_view kPartSeparator = "<<part>>";
 constexpr std::size_t kMaxParts = 4;
