@@ -406,6 +406,28 @@ TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
   }
 }
 
+// Sizes a container states are only read against what is there: a file of 2 GiB stated in a
+// container of some hundred bytes ends at the end of the file, with nothing written.
+TEST_F(Fixture, StatedSizeOf2GiBInATinyContainerEndsAtItsEnd) {
+  forge::ForgedContainer forged = forge::ForgeContainer(PrivateBox({File("a.bin", RandomBytes(40, 1), 0)}));
+  ASSERT_LT(forged.binary.size(), 200u);
+  for (const std::size_t field : {4u, 8u})  // file size, stored size
+    for (std::size_t i = 0; i < 4; ++i)
+      forged.binary[forged.files[0].binaryOffset + 2 + field + i] = i == 3 ? 0x7F : 0xFF;
+  test::WriteFileBytes(dir / "box.tmr", std::string(forged.binary.begin(), forged.binary.end()));
+  page.pendingContainer = (dir / "box.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+  ASSERT_EQ(page.lines.size(), 1u);
+  EXPECT_EQ(page.lines[0].substr(20, 11), "2147483647 ");
+  page.SelectAllFiles();
+  dialogs.passwords.push_back("pw");
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectError("Unexpected end of file reached.");
+  ui.ExpectInformation("0 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
 // What a damaged container may end in: the messages below, exactly (NAME is a stored file
 // name, which damage may change), and files whose bytes are the plaintext unless a CRC-32
 // warning named them.
