@@ -148,8 +148,8 @@ void SignatureSeeds() {
 }
 
 // Flags byte, files byte, then the container or its parts (see fuzz_container.cpp).
-std::string ContainerInput(std::uint8_t flags, const forge::ForgedContainer& c) {
-  std::string input{static_cast<char>(flags), static_cast<char>(0x80)};
+std::string ContainerInput(std::uint8_t flags, const forge::ForgedContainer& c, std::uint8_t files = 0x80) {
+  std::string input{static_cast<char>(flags), static_cast<char>(files)};
   if (c.form == forge::ContainerForm::Binary) return input + Text(c.binary);
   for (std::size_t k = 1; k <= c.parts.size(); ++k) input += (k > 1 ? "<<part>>" : "") + c.ArmorText(k);
   return input;
@@ -191,6 +191,8 @@ void ContainerSeeds() {
   const keys::TPubKeyRecord& signer = keys[fuzz::kSigner].key.record;
   o.signature = forge::ForgeSignature{signer.KeySize(), signer.KeyID(), pair.r, pair.s};
   Write("fuzz_container", "public-signed-binary", ContainerInput(0x00, forge::ForgeContainer(o)));
+  Write("fuzz_container", "public-signed-binary-piped", ContainerInput(0x00, forge::ForgeContainer(o), 0xC0));
+  Write("fuzz_container", "public-signed-binary-tested", ContainerInput(0x0C, forge::ForgeContainer(o)));
   Write("fuzz_container", "public-trustees-binary", ContainerInput(0x40, forge::ForgeContainer(o)));
   o.formatCode = 12;
   o.form = forge::ContainerForm::Armor;
