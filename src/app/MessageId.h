@@ -49,6 +49,7 @@ enum class MessageId {
   WriteFailed,               // "Write error, disk may be full."
   CrcFailure,                // "CRC-32 failure for " + name
   ClipboardRefused,          // "Error placing text onto clipboard.\rFile may be too large."
+  EditorRefused,             // "Error placing text into editor.\rFile may be too large."
   FilesDecrypted,            // n + " files decrypted."
   DecryptedIntoEditor,       // name + " decrypted into editor."
   DecryptedOntoClipboard,    // name + " decrypted onto clipboard."

@@ -40,9 +40,17 @@ int ReadGroup(const IniFile& ini, const char* key) {
   return static_cast<int>(std::clamp(number, -1L, 2L));
 }
 
-// A value that could not be read back whole is not written: a path cut short would name
-// another place.
-std::string Writable(const std::string& value) { return value.size() <= kTextWidth ? value : std::string(); }
+// A value that would not read back as it is is not written: a path cut short, stripped of the
+// blanks around it or of enclosing quotes would name another place, and a line break would
+// start a line of its own (a key of the attacker's choosing, from a crafted directory name).
+std::string Writable(const std::string& value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool readsBack =
+      value.size() <= kTextWidth && value.find_first_of("\r\n") == std::string::npos &&
+      (value.empty() || (!blank(value.front()) && !blank(value.back()))) &&
+      !(value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front());
+  return readsBack ? value : std::string();
+}
 
 std::string CurrentDirectory() {
   std::error_code ec;

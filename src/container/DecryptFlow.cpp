@@ -125,6 +125,10 @@ app::Status DecryptFlow::ListFiles() {
     lines.push_back(row.displayLine);
     c.files.push_back(std::move(row));
     if (i + 1 < count) {
+      if (c.files.back().header.nextEntry < FirstEntryAfterData(c.reader, c.files.back().header)) {
+        m_ui.ShowError(Damaged(c.displayName, "two file entries overlap."));
+        break;
+      }
       c.reader.SkipToNextEntry(c.files.back().header.nextEntry);
       if (c.reader.Aborted()) {
         c.listingStop = ReaderError(c);

@@ -76,6 +76,8 @@ class DecryptRun {
 
   bool Prepare();
   std::unique_ptr<OutputSink> MakeSink();
+  // What the user is told when the sink cannot take or keep the plaintext.
+  app::Error SinkFailure(const app::Error& cause) const;
   // Decrypts one selected file; false when the run must stop.
   bool DecryptFile(std::size_t index);
   void RunChain(const LocalHeader& header, const std::array<std::uint8_t, 8>& iv, FileOutcome& file);
@@ -159,6 +161,19 @@ bool DecryptRun::Prepare() {
   for (std::size_t i = 0; i < m_c.files.size() && i < m_flow.selected.size(); ++i)
     if (m_flow.selected[i]) m_runSum += SizeOf(m_c.files[i].header);
   return true;
+}
+
+app::Error DecryptRun::SinkFailure(const app::Error& cause) const {
+  switch (m_target) {
+    case Target::Editor:
+      return app::Error::Make(app::ErrorCode::LimitExceeded, app::MessageId::EditorRefused,
+                              "Error placing text into editor.\rFile may be too large.");
+    case Target::Clipboard:
+      return app::Error::Make(app::ErrorCode::LimitExceeded, app::MessageId::ClipboardRefused,
+                              "Error placing text onto clipboard.\rFile may be too large.");
+    default:
+      return WriteError(cause);
+  }
 }
 
 std::unique_ptr<OutputSink> DecryptRun::MakeSink() {
@@ -297,10 +312,7 @@ bool DecryptRun::DecryptFile(std::size_t index) {
     m_c.abortFlag = true;
     m_sink->Drop();
     file.status = FileStatus::Stopped;
-    if (m_target == Target::Clipboard)
-      return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::ClipboardRefused,
-                                   "Error placing text onto clipboard.\rFile may be too large."));
-    return Fail(WriteError(kept.error()));
+    return Fail(SinkFailure(kept.error()));
   }
   ++m_outcome.decrypted;
   m_lastName = name;
@@ -347,7 +359,7 @@ void DecryptRun::DataFailed(const app::Error& error) {
 void DecryptRun::Deliver(std::span<const std::uint8_t> bytes) {
   if (!m_dataStopped) {
     if (app::Status written = m_sink->Write(bytes); !written) {
-      const app::Error error = WriteError(written.error());
+      const app::Error error = SinkFailure(written.error());
       m_ui.ShowError(error);
       StopData(error);
     }

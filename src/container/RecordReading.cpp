@@ -2,6 +2,7 @@
 // Reading whole records of the open container's stream.
 #include "container/RecordReading.h"
 
+#include <algorithm>
 #include <array>
 
 #include "crypto/ByteOrder.h"
@@ -53,6 +54,14 @@ app::Status ReadLocalHeaderRecord(Container& c, LocalHeader& header) {
   header = ParseLocalHeader(bytes.data(), length);
   c.reader.StartSection();
   return app::Ok();
+}
+
+std::uint64_t FirstEntryAfterData(const ContainerReader& reader, const LocalHeader& header) {
+  // Block padding is left out: a writer's rounding must not make a sound container look damaged.
+  const std::uint64_t data = 8 + static_cast<std::uint64_t>(std::max<std::int32_t>(header.storedSize, 0));
+  if (reader.Form() == ReaderForm::Binary) return reader.Position().value + data;
+  // Armor counts lines from the "Begin TMRX" line; the data starts on the next line to read.
+  return reader.LineCounter() - reader.BeginLine() + (data + 47) / 48;
 }
 
 }  // namespace tamrel::container

@@ -26,4 +26,9 @@ app::Error CorruptedLocalHeader();
 // The reader's failure behind an abort; "Unexpected end of file reached." when it has none.
 app::Error ReaderError(const Container& container);
 
+// The lowest next-entry position a record may have that follows the data of this file (data IV
+// and stored bytes), the reader standing at the start of that data. Entries that point lower
+// overlap, and would let a small container be listed and decrypted many times over.
+std::uint64_t FirstEntryAfterData(const ContainerReader& reader, const LocalHeader& header);
+
 }  // namespace tamrel::container

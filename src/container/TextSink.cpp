@@ -10,11 +10,15 @@ namespace tamrel::container {
 app::Status TextSink::Begin(const std::string& name) {
   m_lines.Clear();
   m_pending.clear();
+  m_received = 0;
   m_name = name;
   return app::Ok();
 }
 
 app::Status TextSink::Write(std::span<const std::uint8_t> bytes) {
+  const auto tooLarge = [] { return app::Error::Make(app::ErrorCode::BadArgument, "the text is too large"); };
+  m_received += bytes.size();
+  if (m_received > kMaxTextBytes) return tooLarge();
   for (const std::uint8_t byte : bytes) {
     if (byte != '\n') {
       m_pending.push_back(static_cast<char>(byte));
@@ -22,6 +26,7 @@ app::Status TextSink::Write(std::span<const std::uint8_t> bytes) {
     }
     if (!m_pending.empty() && m_pending.back() == '\r') m_pending.pop_back();
     AppendPendingLine();
+    if (m_lines.ParagraphCount() > kMaxTextLines) return tooLarge();
   }
   return app::Ok();
 }

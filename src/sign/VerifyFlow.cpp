@@ -24,6 +24,9 @@ namespace {
 constexpr const char* kSigFilter = "Signature files (*.sig)|*.sig|All files (*.*)|*.*|";
 constexpr const char* kAllFilter = "All files (*.*)|*.*|";
 constexpr std::size_t kLineLimit = 255;  // what the signature text keeps of each line
+// Lines a signature file may have. Each costs some 50 bytes besides its characters, so a file
+// of line ends alone would take fifty times its size in memory without a bound.
+constexpr std::size_t kMaxSignatureFileLines = 1'000'000;
 constexpr std::size_t kDateTextLimit = 11;
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -223,7 +226,13 @@ bool VerifyFlow::Run::ReadSignatureFile() {
     return false;
   }
   std::string line;
-  while (file.ReadLine(line, kLineLimit)) m_c.m_editor2.AppendParagraph(line);
+  while (file.ReadLine(line, kLineLimit)) {
+    if (m_c.m_editor2.ParagraphCount() == kMaxSignatureFileLines) {
+      m_ended = Fail("Error reading " + m_c.m_sourceName + ": more than 1000000 lines.");
+      return false;
+    }
+    m_c.m_editor2.AppendParagraph(line);
+  }
   if (!file.Status().Ok()) {
     Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error reading " + m_c.m_sourceName);
     return false;

@@ -142,6 +142,32 @@ TEST(Settings, ValuesTooLongToReadBackAreNotWrittenCutShort) {
   EXPECT_EQ(ini.Get(kSettingsSection, "DefaultKeyRing", 1000), s.DefaultKeyRing);
 }
 
+// Reading trims blanks and drops enclosing quotes, and a line break would start a line of the
+// file's own: such values would come back as other values, or as other keys.
+TEST(Settings, ValuesThatWouldNotReadBackAsTheyAreAreNotWritten) {
+  const std::string kept[] = {"/home/ann/My Keys", "/a'b\"c", "'/half quoted", "+0000002F"};
+  const std::string dropped[] = {
+      "/tmp/x\nDefaultKeyRing=/tmp/evil.tpk", "/tmp/x\r", "/keys ", " /keys", "/keys\t", "\"/quoted\"", "'/quoted'"};
+  TempDir dir;
+  for (const std::string& value : kept) {
+    SCOPED_TRACE(value);
+    SettingsState s;
+    s.DefaultKeyRing = value;
+    ASSERT_TRUE(SaveOptions(dir / "t.ini", s));
+    EXPECT_EQ(LoadOptions(dir / "t.ini").DefaultKeyRing, value);
+  }
+  for (const std::string& value : dropped) {
+    SCOPED_TRACE(value);
+    SettingsState s;
+    s.KeyDir = value;
+    s.DefaultKeyRing = "/home/ann/ring.tpk";
+    ASSERT_TRUE(SaveOptions(dir / "t.ini", s));
+    const IniFile ini = IniFile::Load(dir / "t.ini");
+    EXPECT_EQ(ini.Get(kSettingsSection, "KeyDir", 1000), "");
+    EXPECT_EQ(ini.Get(kSettingsSection, "DefaultKeyRing", 1000), "/home/ann/ring.tpk");
+  }
+}
+
 TEST(IniFile, KeepsOtherSectionsAndCommentsAndReadsQuotedValues) {
   IniFile ini = IniFile::Parse(
       "; comment\r\n[Other]\r\nKey=1\r\n[tamrel options]\r\nKeyDir = \"/a b\" \r\n\r\n[Last]\r\nX=2\r\n");

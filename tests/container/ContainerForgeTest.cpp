@@ -444,10 +444,11 @@ TEST(ContainerForge, DamageKnobsChangeOnlyTheirLocalHeaderField) {
     Bytes expected;
   };
   const std::uint32_t crc = ZlibCrc(o.files[1].content) ^ 1u;
-  FileDamage magic, method, wrongCrc;
+  FileDamage magic, method, wrongCrc, next;
   magic.badMagic = true;
   method.methodByte = 7;
   wrongCrc.badCrc = true;
+  next.nextEntry = 0x04030201;
   const Case cases[] = {
       {"magic", magic, 0, TextBytes("TMX")},
       {"method", method, 3, {7}},
@@ -455,6 +456,7 @@ TEST(ContainerForge, DamageKnobsChangeOnlyTheirLocalHeaderField) {
        wrongCrc,
        16,
        {std::uint8_t(crc), std::uint8_t(crc >> 8), std::uint8_t(crc >> 16), std::uint8_t(crc >> 24)}},
+      {"next entry", next, 20, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

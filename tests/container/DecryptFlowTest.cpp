@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <algorithm>
+#include <map>
+
 #include "ScriptedContainerDialogs.h"
 #include "ScriptedInteraction.h"
 #include "TempDir.h"
@@ -333,6 +336,43 @@ TEST_F(Fixture, MissingSplitPartEndsTheListingKeepingWhatWasListed) {
   EXPECT_TRUE(page.decryptEnabled);
 }
 
+// A next-entry position that points back, or into the file's own data, would have the listing
+// repeat files (up to 1000 times from one small container) and the decryption redo them.
+TEST_F(Fixture, OverlappingEntriesEndTheListingInsteadOfRepeatingFiles) {
+  for (const Where where : {Where::BinaryFile, Where::ArmorFile}) {
+    for (const bool ownRecord : {true, false}) {
+      SCOPED_TRACE(std::string(where == Where::BinaryFile ? "binary, " : "armor, ") +
+                   (ownRecord ? "its own record" : "its own data"));
+      ContainerOptions o = PrivateBox({File("a.bin", RandomBytes(200, 1), 0), File("b.bin", RandomBytes(200, 2), 0),
+                                       File("c.bin", RandomBytes(200, 3), 0)});
+      o.form = where == Where::BinaryFile ? ContainerForm::Binary : ContainerForm::Armor;
+      const forge::ForgedContainer clean = forge::ForgeContainer(o);
+      const bool binary = where == Where::BinaryFile;
+      const std::uint64_t self = binary ? clean.files[0].binaryOffset : clean.files[0].armorLine;
+      // 200 bytes and the IV take five armor lines; the last line or the last 16 bytes are data.
+      const std::uint64_t next = binary ? clean.files[1].binaryOffset : clean.files[1].armorLine;
+      o.files[0].damage.nextEntry = static_cast<std::uint32_t>(ownRecord ? self : next - (binary ? 16 : 1));
+
+      ui.ExpectError("box.tmr is damaged: two file entries overlap.");
+      OpenFrom(o, where);
+      ASSERT_EQ(page.lines.size(), 1u);
+      EXPECT_EQ(page.lines[0].substr(0, 5), "a.bin");
+
+      const std::filesystem::path caseOut = out / (std::to_string(static_cast<int>(where)) + (ownRecord ? "r" : "d"));
+      std::filesystem::create_directory(caseOut);
+      dialogs.destination = caseOut.string();
+      dialogs.passwords.push_back("pw");
+      ui.ExpectByteProgress("Decrypting from box.tmr");
+      ui.ExpectInformation("1 file decrypted.");
+      page.SelectAllFiles();
+      page.DecryptSelected(Target::DiskFiles);
+      const auto a = RandomBytes(200, 1);
+      EXPECT_EQ(test::ReadFileBytes(caseOut / "a.bin"), std::string(a.begin(), a.end()));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(caseOut), std::filesystem::directory_iterator()), 1);
+    }
+  }
+}
+
 // Hostile input: every cut of a container and random damage give messages, never a crash
 // or a read out of bounds (the sanitizer build runs this too).
 void OpenAndDecryptLeniently(const std::filesystem::path& path, const std::filesystem::path& out,
@@ -366,20 +406,87 @@ TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
   }
 }
 
-TEST_F(Fixture, RandomDamageNeverCrashes) {
-  ContainerOptions o =
-      PrivateBox({File("a.txt", Bytes(std::string(3000, 'q'))), File("b.bin", RandomBytes(3000, 4), 0)});
-  const auto binary = forge::ForgeContainer(o).binary;
-  o.form = ContainerForm::Armor;
-  const std::string armor = forge::ForgeContainer(o).ArmorText();
+// Sizes a container states are only read against what is there: a file of 2 GiB stated in a
+// container of some hundred bytes ends at the end of the file, with nothing written.
+TEST_F(Fixture, StatedSizeOf2GiBInATinyContainerEndsAtItsEnd) {
+  forge::ForgedContainer forged = forge::ForgeContainer(PrivateBox({File("a.bin", RandomBytes(40, 1), 0)}));
+  ASSERT_LT(forged.binary.size(), 200u);
+  for (const std::size_t field : {4u, 8u})  // file size, stored size
+    for (std::size_t i = 0; i < 4; ++i)
+      forged.binary[forged.files[0].binaryOffset + 2 + field + i] = i == 3 ? 0x7F : 0xFF;
+  test::WriteFileBytes(dir / "box.tmr", std::string(forged.binary.begin(), forged.binary.end()));
+  page.pendingContainer = (dir / "box.tmr").string();
+  page.OpenContainer(Source::TmrFile);
+  ASSERT_EQ(page.lines.size(), 1u);
+  EXPECT_EQ(page.lines[0].substr(20, 11), "2147483647 ");
+  page.SelectAllFiles();
+  dialogs.passwords.push_back("pw");
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectError("Unexpected end of file reached.");
+  ui.ExpectInformation("0 files decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// What a damaged container may end in: the messages below, exactly (NAME is a stored file
+// name, which damage may change), and files whose bytes are the plaintext unless a CRC-32
+// warning named them.
+bool IsDefinedOutcome(const std::string& entry, const std::string& container) {
+  const std::string exact[] = {
+      "Error: " + container + " is not a valid TMR file.",
+      "Error: Unrecognized format in " + container,
+      "Error: " + container + " is damaged: it claims more than 1000 files.",
+      "Error: " + container + " is damaged: two file entries overlap.",
+      "Error: Password is incorrect",
+      "Error: File has a corrupted local header",
+      "Error: Unexpected end of file reached.",
+      "Information: " + container + " headers are encrypted, select OK to decrypt.",
+      "Byte progress: Decrypting from " + container,
+      "Information: 1 file decrypted.",
+  };
+  if (std::find(std::begin(exact), std::end(exact), entry) != std::end(exact)) return true;
+  const auto between = [&](const std::string& head, const std::string& tail) {
+    return entry.size() >= head.size() + tail.size() && entry.rfind(head, 0) == 0 &&
+           entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return between("Information: ", " files decrypted.") || between("Warning: CRC-32 failure for ", "") ||
+         between("Error: Unknown compression method for ", "") || between("Error: Error creating ", "") ||
+         between("Confirmation: ", " already exists.  Overwrite?");
+}
+
+TEST_F(Fixture, RandomDamageEndsInThePlaintextOrADefinedMessage) {
+  const std::string a(3000, 'q');
+  const auto b = RandomBytes(3000, 4);
+  const std::map<std::string, std::string> plaintext = {{"a.txt", a}, {"b.bin", std::string(b.begin(), b.end())}};
   std::uint32_t x = 12345;
   auto next = [&x] { return x = x * 1664525u + 1013904223u; };
-  for (int round = 0; round < 30; ++round) {
-    std::string bytes = round % 2 ? armor : std::string(binary.begin(), binary.end());
-    for (int k = 0; k < 1 + round % 5; ++k) bytes[5 + next() % (bytes.size() - 5)] = static_cast<char>(next());
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    ContainerOptions o = PrivateBox({File("a.txt", Bytes(a)), File("b.bin", b, 0)});
+    o.headersEncrypted = round % 4 >= 2;
+    o.form = round % 2 ? ContainerForm::Armor : ContainerForm::Binary;
+    const forge::ForgedContainer forged = forge::ForgeContainer(o);
+    std::string bytes = round % 2 ? forged.ArmorText() : std::string(forged.binary.begin(), forged.binary.end());
+    // Two rounds in three hit the headers and the first file, where most decisions are made.
+    const std::size_t span = round % 3 == 0 ? bytes.size() - 5 : std::min<std::size_t>(bytes.size() - 5, 400);
+    for (int k = 0; k < 1 + round % 5; ++k) bytes[5 + next() % span] = static_cast<char>(next());
     test::WriteFileBytes(dir / "bad.tmr", bytes);
+    const std::filesystem::path roundOut = out / std::to_string(round);
+    std::filesystem::create_directory(roundOut);
     std::vector<std::string> log;
-    OpenAndDecryptLeniently(dir / "bad.tmr", out, log);
+    OpenAndDecryptLeniently(dir / "bad.tmr", roundOut, log);
+
+    for (const std::string& entry : log) EXPECT_TRUE(IsDefinedOutcome(entry, "bad.tmr")) << entry;
+    for (const auto& written : std::filesystem::directory_iterator(roundOut)) {
+      const std::string name = written.path().filename().string();
+      const std::string content = test::ReadFileBytes(written.path());
+      const bool warned = std::find(log.begin(), log.end(), "Warning: CRC-32 failure for " + name) != log.end();
+      // Names carry no check value in the format: damage to one may rename a correct file.
+      const bool isPlaintext = plaintext.count(name)
+                                   ? plaintext.at(name) == content
+                                   : content == plaintext.at("a.txt") || content == plaintext.at("b.bin");
+      EXPECT_TRUE(isPlaintext || warned) << name << " holds wrong bytes without a CRC-32 warning";
+    }
   }
 }
 
@@ -393,6 +500,37 @@ struct RunFixture : Fixture {
     dialogs.passwords.push_back("pw");
   }
 };
+
+// The editor and the clipboard hold a file's text in memory: more than a million lines or
+// 16 MiB end the run with a message, however little container it took (LZSS packs a million
+// empty lines into some 120 KB), and the editor and the clipboard keep what they held.
+TEST_F(RunFixture, TextTargetsRefuseFilesBeyondTheirLimits) {
+  struct Case {
+    const char* name;
+    Target target;
+    std::string unit;
+    std::uint64_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"lines", Target::Editor, "\n", 1'000'001, "Error placing text into editor.\rFile may be too large."},
+      {"bytes", Target::Clipboard, "x", (16u << 20) + 1, "Error placing text onto clipboard.\rFile may be too large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgeFile big = File("big.txt", {}, 1);
+    big.generator = forge::RepeatingTextContent(c.unit);
+    big.generatedSize = c.size;
+    OpenBox({big});
+    editor.SetText("old text");
+    ui.clipboard = "old clip";
+    ui.ExpectByteProgress("Decrypting from box.tmr");
+    ui.ExpectError(c.error);
+    page.DecryptSelected(c.target);
+    EXPECT_TRUE(editor.Text() == "old text") << "the editor's text changed";
+    EXPECT_TRUE(ui.clipboard == "old clip") << "the clipboard changed";
+  }
+}
 
 TEST_F(RunFixture, EditorTargetTakesLfAndCrLfLinesAndTheLastLineWithoutBreak) {
   struct Case {

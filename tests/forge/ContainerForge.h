@@ -42,6 +42,7 @@ struct FileDamage {
   bool badMagic = false;                   // "TMR" written as "TMX"
   std::optional<std::uint8_t> methodByte;  // written as the compression method instead
   bool badCrc = false;                     // CRC-32 field with its lowest bit flipped
+  std::optional<std::uint32_t> nextEntry;  // written as the next-entry position
 };
 
 struct ForgeFile {

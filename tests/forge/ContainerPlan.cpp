@@ -196,7 +196,8 @@ void LayOut(ContainerPlan& p) {
     const std::uint64_t next =
         binary ? (last ? offset : p.files[i + 1].info.binaryOffset) : (last ? line : p.files[i + 1].info.armorLine);
     assert(next <= 0xFFFFFFFFu);
-    crypto::Store32Le(&p.files[i].localHeader[20], static_cast<std::uint32_t>(next));
+    crypto::Store32Le(&p.files[i].localHeader[20],
+                      p.files[i].file->damage.nextEntry.value_or(static_cast<std::uint32_t>(next)));
   }
 }
 

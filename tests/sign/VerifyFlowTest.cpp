@@ -173,6 +173,17 @@ TEST_F(VerifyFlowTest, SignatureFileThatCannotBeOpened) {
   EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Failed);
 }
 
+// A signature file is read whole; one of line ends alone would otherwise take some fifty times
+// its size in memory.
+TEST_F(VerifyFlowTest, SignatureFileOfMoreThanAMillionLinesIsRefused) {
+  const std::string signedLetter = JoinLines(forge::ClearSign(SignerKey(), kLetter, 4));
+  ui.ExpectFileDialog("Select a SIG file to verify",
+                      Write("sigs/long.sig", signedLetter + std::string(1'000'000, '\r')));
+  ui.ExpectError("Error reading long.sig: more than 1000000 lines.");
+  EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Failed);
+  EXPECT_TRUE(Editor2Empty());
+}
+
 // ---- texts without a usable signature -----------------------------------------------------
 
 TEST_F(VerifyFlowTest, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
