@@ -12,6 +12,7 @@ enum class MessageId {
   // The editor page and text files.
   EditorSaveQuestion,   // "The text in the editor has changed.\rDo you want to save the changes?"
   TextFileOpenFailed,   // "Error opening " ...
+  TextFileTooLong,      // "Error reading " + name + ": more than 1000000 lines."
   TextFileWriteFailed,  // "Error writing " ...
   SettingsWriteFailed,  // the settings file could not be written at the end
 
@@ -21,6 +22,7 @@ enum class MessageId {
   NoArmorInText,           // name + " does not contain a valid ASCII TMR file."
   UnrecognizedFormat,      // "Unrecognized format in " + name
   ContainerLimitExceeded,  // name + " is damaged: ..." (more files, entries than a container may hold)
+  EntriesOverlap,          // name + " is damaged: two file entries overlap."
   HeadersEncrypted,        // name + " headers are encrypted, select OK to decrypt."
   CorruptedLocalHeader,    // "File has a corrupted local header"
   UnexpectedEnd,           // "Unexpected end of file reached."

@@ -126,7 +126,9 @@ app::Status DecryptFlow::ListFiles() {
     c.files.push_back(std::move(row));
     if (i + 1 < count) {
       if (c.files.back().header.nextEntry < FirstEntryAfterData(c.reader, c.files.back().header)) {
-        m_ui.ShowError(Damaged(c.displayName, "two file entries overlap."));
+        c.listingStop = app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::EntriesOverlap,
+                                         Damaged(c.displayName, "two file entries overlap."));
+        m_ui.ShowError(*c.listingStop);
         break;
       }
       c.reader.SkipToNextEntry(c.files.back().header.nextEntry);

@@ -228,7 +228,8 @@ bool VerifyFlow::Run::ReadSignatureFile() {
   std::string line;
   while (file.ReadLine(line, kLineLimit)) {
     if (m_c.m_editor2.ParagraphCount() == kMaxSignatureFileLines) {
-      m_ended = Fail("Error reading " + m_c.m_sourceName + ": more than 1000000 lines.");
+      Fail(app::ErrorCode::LimitExceeded, app::MessageId::TextFileTooLong,
+           "Error reading " + m_c.m_sourceName + ": more than 1000000 lines.");
       return false;
     }
     m_c.m_editor2.AppendParagraph(line);
