@@ -158,7 +158,7 @@ int RunCli(int argc, char** argv) {
   }
   if (Interrupted()) {
     std::fprintf(stderr, "Interrupted.\n");
-    return kExitInterrupted;
+    return InterruptedStatus();
   }
   return status;
 }

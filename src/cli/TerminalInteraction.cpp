@@ -18,10 +18,12 @@ namespace tamrel::cli {
 
 namespace {
 
-// A signal handler can only reach a flag of this kind.
-volatile std::sig_atomic_t g_interrupted = 0;
+// A signal handler can only reach a flag of this kind: the first stop signal received.
+volatile std::sig_atomic_t g_stopSignal = 0;
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+extern "C" void OnStopSignal(int signal) {
+  if (g_stopSignal == 0) g_stopSignal = signal;
+}
 
 bool OnTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
 
@@ -100,13 +102,17 @@ class TerminalByteProgress : public app::ByteProgressWindow {
 
 void CatchInterrupt() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a prompt's read returns and cancels
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A reader that went away shows as EPIPE from the write, so the run can end cleanly.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool Interrupted() { return g_interrupted != 0; }
+bool Interrupted() { return g_stopSignal != 0; }
+
+int InterruptedStatus() { return 128 + static_cast<int>(g_stopSignal); }
 
 bool SameKeyId(const std::string& listed, const std::string& typed) {
   auto upper = [](std::string s) {
@@ -127,7 +133,7 @@ std::string AsLines(const std::string& text) {
 TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys)
     : m_passwords(std::move(passwords)), m_keys(std::move(keys)) {}
 
-int TerminalInteraction::ExitStatus() const { return Interrupted() ? kExitInterrupted : m_status; }
+int TerminalInteraction::ExitStatus() const { return Interrupted() ? InterruptedStatus() : m_status; }
 
 void TerminalInteraction::Raise(int status) {
   // A check failure outranks nothing but success; bad input outranks a check failure.

@@ -2,8 +2,8 @@
 // The interaction interface and the container dialogs on a terminal: messages printed with
 // "\r" as a line break (errors and warnings to standard error), questions answered from the
 // options or asked only on a terminal, passwords and keys from the options, progress bars on
-// standard error when it is a terminal, Ctrl-C as the Cancel button, and the exit status the
-// messages imply.
+// standard error when it is a terminal, Ctrl-C, SIGTERM and SIGHUP as the Cancel button, and
+// the exit status the messages imply.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +37,12 @@ struct KeyOptions {
   bool noVerify = false;  // --no-verify
 };
 
-// Installs the Ctrl-C handler; afterwards Interrupted() tells whether Ctrl-C was pressed.
+// Makes SIGINT, SIGTERM and SIGHUP act as the Cancel button: afterwards Interrupted() tells
+// whether one of them arrived, and InterruptedStatus() is 128 + the first one's number. SIGPIPE
+// is ignored, so a closed pipe shows as EPIPE where the output is written.
 void CatchInterrupt();
 bool Interrupted();
+int InterruptedStatus();
 
 class TerminalInteraction : public app::Interaction, public container::ContainerDialogs, public keys::KeyDialogs {
  public:
@@ -51,7 +54,7 @@ class TerminalInteraction : public app::Interaction, public container::Container
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
 
-  // The worst outcome the messages so far imply, 130 after Ctrl-C.
+  // The worst outcome the messages so far imply, 128 + the signal after a stop signal.
   int ExitStatus() const;
   // A failure of the tool itself (not a message of the system).
   void Fail(int status, const std::string& text);
