@@ -3,28 +3,16 @@
 // strings the properties every caller relies on, with glibc's iconv as the independent judge
 // of what is valid UTF-8 (what it can turn into UTF-32).
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <random>
 
+#include "Utf8Reference.h"
 #include "app/PrintableText.h"
 
 namespace tamrel::app {
 namespace {
 
-bool IconvAcceptsUtf8(const std::string& text) {
-  iconv_t cd = ::iconv_open("UTF-32LE", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = text;
-  std::string out(text.size() * 4 + 4, '\0');
-  char* inPtr = in.data();
-  char* outPtr = out.data();
-  std::size_t inLeft = in.size();
-  std::size_t outLeft = out.size();
-  const std::size_t converted = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  ::iconv_close(cd);
-  return converted != static_cast<std::size_t>(-1) && inLeft == 0;
-}
+bool IconvAcceptsUtf8(const std::string& text) { return test::CodePointsByIconv(text).has_value(); }
 
 struct Case {
   std::string in;

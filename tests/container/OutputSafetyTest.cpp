@@ -95,13 +95,6 @@ struct OutputSafety : ::testing::Test {
     page.SelectAllFiles();
     dialogs.passwords.push_back("pw");
   }
-
-  static std::vector<std::string> Names(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(directory)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 mode_t ModeOf(const fs::path& path) {
@@ -125,7 +118,7 @@ TEST_F(OutputSafety, ALinkNamedLikeAnOutputIsReplacedItselfAndNeverFollowed) {
 
   EXPECT_EQ(test::ReadFileBytes(dir / "victim.txt"), "the user's own file");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "made-through-a-link.txt")));
-  EXPECT_EQ(Names(out), (std::vector<std::string>{"letter.txt", "new.txt"}));
+  EXPECT_EQ(test::EntryNames(out), (std::vector<std::string>{"letter.txt", "new.txt"}));
   for (const char* name : {"letter.txt", "new.txt"}) {
     EXPECT_TRUE(S_ISREG(ModeOf(out / name))) << name << " is still a link";
     EXPECT_EQ(ModeOf(out / name) & 07777, 0644u) << name << ": a new file's mode, not the link's";
@@ -159,8 +152,8 @@ TEST_F(OutputSafety, ADestinationSwappedForALinkMidRunKeepsReceivingTheFiles) {
 
   ASSERT_TRUE(swapped);
   EXPECT_EQ(outcome.decrypted, 2u);
-  EXPECT_TRUE(Names(elsewhere).empty()) << "a file was written through the link";
-  EXPECT_EQ(Names(moved), (std::vector<std::string>{"first.bin", "second.txt"}));
+  EXPECT_TRUE(test::EntryNames(elsewhere).empty()) << "a file was written through the link";
+  EXPECT_EQ(test::EntryNames(moved), (std::vector<std::string>{"first.bin", "second.txt"}));
   EXPECT_EQ(test::ReadFileBytes(moved / "second.txt"), "second");
   EXPECT_EQ(fs::file_size(moved / "first.bin"), big.size());
 }
@@ -172,7 +165,7 @@ TEST_F(OutputSafety, TemporariesArePrivateShortAndRecognisableAndFinalModesAreSe
   Open(Box({File("kept-mode.bin", big), File("fresh.bin", big)}));
   std::vector<std::string> temporaries;
   ui.during = [&] {
-    for (const std::string& name : Names(out)) {
+    for (const std::string& name : test::EntryNames(out)) {
       if (name == "kept-mode.bin") continue;
       temporaries.push_back(name);
       EXPECT_TRUE(std::regex_match(name, std::regex(R"(\.t3decrypt-[A-Za-z0-9]{6}\.part)"))) << name;
@@ -185,7 +178,7 @@ TEST_F(OutputSafety, TemporariesArePrivateShortAndRecognisableAndFinalModesAreSe
   page.DecryptSelected(Target::DiskFiles);
 
   EXPECT_FALSE(temporaries.empty());
-  EXPECT_EQ(Names(out), (std::vector<std::string>{"fresh.bin", "kept-mode.bin"}));
+  EXPECT_EQ(test::EntryNames(out), (std::vector<std::string>{"fresh.bin", "kept-mode.bin"}));
   EXPECT_EQ(ModeOf(out / "kept-mode.bin") & 07777, 0640u);
   EXPECT_EQ(ModeOf(out / "fresh.bin") & 07777, 0644u);
 }
@@ -200,7 +193,7 @@ TEST_F(OutputSafety, ANameOfTwoHundredFiftyFiveBytesDecryptsAndReplacesItsOlderC
   ui.ExpectInformation("1 file decrypted.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(test::ReadFileBytes(out / longest), "a name at the limit");
-  EXPECT_EQ(Names(out), std::vector<std::string>{longest});
+  EXPECT_EQ(test::EntryNames(out), std::vector<std::string>{longest});
 }
 
 // A program started while a run is under way (a viewer opened from the desktop, say) must not
