@@ -85,19 +85,20 @@ void AppendEscape(std::string& out, char32_t code) {
   }
 }
 
-// Calls visit(code, bytes) for each character of the decoded text, where bytes is the
-// character's UTF-8 form in the input (empty for a byte read as ISO 8859-1).
+// Calls visit(code, bytes, utf8) for each character of the text as DecodedText reads it, where
+// bytes is the character's form in the input and utf8 tells how the text was read.
 template <typename Visit>
 void ForEachCharacter(std::string_view text, Visit visit) {
   if (IsValidUtf8(text)) {
     char32_t code = 0;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t length = Utf8Sequence(text, at, code);
-      visit(code, text.substr(at, length));
+      visit(code, text.substr(at, length), true);
       at += length;
     }
   } else {
-    for (const char c : text) visit(static_cast<char32_t>(static_cast<std::uint8_t>(c)), std::string_view());
+    for (std::size_t at = 0; at < text.size(); ++at)
+      visit(static_cast<char32_t>(static_cast<std::uint8_t>(text[at])), text.substr(at, 1), false);
   }
 }
 
@@ -111,14 +112,26 @@ std::string DecodedText(std::string_view bytes) {
   return out;
 }
 
+std::string EscapeControls(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  ForEachCharacter(bytes, [&](char32_t code, std::string_view original, bool) {
+    if (IsControl(code))
+      AppendEscape(out, code);
+    else
+      out += original;
+  });
+  return out;
+}
+
 std::string Printable(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  ForEachCharacter(bytes, [&](char32_t code, std::string_view utf8) {
+  ForEachCharacter(bytes, [&](char32_t code, std::string_view original, bool utf8) {
     if (IsControl(code))
       AppendEscape(out, code);
-    else if (!utf8.empty())
-      out += utf8;
+    else if (utf8)
+      out += original;
     else
       AppendUtf8(out, code);
   });
@@ -127,7 +140,7 @@ std::string Printable(std::string_view bytes) {
 
 bool HasControlCharacters(std::string_view bytes) {
   bool found = false;
-  ForEachCharacter(bytes, [&](char32_t code, std::string_view) { found = found || IsControl(code); });
+  ForEachCharacter(bytes, [&](char32_t code, std::string_view, bool) { found = found || IsControl(code); });
   return found;
 }
 

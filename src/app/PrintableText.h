@@ -13,14 +13,19 @@ namespace tamrel::app {
 // the ISO 8859-1 character of that value. The result is valid UTF-8, nothing escaped.
 std::string DecodedText(std::string_view bytes);
 
-// DecodedText with every control character shown visibly: tab, line feed and carriage return
-// as \t, \n, \r; the other C0 controls (U+0000..U+001F), DEL (U+007F) and the C1 controls
-// (U+0080..U+009F) as \x and two lower-case hexadecimal digits of the code point ("\x1b").
-// A backslash is left as it is: stored DOS names use it as their directory separator. The
-// result is valid UTF-8 holding no control character.
+// The text with every control character of DecodedText's reading shown visibly: tab, line
+// feed and carriage return as \t, \n, \r; the other C0 controls (U+0000..U+001F), DEL (U+007F)
+// and the C1 controls (U+0080..U+009F: in UTF-8 text the characters, in 8-bit text the bytes
+// 0x80..0x9F) as \x and two lower-case hexadecimal digits ("\x1b"). Every other byte is kept
+// as it is, so the text stays in its own encoding: for messages that are shown as the system's
+// texts are. A backslash is kept too: stored DOS names use it as their directory separator.
+std::string EscapeControls(std::string_view bytes);
+
+// The characters of DecodedText with the same escapes: valid UTF-8 holding no control
+// character, for terminals and windows that show UTF-8.
 std::string Printable(std::string_view bytes);
 
-// Whether the text holds a character Printable escapes.
+// Whether the text holds a character EscapeControls escapes.
 bool HasControlCharacters(std::string_view bytes);
 
 }  // namespace tamrel::app

@@ -16,37 +16,40 @@ bool IconvAcceptsUtf8(const std::string& text) { return test::CodePointsByIconv(
 
 struct Case {
   std::string in;
-  std::string printable;
+  std::string escaped;    // EscapeControls: the input's own bytes, controls escaped
+  std::string printable;  // Printable: UTF-8, controls escaped
   bool controls;
 };
 
 TEST(PrintableText, EscapesControlsAndReadsNonUtf8AsLatin1) {
+  const std::string same = "\x01";  // escaped and printable forms are the same
   const std::vector<Case> cases = {
-      {"readme.txt", "readme.txt", false},
-      {"", "", false},
-      {"C:\\DOCS\\a b.txt", "C:\\DOCS\\a b.txt", false},  // a backslash stays as stored
-      {"evil\x1b[31mred", "evil\\x1b[31mred", true},
-      {"two\nlines\r\tx", "two\\nlines\\r\\tx", true},
-      {std::string("nul\0byte", 8), "nul\\x00byte", true},
-      {"del\x7f", "del\\x7f", true},
-      {"\x01\x1f", "\\x01\\x1f", true},
-      {"caf\xc3\xa9", "caf\xc3\xa9", false},            // UTF-8 as it is
-      {"\xe2\x82\xac 5", "\xe2\x82\xac 5", false},      // three bytes
-      {"\xf0\x9f\x94\x91", "\xf0\x9f\x94\x91", false},  // four bytes
+      {"readme.txt", same, "readme.txt", false},
+      {"", same, "", false},
+      {"C:\\DOCS\\a b.txt", same, "C:\\DOCS\\a b.txt", false},  // a backslash stays as stored
+      {"evil\x1b[31mred", same, "evil\\x1b[31mred", true},
+      {"two\nlines\r\tx", same, "two\\nlines\\r\\tx", true},
+      {std::string("nul\0byte", 8), same, "nul\\x00byte", true},
+      {"del\x7f", same, "del\\x7f", true},
+      {"\x01\x1f", same, "\\x01\\x1f", true},
+      {"caf\xc3\xa9", same, "caf\xc3\xa9", false},            // UTF-8 as it is
+      {"\xe2\x82\xac 5", same, "\xe2\x82\xac 5", false},      // three bytes
+      {"\xf0\x9f\x94\x91", same, "\xf0\x9f\x94\x91", false},  // four bytes
       {"csi\xc2\x9b"
        "2J",
-       "csi\\x9b2J", true},  // C1 written in UTF-8
-      {"\xc2\x80\xc2\x9f\xc2\xa0", "\\x80\\x9f\xc2\xa0", true},
-      {"caf\xe9", "caf\xc3\xa9", false},                        // 8-bit text: ISO 8859-1
-      {"R\xe9sum\xe9\x9b", "R\xc3\xa9sum\xc3\xa9\\x9b", true},  // 8-bit C1 escaped too
-      {"\xff\xa0", "\xc3\xbf\xc2\xa0", false},
-      {"\xc0\xaf", "\xc3\x80\xc2\xaf", false},                // overlong: not UTF-8
-      {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\\x80", true},        // a surrogate: not UTF-8
-      {"\xf4\x90\x80\x80", "\xc3\xb4\\x90\\x80\\x80", true},  // beyond U+10FFFF
-      {"cut\xe2\x82", "cut\xc3\xa2\\x82", true},              // a sequence cut short
+       same, "csi\\x9b2J", true},  // C1 written in UTF-8
+      {"\xc2\x80\xc2\x9f\xc2\xa0", same, "\\x80\\x9f\xc2\xa0", true},
+      {"caf\xe9", "caf\xe9", "caf\xc3\xa9", false},                                  // 8-bit text: ISO 8859-1
+      {"R\xe9sum\xe9\x9b", "R\xe9sum\xe9\\x9b", "R\xc3\xa9sum\xc3\xa9\\x9b", true},  // its C1 bytes too
+      {"\xff\xa0", "\xff\xa0", "\xc3\xbf\xc2\xa0", false},
+      {"\xc0\xaf", "\xc0\xaf", "\xc3\x80\xc2\xaf", false},                           // overlong: not UTF-8
+      {"\xed\xa0\x80", "\xed\xa0\\x80", "\xc3\xad\xc2\xa0\\x80", true},              // a surrogate: not UTF-8
+      {"\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80", "\xc3\xb4\\x90\\x80\\x80", true},  // beyond U+10FFFF
+      {"cut\xe2\x82\x1b", "cut\xe2\\x82\\x1b", "cut\xc3\xa2\\x82\\x1b", true},       // a sequence cut short
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.in));
+    EXPECT_EQ(EscapeControls(c.in), c.escaped == same ? c.printable : c.escaped);
     EXPECT_EQ(Printable(c.in), c.printable);
     EXPECT_EQ(HasControlCharacters(c.in), c.controls);
   }
@@ -84,7 +87,7 @@ const std::vector<std::string> kPieces = {
     "\xfe",
 };
 
-TEST(PrintableText, AnyTextBecomesValidUtf8WithoutControlsAndTheDecodingFollowsIconv) {
+TEST(PrintableText, NoControlSurvivesAndTheDecodingFollowsIconv) {
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
   std::uniform_int_distribution<int> count(0, 8);
@@ -104,6 +107,12 @@ TEST(PrintableText, AnyTextBecomesValidUtf8WithoutControlsAndTheDecodingFollowsI
     ASSERT_EQ(DecodedText(text) == text, IconvAcceptsUtf8(text));
     ASSERT_EQ(HasControlCharacters(text), shown != DecodedText(text));
     ASSERT_EQ(Printable(shown), shown) << "escaping twice changes nothing";
+    // The escaped text in its own encoding: read as a display reads it, no control is left.
+    const std::string escaped = EscapeControls(text);
+    ASSERT_EQ(Printable(escaped), DecodedText(escaped));
+    if (IconvAcceptsUtf8(text)) {
+      ASSERT_EQ(escaped, shown);
+    }
   }
 }
 
