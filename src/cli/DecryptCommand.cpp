@@ -44,7 +44,8 @@ int RunStatus(const container::DecryptOutcome& outcome) {
   int status = outcome.stop ? ExitStatusFor(outcome.stop->code) : kExitOk;
   for (const container::FileOutcome& f : outcome.files) {
     if (f.status == container::FileStatus::CrcFailure) status = WorseStatus(status, kExitCheckFailed);
-    if (f.status == container::FileStatus::UnsupportedMethod) status = WorseStatus(status, kExitBadInput);
+    if (f.status == container::FileStatus::UnsupportedMethod || f.status == container::FileStatus::Refused)
+      status = WorseStatus(status, kExitBadInput);
   }
   if (outcome.signature) {
     switch (*outcome.signature) {

@@ -42,6 +42,8 @@ std::string FileStatusName(container::FileStatus status) {
       return "unsupported-method";
     case container::FileStatus::Skipped:
       return "skipped";
+    case container::FileStatus::Refused:
+      return "refused";
     case container::FileStatus::Stopped:
       break;
   }
