@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/StandardOutput.h"
 #include "container/DecryptKeyRequest.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeySelectionRequest.h"
@@ -131,6 +132,18 @@ void TerminalInteraction::Fail(app::Error error) {
   if (!m_failure) m_failure = std::move(error);
 }
 
+void TerminalInteraction::ShowResult(const std::string& text) const {
+  if (messagesToStderr)
+    std::fprintf(stderr, "%s\n", AsLines(text).c_str());
+  else
+    WriteOut(AsLines(text) + '\n');
+}
+
+void TerminalInteraction::ReleaseSuccessLine() {
+  if (m_heldSuccessLine) ShowResult(*m_heldSuccessLine);
+  m_heldSuccessLine.reset();
+}
+
 app::Button TerminalInteraction::AskOnTerminal(const app::MessageRequest& request) {
   std::fprintf(stderr, "%s [y]es, [n]o, [a]ll, [c]ancel: ", AsLines(request.text).c_str());
   std::fflush(stderr);
@@ -161,9 +174,10 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   // "OK to go on" questions: running the command with its arguments was the OK.
   if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
   if (request.kind == app::MessageKind::Information) {
-    std::FILE* results = messagesToStderr ? stderr : stdout;
-    std::fprintf(results, "%s\n", AsLines(request.text).c_str());
-    std::fflush(results);
+    if (request.id == app::MessageId::FilesDecrypted && holdSuccessLine)
+      m_heldSuccessLine = request.text;
+    else
+      ShowResult(request.text);
     return request.buttons.front();
   }
   if (HasButton(request, app::Button::All)) {  // an existing file

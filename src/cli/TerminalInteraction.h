@@ -54,6 +54,9 @@ class TerminalInteraction : public app::Interaction, public container::Container
   std::string destination;               // the directory the destination dialog answers with
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
+  // "n files decrypted." is kept back until ReleaseSuccessLine: it may only follow the data.
+  bool holdSuccessLine = false;
+  void ReleaseSuccessLine();
 
   // A failure of the tool itself, not a message of the system (an option that names a key the
   // container does not hold, a password that cannot be had, ...): printed, and kept so the
@@ -77,10 +80,13 @@ class TerminalInteraction : public app::Interaction, public container::Container
  private:
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
   app::Button AskOnTerminal(const app::MessageRequest& request);
+  // A result line: on standard output, or standard error when that carries data.
+  void ShowResult(const std::string& text) const;
 
   PasswordSource m_passwords;
   KeyOptions m_keys;
   std::optional<app::Error> m_failure;
+  std::optional<std::string> m_heldSuccessLine;
   std::size_t m_keyDialogRuns = 0;
   std::size_t m_nextFile = 0;
   bool m_ringLoaded = false;
