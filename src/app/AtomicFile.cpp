@@ -20,13 +20,13 @@ Error IoError(const std::string& what, int error) {
   return Error::Make(ErrorCode::Io, what + ": " + SystemErrorText(error), error);
 }
 
+}  // namespace
+
 mode_t DefaultFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
 }
-
-}  // namespace
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
@@ -42,10 +42,11 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::pa
   if (std::filesystem::is_directory(target, ec)) return IoError(requested.string(), EISDIR);
   std::filesystem::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
-  const std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A short name of fixed length, whatever the target's: a name at the file system's limit works.
+  const std::string pattern = (directory / ".t3decrypt-XXXXXX.part").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
   if (fd < 0) return IoError(target.string(), errno);
   return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::filesystem::path(name.data()), fd));
 }
@@ -117,7 +118,7 @@ Status AtomicFile::Commit() {
   // Make the rename itself durable.
   std::filesystem::path directory = m_target.parent_path();
   if (directory.empty()) directory = ".";
-  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);

@@ -4,6 +4,8 @@
 // target holds either its old or its complete new content. An uncommitted file is removed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,9 @@ class AtomicFile {
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
 };
+
+// The permissions of a new file: 0666 less the process's umask.
+mode_t DefaultFileMode();
 
 // The system's text for errno, for messages that add the reason.
 std::string SystemErrorText(int error);

@@ -3,10 +3,10 @@
 #include "app/IniFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include "app/AtomicFile.h"
+#include "app/ReadOnlyFile.h"
 
 namespace tamrel::app {
 
@@ -32,11 +32,12 @@ bool IsSectionHeader(const std::string& trimmed) {
 }  // namespace
 
 IniFile IniFile::Load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return IniFile{};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str());
+  ReadOnlyFile in;
+  if (!in.Open(path)) return IniFile{};
+  std::string text;
+  std::uint8_t piece[4096];
+  while (const std::size_t got = in.Read(piece, sizeof piece)) text.append(reinterpret_cast<const char*>(piece), got);
+  return Parse(text);
 }
 
 IniFile IniFile::Parse(const std::string& text) {

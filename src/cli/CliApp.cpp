@@ -3,12 +3,15 @@
 #include "cli/CliApp.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <map>
+#include <sstream>
 
 #include "cli/DecryptCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/KeysCommand.h"
 #include "cli/ListCommand.h"
+#include "cli/StandardOutput.h"
 #include "cli/TerminalInteraction.h"
 #include "cli/VerifyCommand.h"
 
@@ -38,9 +41,7 @@ void AddKeyOptions(CLI::App& command, CommonOptions& common) {
       ->allow_extra_args(false);
 }
 
-}  // namespace
-
-int RunCli(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   CLI::App app{
       "Tamrel 3 Decryption Module 1.01, command-line tool: lists, tests and decrypts TMR containers.\n"
       "Exit status: 0 success, 1 a check failed, 2 bad usage or invalid input, 130 interrupted.",
@@ -115,7 +116,10 @@ int RunCli(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
+    // Help goes to standard output, whose writes are checked; usage errors to standard error.
+    std::ostringstream out;
+    const int code = app.exit(e, out, std::cerr);
+    WriteOut(out.str());
     return code == 0 ? kExitOk : kExitBadInput;
   }
   if (static_cast<int>(!common.passwords.file.empty()) + static_cast<int>(common.passwords.fd >= 0) +
@@ -163,9 +167,13 @@ int RunCli(int argc, char** argv) {
   }
   if (Interrupted()) {
     std::fprintf(stderr, "Interrupted.\n");
-    return kExitInterrupted;
+    return InterruptedStatus();
   }
   return status;
 }
+
+}  // namespace
+
+int RunCli(int argc, char** argv) { return FinishStandardOutput(RunCommand(argc, argv)); }
 
 }  // namespace tamrel::cli

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/JsonReport.h"
+#include "cli/StandardOutput.h"
 #include "sign/EmbeddedSignatureVerifier.h"
 
 namespace tamrel::cli {
@@ -44,7 +45,8 @@ int RunStatus(const container::DecryptOutcome& outcome) {
   int status = outcome.stop ? ExitStatusFor(outcome.stop->code) : kExitOk;
   for (const container::FileOutcome& f : outcome.files) {
     if (f.status == container::FileStatus::CrcFailure) status = WorseStatus(status, kExitCheckFailed);
-    if (f.status == container::FileStatus::UnsupportedMethod) status = WorseStatus(status, kExitBadInput);
+    if (f.status == container::FileStatus::UnsupportedMethod || f.status == container::FileStatus::Refused)
+      status = WorseStatus(status, kExitBadInput);
   }
   if (outcome.signature) {
     switch (*outcome.signature) {
@@ -158,7 +160,13 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   }
 
   session.page.SetSignatureCheck(&verifier);
+  ui.holdSuccessLine = target == container::Target::Stream;
   const container::DecryptOutcome outcome = session.page.DecryptSelected(target);
+  if (target == container::Target::Stream) {
+    // The count of files decrypted is said only once their bytes are out.
+    if (outcome.stop && outcome.stop->id == app::MessageId::WriteFailed) NoteWriteError(outcome.stop->systemError);
+    if (StandardOutputOk()) ui.ReleaseSuccessLine();
+  }
   return finish(outcome.stop, &outcome);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/DosDate.h"
+#include "cli/StandardOutput.h"
 
 namespace tamrel::cli::json {
 
@@ -42,6 +43,8 @@ std::string FileStatusName(container::FileStatus status) {
       return "unsupported-method";
     case container::FileStatus::Skipped:
       return "skipped";
+    case container::FileStatus::Refused:
+      return "refused";
     case container::FileStatus::Stopped:
       break;
   }
@@ -180,8 +183,8 @@ Json Key(const keys::TPubKeyRecord& record, const keys::CivilDate& today, bool i
 
 bool Print(const Json& document) {
   // 8-bit names that are not UTF-8 are shown with the replacement character, never dropped.
-  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  // Every character beyond ASCII is written as an escape, so C1 controls never reach a terminal.
+  return WriteOut(document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace tamrel::cli::json

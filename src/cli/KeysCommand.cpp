@@ -8,7 +8,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/PrintableText.h"
 #include "cli/JsonReport.h"
+#include "cli/StandardOutput.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeyRingFlow.h"
 
@@ -31,9 +33,10 @@ int PrintList(const keys::KeyRingFlow& page, bool json) {
   std::string text = page.keyRingLabel + '\n';
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
     const bool expired = i < page.records.size() && keys::IsExpired(page.records[i], today);
-    text += page.lines[i] + (expired ? "  (expired)" : "") + '\n';
+    // User IDs come from key blocks: no control character of theirs reaches the terminal.
+    text += app::EscapeControls(page.lines[i]) + (expired ? "  (expired)" : "") + '\n';
   }
-  std::fputs(text.c_str(), stdout);
+  WriteOut(text);
   return kExitOk;
 }
 
@@ -108,7 +111,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       return failed(exists);
     }
     if (app::Status created = page.NewKeyRing(); !created) return failed(created.error());
-    std::printf("%s\n", page.keyRingLabel.c_str());
+    WriteOut(page.keyRingLabel + '\n');
     return kExitOk;
   }
   if (app::Status opened = page.OpenKeyRing(); !opened) return failed(opened.error());
@@ -131,7 +134,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       const keys::ExportOutcome outcome = page.ExportKeys();
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
       if (k.output.empty()) {
-        std::fputs(blocks.c_str(), stdout);
+        WriteOut(blocks);
       } else {
         std::ofstream out(k.output, std::ios::binary | std::ios::trunc);
         out << blocks;
@@ -147,7 +150,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     case KeysAction::Delete: {
       if (app::Status chosen = SelectKeys(page, ui, k.keyIds); !chosen) return failed(chosen.error());
       const app::Result<std::size_t> deleted = page.DeleteSelectedKeys();
-      std::printf("%s\n", page.keyRingLabel.c_str());
+      WriteOut(page.keyRingLabel + '\n');
       return deleted ? kExitOk : ExitStatusFor(deleted.error().code);
     }
     case KeysAction::Create:

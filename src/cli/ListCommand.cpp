@@ -2,9 +2,9 @@
 // The list command: labels and file lines, or the same facts as JSON.
 #include "cli/ListCommand.h"
 
-#include <cstdio>
-
+#include "app/PrintableText.h"
 #include "cli/JsonReport.h"
+#include "cli/StandardOutput.h"
 
 namespace tamrel::cli {
 
@@ -33,12 +33,12 @@ int RunList(const CommonOptions& options, const std::string& container, bool jso
     return status;
   }
   if (c) {
-    std::string text = page.containerLabel + '\n';
+    // Names come from the container: no control character of theirs reaches the terminal.
+    std::string text = app::EscapeControls(page.containerLabel) + '\n';
     for (const std::string* label : {&page.cipherLabel, &page.encodingLabel, &page.keyFormLabel, &page.signatureLabel})
-      text += *label + '\n';
-    for (const std::string& line : page.lines) text += line + '\n';
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+      text += app::EscapeControls(*label) + '\n';
+    for (const std::string& line : page.lines) text += app::EscapeControls(line) + '\n';
+    WriteOut(text);
   }
   return status;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/StandardOutput.h"
 #include "container/DecryptKeyRequest.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeySelectionRequest.h"
@@ -18,10 +19,12 @@ namespace tamrel::cli {
 
 namespace {
 
-// A signal handler can only reach a flag of this kind.
-volatile std::sig_atomic_t g_interrupted = 0;
+// A signal handler can only reach a flag of this kind: the first stop signal received.
+volatile std::sig_atomic_t g_stopSignal = 0;
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+extern "C" void OnStopSignal(int signal) {
+  if (g_stopSignal == 0) g_stopSignal = signal;
+}
 
 bool OnTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
 
@@ -93,13 +96,17 @@ class TerminalByteProgress : public app::ByteProgressWindow {
 
 void CatchInterrupt() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a prompt's read returns and cancels
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A reader that went away shows as EPIPE from the write, so the run can end cleanly.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool Interrupted() { return g_interrupted != 0; }
+bool Interrupted() { return g_stopSignal != 0; }
+
+int InterruptedStatus() { return 128 + static_cast<int>(g_stopSignal); }
 
 bool SameKeyId(const std::string& listed, const std::string& typed) {
   auto upper = [](std::string s) {
@@ -123,6 +130,18 @@ TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions k
 void TerminalInteraction::Fail(app::Error error) {
   std::fprintf(stderr, "%s\n", AsLines(error.message).c_str());
   if (!m_failure) m_failure = std::move(error);
+}
+
+void TerminalInteraction::ShowResult(const std::string& text) const {
+  if (messagesToStderr)
+    std::fprintf(stderr, "%s\n", AsLines(text).c_str());
+  else
+    WriteOut(AsLines(text) + '\n');
+}
+
+void TerminalInteraction::ReleaseSuccessLine() {
+  if (m_heldSuccessLine) ShowResult(*m_heldSuccessLine);
+  m_heldSuccessLine.reset();
 }
 
 app::Button TerminalInteraction::AskOnTerminal(const app::MessageRequest& request) {
@@ -155,9 +174,10 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   // "OK to go on" questions: running the command with its arguments was the OK.
   if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
   if (request.kind == app::MessageKind::Information) {
-    std::FILE* results = messagesToStderr ? stderr : stdout;
-    std::fprintf(results, "%s\n", AsLines(request.text).c_str());
-    std::fflush(results);
+    if (request.id == app::MessageId::FilesDecrypted && holdSuccessLine)
+      m_heldSuccessLine = request.text;
+    else
+      ShowResult(request.text);
     return request.buttons.front();
   }
   if (HasButton(request, app::Button::All)) {  // an existing file

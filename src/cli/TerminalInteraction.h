@@ -2,9 +2,9 @@
 // The interaction interface and the container dialogs on a terminal: messages printed with
 // "\r" as a line break (errors and warnings to standard error), questions answered from the
 // options or asked only on a terminal, passwords and keys from the options, progress bars on
-// standard error when it is a terminal, and Ctrl-C as the Cancel button. It decides nothing from
-// what a message says: questions are told apart by their identity, and the commands compute
-// their exit status from the flows' results.
+// standard error when it is a terminal, and Ctrl-C, SIGTERM and SIGHUP as the Cancel button. It
+// decides nothing from what a message says: questions are told apart by their identity, and the
+// commands compute their exit status from the flows' results.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +38,12 @@ struct KeyOptions {
   bool noVerify = false;  // --no-verify
 };
 
-// Installs the Ctrl-C handler; afterwards Interrupted() tells whether Ctrl-C was pressed.
+// Makes SIGINT, SIGTERM and SIGHUP act as the Cancel button: afterwards Interrupted() tells
+// whether one of them arrived, and InterruptedStatus() is 128 + the first one's number. SIGPIPE
+// is ignored, so a closed pipe shows as EPIPE where the output is written.
 void CatchInterrupt();
 bool Interrupted();
+int InterruptedStatus();
 
 class TerminalInteraction : public app::Interaction, public container::ContainerDialogs, public keys::KeyDialogs {
  public:
@@ -51,6 +54,9 @@ class TerminalInteraction : public app::Interaction, public container::Container
   std::string destination;               // the directory the destination dialog answers with
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
+  // "n files decrypted." is kept back until ReleaseSuccessLine: it may only follow the data.
+  bool holdSuccessLine = false;
+  void ReleaseSuccessLine();
 
   // A failure of the tool itself, not a message of the system (an option that names a key the
   // container does not hold, a password that cannot be had, ...): printed, and kept so the
@@ -74,10 +80,13 @@ class TerminalInteraction : public app::Interaction, public container::Container
  private:
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
   app::Button AskOnTerminal(const app::MessageRequest& request);
+  // A result line: on standard output, or standard error when that carries data.
+  void ShowResult(const std::string& text) const;
 
   PasswordSource m_passwords;
   KeyOptions m_keys;
   std::optional<app::Error> m_failure;
+  std::optional<std::string> m_heldSuccessLine;
   std::size_t m_keyDialogRuns = 0;
   std::size_t m_nextFile = 0;
   bool m_ringLoaded = false;

@@ -19,6 +19,7 @@ enum class FileStatus {
   UnsupportedMethod,  // compression method unknown: nothing decoded (an empty output is kept)
   Skipped,            // the user kept the existing file
   Stopped,            // the run ended within this file: nothing of it was kept
+  Refused,            // its name cannot be a file name here: nothing was written
 };
 
 struct FileOutcome {

@@ -3,11 +3,14 @@
 // that decrypts it (cipher pieces, deciphering, LZSS or stored, checksums, the chosen sink),
 // the progress window, and the messages after it. The chain and every message are the same
 // whichever sink takes the plaintext.
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
 
 #include "app/Percent.h"
+#include "app/PrintableText.h"
 #include "container/ChecksumTap.h"
 #include "container/CipherSource.h"
 #include "container/DataDecipher.h"
@@ -258,6 +261,7 @@ bool DecryptRun::DecryptFile(std::size_t index) {
   const std::string storedName = header.Name();
   const std::optional<std::string> bareName = BareOutputName(storedName);
   const std::string name = bareName.value_or(storedName);
+  const std::string shownName = app::EscapeControls(name);  // the name as messages show it
 
   FileOutcome& file = m_outcome.files.emplace_back();
   file.index = index;
@@ -268,6 +272,16 @@ bool DecryptRun::DecryptFile(std::size_t index) {
   file.crcExpected = header.crc;
 
   if (m_target == Target::DiskFiles) {
+    if (!bareName && app::HasControlCharacters(storedName)) {
+      // A well-formed name that would drive a terminal or forge lines: this file is refused,
+      // the others go on.
+      m_ui.ShowError(
+          app::Error::Make(app::ErrorCode::BadArgument, app::MessageId::InvalidOutputName,
+                           "Error creating " + app::EscapeControls(storedName) + ": not a valid file name."));
+      m_runSum -= std::min(m_runSum, SizeOf(header));
+      file.status = FileStatus::Refused;
+      return true;
+    }
     if (!bareName) {
       m_closeContainer = true;
       return Fail(app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::InvalidOutputName,
@@ -275,7 +289,7 @@ bool DecryptRun::DecryptFile(std::size_t index) {
     }
     if (!m_overwriteAll && m_sink->WouldReplace(name)) {
       const app::Button answer = m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
-                                          name + " already exists.  Overwrite?",
+                                          shownName + " already exists.  Overwrite?",
                                           {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All});
       if (answer == app::Button::Cancel) return Stop(app::Error::Cancel());
       if (answer == app::Button::No) {
@@ -289,14 +303,14 @@ bool DecryptRun::DecryptFile(std::size_t index) {
 
   std::array<std::uint8_t, 8> iv{};
   if (app::Status read = ReadExactly(m_c, iv.data(), iv.size()); !read) return Fail(read.error());
-  m_progress->SetDetail(name);
+  m_progress->SetDetail(shownName);
   m_fileWritten = 0;
   m_fileSize = SizeOf(header);
   m_progress->SetMeters(0, 0);
 
   if (app::Status begun = m_sink->Begin(name); !begun) {
     m_closeContainer = true;
-    return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::OutputCreateFailed, "Error creating " + name,
+    return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::OutputCreateFailed, "Error creating " + shownName,
                                  begun.error().systemError));
   }
 
@@ -315,10 +329,10 @@ bool DecryptRun::DecryptFile(std::size_t index) {
     return Fail(SinkFailure(kept.error()));
   }
   ++m_outcome.decrypted;
-  m_lastName = name;
+  m_lastName = shownName;
   if (file.status != FileStatus::UnsupportedMethod)
     file.status = *file.crcFound == header.crc ? FileStatus::Decrypted : FileStatus::CrcFailure;
-  if (*file.crcFound != header.crc) m_ui.ShowWarning(app::MessageId::CrcFailure, "CRC-32 failure for " + name);
+  if (*file.crcFound != header.crc) m_ui.ShowWarning(app::MessageId::CrcFailure, "CRC-32 failure for " + shownName);
   return true;
 }
 
@@ -336,7 +350,8 @@ void DecryptRun::RunChain(const LocalHeader& header, const std::array<std::uint8
       Inflate(header.method, watched, tap);
       m_decipher = nullptr;
     } else {
-      m_ui.ShowError(app::MessageId::UnknownCompressionMethod, "Unknown compression method for " + file.outputName);
+      m_ui.ShowError(app::MessageId::UnknownCompressionMethod,
+                     "Unknown compression method for " + app::EscapeControls(file.outputName));
       file.status = FileStatus::UnsupportedMethod;
     }
   }
@@ -360,7 +375,8 @@ void DecryptRun::Deliver(std::span<const std::uint8_t> bytes) {
   if (!m_dataStopped) {
     if (app::Status written = m_sink->Write(bytes); !written) {
       const app::Error error = SinkFailure(written.error());
-      m_ui.ShowError(error);
+      // A reader that went away took what it wanted: the run ends without a message.
+      if (error.systemError != EPIPE) m_ui.ShowError(error);
       StopData(error);
     }
   }

@@ -2,17 +2,21 @@
 // Decrypted files in the destination directory.
 #include "container/FileSink.h"
 
-#include <system_error>
-
 namespace tamrel::container {
 
-bool FileSink::WouldReplace(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(m_directory / name, ec));
+FileSink::FileSink(const std::filesystem::path& directory) {
+  auto opened = OutputDirectory::Open(directory);
+  if (opened)
+    m_directory = std::move(*opened);
+  else
+    m_openError = opened.error();
 }
 
+bool FileSink::WouldReplace(const std::string& name) { return m_directory && m_directory->Holds(name); }
+
 app::Status FileSink::Begin(const std::string& name) {
-  auto created = OutputFile::Create(m_directory / name);
+  if (!m_directory) return *m_openError;
+  auto created = m_directory->Create(name);
   if (!created) return created.error();
   m_file = std::move(*created);
   return app::Ok();
@@ -22,14 +26,10 @@ app::Status FileSink::Write(std::span<const std::uint8_t> bytes) { return m_file
 
 app::Status FileSink::Keep(std::uint32_t dosDate) {
   app::Status kept = m_file->Commit(dosDate);
-  if (!kept) m_file->Discard();
   m_file.reset();
   return kept;
 }
 
-void FileSink::Drop() {
-  if (m_file) m_file->Discard();
-  m_file.reset();
-}
+void FileSink::Drop() { m_file.reset(); }
 
 }  // namespace tamrel::container

@@ -1,54 +1,127 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Decrypted files written crash-safely into the destination directory.
+// Decrypted files written crash-safely, relative to the open destination directory.
 #include "container/OutputFile.h"
 
-#include "app/DosDate.h"
-
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <utime.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
+#include "app/AtomicFile.h"
+#include "app/DosDate.h"
+#include "app/PrintableText.h"
+
 namespace tamrel::container {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+
+// The local time an MS-DOS packed date names; nullopt for no real date.
+std::optional<std::time_t> LocalTime(std::uint32_t dosDate) {
+  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
+  if (!t) return std::nullopt;
+  std::tm local{};
+  local.tm_sec = t->second;
+  local.tm_min = t->minute;
+  local.tm_hour = t->hour;
+  local.tm_mday = t->day;
+  local.tm_mon = t->month - 1;
+  local.tm_year = t->year - 1900;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  if (when == static_cast<std::time_t>(-1)) return std::nullopt;
+  return when;
+}
+
+}  // namespace
 
 std::optional<std::string> BareOutputName(const std::string& storedName) {
   std::string name = storedName;
   const auto separator = name.find_last_of("/\\");
   if (separator != std::string::npos) name = name.substr(separator + 1);
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name = name.substr(2);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return std::nullopt;
+  if (name.empty() || name == "." || name == ".." || app::HasControlCharacters(name)) return std::nullopt;
   return name;
 }
 
-app::Result<std::unique_ptr<OutputFile>> OutputFile::Create(const std::filesystem::path& target) {
-  auto file = app::AtomicFile::Create(target);
-  if (!file) return file.error();
-  return std::unique_ptr<OutputFile>(new OutputFile(std::move(*file)));
+OutputFile::OutputFile(int directoryFd, std::string name, std::string temporary, int fd, mode_t mode)
+    : m_directoryFd(directoryFd),
+      m_name(std::move(name)),
+      m_temporary(std::move(temporary)),
+      m_fd(fd),
+      m_mode(mode),
+      m_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
+
+OutputFile::~OutputFile() { Discard(); }
+
+app::Status OutputFile::Fail(int error) {
+  Discard();
+  return app::Error::Make(app::ErrorCode::Io, app::SystemErrorText(error), error);
 }
 
-app::Status OutputFile::Write(const std::uint8_t* data, std::size_t length) { return m_file->Write(data, length); }
-
-app::Status OutputFile::Commit(std::uint32_t dosDate) {
-  if (app::Status committed = m_file->Commit(); !committed) return committed;
-  std::tm local{};
-  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
-  if (t) {
-    local.tm_sec = t->second;
-    local.tm_min = t->minute;
-    local.tm_hour = t->hour;
-    local.tm_mday = t->day;
-    local.tm_mon = t->month - 1;
-    local.tm_year = t->year - 1900;
-    local.tm_isdst = -1;
+app::Status OutputFile::Flush() {
+  std::size_t done = 0;
+  while (done < m_used) {
+    const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(n == 0 ? ENOSPC : errno);
+    done += static_cast<std::size_t>(n);
   }
-  const bool plausible = t.has_value();
-  const std::time_t when = plausible ? std::mktime(&local) : static_cast<std::time_t>(-1);
-  if (when != static_cast<std::time_t>(-1)) {
-    const struct utimbuf times { when, when };
-    ::utime(m_file->Target().c_str(), &times);  // a date that cannot be set keeps the file's own
+  m_used = 0;
+  return app::Ok();
+}
+
+app::Status OutputFile::Write(const std::uint8_t* data, std::size_t length) {
+  if (m_fd < 0) return Fail(EBADF);
+  while (length > 0) {
+    const std::size_t piece = std::min(length, kBufferSize - m_used);
+    std::memcpy(m_buffer.get() + m_used, data, piece);
+    m_used += piece;
+    data += piece;
+    length -= piece;
+    if (m_used == kBufferSize) {
+      if (app::Status flushed = Flush(); !flushed) return flushed;
+    }
   }
   return app::Ok();
+}
+
+app::Status OutputFile::Commit(std::uint32_t dosDate) {
+  if (m_fd < 0) return Fail(EBADF);
+  if (app::Status flushed = Flush(); !flushed) return flushed;
+  if (::fchmod(m_fd, m_mode) != 0) return Fail(errno);
+  if (const std::optional<std::time_t> when = LocalTime(dosDate)) {
+    const struct timespec times[2] = {{*when, 0}, {*when, 0}};
+    ::futimens(m_fd, times);  // a date that cannot be set keeps the file's own
+  }
+  if (::fsync(m_fd) != 0) return Fail(errno);
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlinkat(m_directoryFd, m_temporary.c_str(), 0);
+    return Fail(error);
+  }
+  if (::renameat(m_directoryFd, m_temporary.c_str(), m_directoryFd, m_name.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(m_directoryFd, m_temporary.c_str(), 0);
+    return Fail(error);
+  }
+  ::fsync(m_directoryFd);  // make the rename itself durable
+  return app::Ok();
+}
+
+void OutputFile::Discard() noexcept {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
+  ::unlinkat(m_directoryFd, m_temporary.c_str(), 0);
 }
 
 }  // namespace tamrel::container

@@ -1,38 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A decrypted file on its way to the destination directory: written to a temporary file
-// there and renamed over the target only once it is complete, so that an existing file is
-// never lost to a cancelled or failed run and no partial file is left behind.
+// A decrypted file on its way into the destination directory: written to a temporary file
+// there (mode 0600) and renamed over the target only once it is complete and has its date and
+// final mode, so that an existing file is never lost to a cancelled or failed run, no partial
+// file is left behind, and a link of the target's name is replaced, never followed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/AtomicFile.h"
 #include "app/Error.h"
 
 namespace tamrel::container {
 
 // The bare file name a stored name may be written under: its last component, with "/",
 // "\" and a drive prefix such as "C:" all taken as separators. nullopt for a name that
-// cannot be a plain file name (empty, ".", "..", or holding a NUL byte).
+// cannot be a plain file name (empty, ".", "..", or holding a control character or NUL).
 std::optional<std::string> BareOutputName(const std::string& storedName);
 
 class OutputFile {
  public:
-  static app::Result<std::unique_ptr<OutputFile>> Create(const std::filesystem::path& target);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
+  // Error: code Io with the system's reason.
   app::Status Write(const std::uint8_t* data, std::size_t length);
-  // Completes the file: gives it the MS-DOS packed date (local time) and puts it in place.
+  // Completes the file: flushes it, gives it its mode and the MS-DOS packed date (local time),
+  // and renames it over the target. On error nothing of it remains.
   app::Status Commit(std::uint32_t dosDate);
-  // Drops the partial file; the target is untouched.
-  void Discard() { m_file->Discard(); }
+  // Drops the partial file; the target is untouched. Called by the destructor if needed.
+  void Discard() noexcept;
 
  private:
-  explicit OutputFile(std::unique_ptr<app::AtomicFile> file) : m_file(std::move(file)) {}
-  std::unique_ptr<app::AtomicFile> m_file;
+  friend class OutputDirectory;
+  OutputFile(int directoryFd, std::string name, std::string temporary, int fd, mode_t mode);
+  app::Status Flush();
+  app::Status Fail(int error);
+
+  int m_directoryFd;  // owned by the OutputDirectory
+  std::string m_name;
+  std::string m_temporary;
+  int m_fd;
+  mode_t m_mode;
+  std::unique_ptr<std::uint8_t[]> m_buffer;
+  std::size_t m_used = 0;
 };
 
 }  // namespace tamrel::container

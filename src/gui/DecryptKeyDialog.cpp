@@ -18,6 +18,7 @@
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
 #include "gui/PasswordDialog.h"
+#include "gui/UntrustedText.h"
 
 namespace tamrel::gui {
 
@@ -168,7 +169,7 @@ void DecryptKeyDialog::done(int result) {
 void DecryptKeyDialog::DrawList(QComboBox& combo, const std::vector<std::string>& items, int itemIndex) {
   const QSignalBlocker blocker(combo);
   QStringList lines;
-  for (const std::string& item : items) lines << ToQt(item);
+  for (const std::string& item : items) lines << ShownName(item);  // user IDs from key rings
   QStringList shown;
   for (int i = 0; i < combo.count(); ++i) shown << combo.itemText(i);
   if (shown != lines) {

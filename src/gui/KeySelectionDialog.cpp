@@ -11,6 +11,7 @@
 
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
+#include "gui/UntrustedText.h"
 #include "keys/KeySelectionRequest.h"
 
 namespace tamrel::gui {
@@ -84,7 +85,7 @@ void KeySelectionDialog::Redraw() {
   const QSignalBlocker blocker(m_keys);
   m_keyRingLabel->setText(ToQt(m_request->keyRingLabel));
   m_keys->clear();
-  for (const std::string& line : m_request->lines) m_keys->addItem(ToQt(line));
+  for (const std::string& line : m_request->lines) m_keys->addItem(ShownName(line));  // user IDs from a key ring
   const int index = m_request->itemIndex;
   m_keys->setCurrentIndex(index >= 0 && index < m_keys->count() ? index : -1);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/PrintableText.h"
 #include "keys/KeyBlocks.h"
 #include "keys/KeyRingDialogs.h"
 #include "keys/KeyRingFile.h"
@@ -192,7 +193,8 @@ ImportOutcome KeyRingFlow::ImportKeys() {
   }
   if (outcome.stop) return outcome;
   if (outcome.added.size() == 1)
-    m_ui.ShowInformation(app::MessageId::KeyAdded, "Key for " + outcome.added.front().userName + " added to key ring.");
+    m_ui.ShowInformation(app::MessageId::KeyAdded,
+                         "Key for " + app::EscapeControls(outcome.added.front().userName) + " added to key ring.");
   else
     m_ui.ShowInformation(app::MessageId::KeysAdded, std::to_string(outcome.added.size()) + " keys added to key ring.");
   if (recordCount == kMaxKeysPerRing)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ctrl-C during a large decryption acts as Cancel: exit 130, no partial file, and the existing
-// file that was being replaced stays as it was.
+// Ctrl-C, SIGTERM and SIGHUP during a large decryption act as Cancel: exit 128 + the signal, no
+// partial file in the destination or in $TMPDIR, and the existing file that was being replaced
+// stays as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,10 +15,15 @@
 namespace tamrel::test {
 namespace {
 
-TEST(CliInterrupt, CtrlCDuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne) {
+class CliStopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne) {
+  const int signal = GetParam();
   TempDir root(true);
   const std::filesystem::path work = root / "work";
+  const std::filesystem::path tmp = root / "tmp";
   std::filesystem::create_directory(work);
+  std::filesystem::create_directory(tmp);
   forge::ContainerOptions o;
   o.formatCode = 7;
   o.password = "pw";
@@ -32,12 +38,15 @@ TEST(CliInterrupt, CtrlCDuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOn
   WriteFileBytes(work / "big.bin", "the old big.bin");
   WriteFileBytes(root / "pw.txt", "pw");
 
+  // The container comes through a pipe, so a spool of it is kept in $TMPDIR as well.
   CliCall call;
-  call.args = {"decrypt", (root / "big.tmr").string(), "--overwrite",
-               "all",     "--password-file",           (root / "pw.txt").string()};
+  call.args = {"decrypt", "-", "--overwrite", "all", "--password-file", (root / "pw.txt").string()};
+  call.stdinText = ReadFileBytes(root / "big.tmr");
+  call.stdinPipe = true;
+  call.env = {{"TMPDIR", tmp.string()}};
   call.workDir = work;
   CliProcess process(call);
-  // Interrupt once the decrypted data has started to land beside the existing file.
+  // Stop it once the decrypted data has started to land beside the existing file.
   bool writing = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!writing && std::chrono::steady_clock::now() < deadline) {
@@ -46,17 +55,25 @@ TEST(CliInterrupt, CtrlCDuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOn
     if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(writing) << "the decryption never started";
-  ::kill(process.Pid(), SIGINT);
+  ::kill(process.Pid(), signal);
   const CliResult r = process.Finish();
 
-  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(r.status, 128 + signal) << r.err;
+  EXPECT_FALSE(r.signalled);
   EXPECT_EQ(r.out, "0 files decrypted.\n");
   EXPECT_EQ(r.err, "Interrupted.\n");
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(work)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"big.bin"});
   EXPECT_EQ(ReadFileBytes(work / "big.bin"), "the old big.bin");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
 
 }  // namespace
 }  // namespace tamrel::test

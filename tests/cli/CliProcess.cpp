@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,6 +32,9 @@ CliProcess::CliProcess(const CliCall& call) {
 
   int inPipe[2] = {-1, -1};
   if (call.stdinPipe && ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int outPipe[2] = {-1, -1};
+  m_outPiped = call.stdoutTake.has_value();
+  if (m_outPiped && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   int fdPipe[2] = {-1, -1};
   if (!call.fdText.empty()) {
     if (::pipe(fdPipe) != 0) throw std::runtime_error("pipe");
@@ -63,7 +67,12 @@ CliProcess::CliProcess(const CliCall& call) {
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
   else
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (m_outPiped)
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  else if (!call.stdoutFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, call.stdoutFile.c_str(), O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fdPipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, fdPipe[0], 5);
   posix_spawn_file_actions_addchdir_np(&actions, call.workDir.c_str());
@@ -77,6 +86,18 @@ CliProcess::CliProcess(const CliCall& call) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("posix_spawn");
   if (fdPipe[0] >= 0) ::close(fdPipe[0]);
+  if (m_outPiped) {
+    ::close(outPipe[1]);
+    m_taker = std::thread([this, fd = outPipe[0], wanted = *call.stdoutTake] {
+      char piece[4096];
+      while (m_taken.size() < wanted) {
+        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, wanted - m_taken.size()));
+        if (n <= 0) break;
+        m_taken.append(piece, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+    });
+  }
   if (call.stdinPipe) {
     ::close(inPipe[0]);
     m_feeder = std::thread([fd = inPipe[1], text = call.stdinText] {
@@ -100,9 +121,12 @@ CliResult CliProcess::Finish() {
   int raw = 0;
   ::waitpid(m_pid, &raw, 0);
   if (m_feeder.joinable()) m_feeder.join();
+  if (m_taker.joinable()) m_taker.join();
   CliResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.out = ReadFileBytes(m_outPath);
+  result.signalled = WIFSIGNALED(raw);
+  std::error_code missing;
+  result.out = m_outPiped ? m_taken : std::filesystem::exists(m_outPath, missing) ? ReadFileBytes(m_outPath) : "";
   result.err = ReadFileBytes(m_errPath);
   std::error_code ec;
   std::filesystem::remove(m_outPath, ec);

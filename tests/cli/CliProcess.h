@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,10 +21,15 @@ struct CliCall {
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path workDir;  // the child's current directory; captures go beside it
   std::string fdText;             // when not empty, readable on descriptor 5
+  // Standard output: captured, unless it goes to this file (such as /dev/full), or into a pipe
+  // whose reader takes this many bytes and then closes it, as `| head -c N` does.
+  std::filesystem::path stdoutFile;
+  std::optional<std::size_t> stdoutTake;
 };
 
 struct CliResult {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;         // exit status, or 128 + signal
+  bool signalled = false;  // killed by a signal rather than exiting
   std::string out;
   std::string err;
 };
@@ -38,6 +44,9 @@ class CliProcess {
  private:
   pid_t m_pid = -1;
   std::thread m_feeder;  // writes a piped standard input
+  std::thread m_taker;   // reads a piped standard output
+  std::string m_taken;
+  bool m_outPiped = false;
   std::filesystem::path m_outPath;
   std::filesystem::path m_errPath;
   std::filesystem::path m_inPath;

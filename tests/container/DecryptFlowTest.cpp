@@ -643,7 +643,7 @@ TEST_F(RunFixture, StoredNamesAreWrittenAsBareNamesInsideTheDestination) {
 }
 
 TEST_F(RunFixture, NamesThatCannotBeFileNamesAreRefused) {
-  for (const std::string& bad : std::vector<std::string>{"..", "dir/..", "C:", std::string("nul\0byte", 8)}) {
+  for (const std::string& bad : std::vector<std::string>{"..", "dir/..", "C:"}) {
     SCOPED_TRACE(bad);
     OpenBox({File(bad, Bytes("x"))});
     ui.ExpectByteProgress("Decrypting from box.tmr");
@@ -655,6 +655,22 @@ TEST_F(RunFixture, NamesThatCannotBeFileNamesAreRefused) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++entries;
   EXPECT_EQ(entries, 0u);
+}
+
+TEST_F(RunFixture, NamesWithControlCharactersAreRefusedAndTheOtherFilesGoOn) {
+  OpenBox({File(std::string("nul\0byte", 8), Bytes("1")), File("ok.txt", Bytes("2")),
+           File("esc\x1b[1m\r.txt", Bytes("3"))});
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectError("Error creating nul\\x00byte: not a valid file name.");
+  ui.ExpectError("Error creating esc\\x1b[1m\\r.txt: not a valid file name.");
+  ui.ExpectInformation("1 file decrypted.");
+  const container::DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(page.containerLabel, "3 files in box.tmr");
+  ASSERT_EQ(outcome.files.size(), 3u);
+  EXPECT_EQ(outcome.files[0].status, container::FileStatus::Refused);
+  EXPECT_EQ(outcome.files[2].status, container::FileStatus::Refused);
+  EXPECT_FALSE(outcome.stop);
+  EXPECT_EQ(test::EntryNames(out), std::vector<std::string>{"ok.txt"});
 }
 
 TEST_F(RunFixture, SizesAtThePieceBoundariesAndALargeCompressedFile) {

@@ -139,6 +139,13 @@ TEST_F(ImportFixture, OneKeyMessageNamesTheOwnerAndLowerCaseLinesAreRead) {
   EXPECT_EQ(page.lines, std::vector<std::string>{"-00000200 Carl Zed <cz@x>"});
 }
 
+TEST_F(ImportFixture, TheOwnerNamedInTheMessageHasControlCharactersEscaped) {
+  Append(editor, Lines(RealKey(0, 0x201, "Eve\r\x1b[8m <e>")));
+  ExpectGenerator(1, 512);
+  ui.ExpectInformation("Key for Eve\\r\\x1b[8m <e> added to key ring.");
+  page.ImportKeys();
+}
+
 TEST_F(ImportFixture, DamagedBlocksAreReportedAndSkipped) {
   auto tampered = Lines(RealKey(0, 0x300));
   tampered[3][10] = tampered[3][10] == 'A' ? 'B' : 'A';  // inside Y

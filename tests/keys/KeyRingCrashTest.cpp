@@ -141,8 +141,8 @@ TEST(KeyRingCrash, KilledChangesLeaveEitherTheOldOrTheNewKeyRing) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
       if (name == "ring.tpk") continue;
-      EXPECT_EQ(name.rfind(".ring.tpk.", 0), 0u) << name;
-      EXPECT_NE(entry.path().extension(), ".tpk") << name;
+      EXPECT_EQ(name.rfind(".t3decrypt-", 0), 0u) << name;
+      EXPECT_EQ(entry.path().extension(), ".part") << name;
     }
   }
   EXPECT_GT(changesSeen, 0);

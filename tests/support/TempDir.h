@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tamrel::test {
 
@@ -26,6 +27,8 @@ class TempDir {
 // Whole-file helpers for fixtures.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// The names of a directory's entries, sorted.
+std::vector<std::string> EntryNames(const std::filesystem::path& directory);
 
 // Restores the current directory when it goes out of scope.
 class CurrentDirGuard {
