@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "app/DosDate.h"
+#include "cli/ExitStatus.h"
 #include "cli/StandardOutput.h"
+#include "cli/TerminalInteraction.h"
 
 namespace tamrel::cli::json {
 
@@ -101,7 +103,8 @@ Json Document(const std::string& command, int status, const std::optional<app::E
   Json out;
   out["schema"] = kSchema;
   out["command"] = command;
-  out["status"] = status;
+  // A stop signal ends the tool with 128 + its number, whichever signal it was.
+  out["status"] = status == kExitInterrupted && Interrupted() ? InterruptedStatus() : status;
   out["error"] = error ? Error(*error) : Json(nullptr);
   return out;
 }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
@@ -15,10 +17,16 @@
 namespace tamrel::test {
 namespace {
 
-class CliStopSignal : public ::testing::TestWithParam<int> {};
+struct Stop {
+  int signal;
+  bool json;  // the --json document must give the same status as the exit
+};
+
+class CliStopSignal : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne) {
-  const int signal = GetParam();
+  const int signal = GetParam().signal;
+  const bool json = GetParam().json;
   TempDir root(true);
   const std::filesystem::path work = root / "work";
   const std::filesystem::path tmp = root / "tmp";
@@ -41,6 +49,7 @@ TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne)
   // The container comes through a pipe, so a spool of it is kept in $TMPDIR as well.
   CliCall call;
   call.args = {"decrypt", "-", "--overwrite", "all", "--password-file", (root / "pw.txt").string()};
+  if (json) call.args.push_back("--json");
   call.stdinText = ReadFileBytes(root / "big.tmr");
   call.stdinPipe = true;
   call.env = {{"TMPDIR", tmp.string()}};
@@ -60,8 +69,16 @@ TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne)
 
   EXPECT_EQ(r.status, 128 + signal) << r.err;
   EXPECT_FALSE(r.signalled);
-  EXPECT_EQ(r.out, "0 files decrypted.\n");
-  EXPECT_EQ(r.err, "Interrupted.\n");
+  if (json) {
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["status"], 128 + signal);
+    EXPECT_EQ(j["error"]["kind"], "cancelled");
+    EXPECT_EQ(j["decrypted"], 0);
+    EXPECT_EQ(r.err, "0 files decrypted.\nInterrupted.\n");
+  } else {
+    EXPECT_EQ(r.out, "0 files decrypted.\n");
+    EXPECT_EQ(r.err, "Interrupted.\n");
+  }
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(work)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"big.bin"});
@@ -69,11 +86,16 @@ TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne)
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
-std::string SignalName(const ::testing::TestParamInfo<int>& info) {
-  return info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+std::string SignalName(const ::testing::TestParamInfo<Stop>& info) {
+  const int signal = info.param.signal;
+  const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+  return info.param.json ? name + "WithJson" : name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal,
+                         ::testing::Values(Stop{SIGINT, false}, Stop{SIGTERM, false}, Stop{SIGHUP, false},
+                                           Stop{SIGTERM, true}),
+                         SignalName);
 
 }  // namespace
 }  // namespace tamrel::test
