@@ -32,7 +32,7 @@ std::vector<keys::TPubKeyRecord> Import(const app::TextBuffer& text, const std::
   for (std::size_t n = 1; n <= text.ParagraphCount(); ++n) editor.AppendParagraph(text.Paragraph(n));
   keys::KeyRingFlow page(settings, ui, editor);
   page.keyRingPath = ring.string();
-  Check(page.LoadKeyList(), "the fresh key ring does not list");
+  Check(page.LoadKeyList().ok(), "the fresh key ring does not list");
   page.ImportKeys();
   const auto records = keys::ReadKeyRing(ring);
   Check(records.ok(), "the key ring does not read after an import");

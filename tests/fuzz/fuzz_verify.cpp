@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source = sign::SignatureSource::Clipboard;
   }
   sign::VerifyFlow command(settings, ui, editor1);
-  const sign::VerifyOutcome outcome = command.VerifySignature(key, source, keys::CivilDate{2026, 1, 1});
+  const sign::VerifyOutcome outcome = command.VerifySignature(key, source, keys::CivilDate{2026, 1, 1}).outcome;
   Check(outcome != sign::VerifyOutcome::Cancelled, "the command ended as cancelled though nobody cancelled");
 
   if (size >= 61) {
