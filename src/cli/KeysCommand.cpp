@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "keys/KeyRingFile.h"
 #include "keys/KeyRingFlow.h"
@@ -76,17 +74,9 @@ bool SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vec
   return true;
 }
 
-bool ReadInput(const std::string& input, std::string& text) {
-  if (input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
-  }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
+// Key blocks are read as the editor reads a text file, so both find the same lines.
+bool ReadInput(const std::string& input, app::TextBuffer& editor) {
+  return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input).Ok();
 }
 
 }  // namespace
@@ -118,12 +108,10 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       PrintList(page, k.json);
       break;
     case KeysAction::Import: {
-      std::string text;
-      if (!ReadInput(k.input, text)) {
+      if (!ReadInput(k.input, editor)) {
         ui.Fail(kExitBadInput, "Error opening " + k.input);
         break;
       }
-      editor.SetText(text);
       page.ImportKeys();
       break;
     }

@@ -2,15 +2,12 @@
 // Decoding and escaping of names read from files.
 #include "gui/UntrustedText.h"
 
-#include <QStringDecoder>
+#include "gui/TextCodec.h"
 
 namespace tamrel::gui {
 
 QString ShownName(const std::string& bytes) {
-  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(raw);
-  if (utf8.hasError()) text = QString::fromLatin1(raw);
+  const QString text = ShowBytes(bytes);
   QString shown;
   shown.reserve(text.size());
   for (const QChar c : text) {
