@@ -235,7 +235,7 @@ void DecryptFlow::OpenContainer(Source source) {
     const app::Button answer = m_ui.Message({app::MessageKind::Information,
                                              c.displayName + " headers are encrypted, select OK to decrypt.",
                                              {app::Button::Ok, app::Button::Cancel}});
-    if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs)) {
+    if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs, m_passwordTries)) {
       CloseContainer();
       return;
     }

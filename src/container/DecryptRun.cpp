@@ -28,6 +28,8 @@ std::uint64_t SizeOf(const LocalHeader& header) {
   return header.fileSize > 0 ? static_cast<std::uint64_t>(header.fileSize) : 0;
 }
 
+constexpr const char* kRunCancelled = "Decryption was cancelled.";
+
 bool OneFileOnly(Target target) {
   return target == Target::Editor || target == Target::Clipboard || target == Target::Stream;
 }
@@ -124,8 +126,13 @@ bool DecryptRun::Prepare() {
     m_ui.ShowError(text);
     return Stop(app::Error::Make(app::ErrorCode::BadArgument, text));
   }
+  // The editor's text is not replaced before its owner had the chance to keep it.
+  if (m_target == Target::Editor && m_flow.m_mayReplaceEditor && !m_flow.m_mayReplaceEditor())
+    return Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
   if (!m_c.sessionKeyReady) {
-    if (app::Status recovered = RecoverSessionKey(m_c, m_flow.m_keyDialog, m_ui, m_flow.m_dialogs); !recovered)
+    if (app::Status recovered =
+            RecoverSessionKey(m_c, m_flow.m_keyDialog, m_ui, m_flow.m_dialogs, m_flow.m_passwordTries);
+        !recovered)
       return Stop(recovered.error());
   }
 
@@ -136,7 +143,7 @@ bool DecryptRun::Prepare() {
                                              {app::Button::Yes, app::Button::No}});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
-    if (answer == app::Button::Yes && m_flow.m_signatureCheck->SelectSignerKey(keySize, keyId)) {
+    if (answer == app::Button::Yes && m_flow.m_signatureCheck->SelectSignerKey(m_c.signature->KeyIdString(), keySize, keyId)) {
       if (keySize != m_c.signature->KeySize || keyId != m_c.signature->KeyID) {
         const std::string text = "Selected key id does not match signer's key id.";
         m_ui.ShowError(text);
@@ -193,12 +200,18 @@ DecryptOutcome DecryptRun::Run() {
   m_progress.reset();
 
   const bool aborted = m_c.abortFlag;
+  // A run the user stopped never reads as one that ran to its end.
+  const bool cancelled = m_outcome.stop && m_outcome.stop->code == app::ErrorCode::Cancelled;
   if (m_target == Target::Editor || m_target == Target::Clipboard) {
     if (!aborted && m_outcome.decrypted > 0)
       m_ui.ShowInformation(m_lastName +
                            (m_target == Target::Editor ? " decrypted into editor." : " decrypted onto clipboard."));
+    else if (cancelled)
+      m_ui.ShowInformation(kRunCancelled);
   } else {
-    m_ui.ShowInformation(app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.");
+    std::string text = app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.";
+    if (cancelled) text += std::string("\r") + kRunCancelled;
+    m_ui.ShowInformation(text);
   }
 
   if (m_verify) {
