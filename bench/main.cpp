@@ -3,7 +3,8 @@
 //
 // Naming rule: "Work/Case/tamrel" is ours; "Work/Case/<other>" (openssl, zlib, gmp) is the
 // reference doing the same work. The ratio is our time per iteration over the reference's,
-// so below 1 means faster than the reference.
+// so below 1 means faster than the reference. With --benchmark_repetitions each side's best
+// repetition counts, so that load from elsewhere on the machine skews the ratio least.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,10 +31,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                            : run.time_unit == benchmark::kMicrosecond ? 1e3
                            : run.time_unit == benchmark::kSecond      ? 1e9
                                                                       : 1.0;
+      const double time = ns * scale;
       if (who == "tamrel") {
-        e.ours = ns * scale;
+        e.ours = Best(e.ours, time);
       } else {
-        e.reference = ns * scale;
+        e.reference = Best(e.reference, time);
         e.referenceName = who;
       }
     }
@@ -50,6 +52,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static double Best(double sofar, double time) { return sofar <= 0 || time < sofar ? time : sofar; }
+
   struct Entry {
     double ours = 0;
     double reference = 0;

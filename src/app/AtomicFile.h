@@ -14,10 +14,10 @@ namespace tamrel::app {
 
 class AtomicFile {
  public:
-  // Creates the temporary file beside target. A target that is a symbolic link is resolved,
-  // so the file it points to is replaced, not the link; a directory is refused.
+  // Creates the temporary file beside the requested target. A target that is a symbolic link is
+  // resolved, so the file it points to is replaced, not the link; a directory is refused.
   // Errors have code Io and the system's reason as their message.
-  static Result<std::unique_ptr<AtomicFile>> Create(const std::filesystem::path& target);
+  static Result<std::unique_ptr<AtomicFile>> Create(const std::filesystem::path& requested);
 
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;

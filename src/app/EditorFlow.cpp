@@ -34,8 +34,8 @@ EditorFlow::EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& edi
 
 bool EditorFlow::QuerySaveEditor() {
   if (m_editor.IsBlank() || !m_editor.Modified()) return true;
-  const Button answer =
-      m_ui.Message({MessageKind::Confirmation, kSaveQuestion, {Button::Yes, Button::No, Button::Cancel}});
+  const Button answer = m_ui.Ask(MessageKind::Confirmation, MessageId::EditorSaveQuestion, kSaveQuestion,
+                                 {Button::Yes, Button::No, Button::Cancel});
   if (answer == Button::No) return true;
   if (answer != Button::Yes) return false;
 
@@ -119,7 +119,7 @@ bool EditorFlow::ReadFile(const std::string& path) {
   const FileResult result = m_editor.LoadFromFile(path, &ends);
   if (showBusy) showBusy(false);
   if (!result.Ok()) {
-    m_ui.ShowError(FailureText("Error opening ", path, result));
+    m_ui.ShowError(MessageId::TextFileOpenFailed, FailureText("Error opening ", path, result));
     return false;
   }
   NewDocument(path);
@@ -129,11 +129,11 @@ bool EditorFlow::ReadFile(const std::string& path) {
 }
 
 bool EditorFlow::WriteFile(const std::string& path) {
-  if (savesAsUtf8 && m_ui.Message({MessageKind::Information, kSavedAsUtf8, {Button::Ok, Button::Cancel}}) != Button::Ok)
+  if (savesAsUtf8 && m_ui.Ask(MessageKind::Information, MessageId::TextSavedAsUtf8, kSavedAsUtf8, {Button::Ok, Button::Cancel}) != Button::Ok)
     return false;
   const FileResult result = m_editor.SaveToFile(path, lineEnds);
   if (!result.Ok()) {
-    m_ui.ShowError(FailureText("Error writing ", path, result));
+    m_ui.ShowError(MessageId::TextFileWriteFailed, FailureText("Error writing ", path, result));
     return false;
   }
   fileName = path;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Errors as values: a code for programs (CLI exit statuses, tests) and the message the user sees.
+// Errors as values: a code for programs (CLI exit statuses, tests), the message the user sees and
+// its identity.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "app/MessageId.h"
 
 namespace tamrel::app {
 
@@ -16,8 +19,12 @@ enum class ErrorCode {
   Corrupt,            // input is complete but its content is inconsistent
   WrongKey,           // a password or key does not fit
   KeyMismatch,        // the key chosen is not the one the input names
+  CrcMismatch,        // a CRC-32 check failed
+  InvalidSignature,   // a signature does not verify
   Cancelled,          // the user cancelled
   BadArgument,        // a caller or user supplied an unusable value
+  LimitExceeded,      // input asks for more than the program takes (files, entries, sizes)
+  UnknownKey,         // a key named is not where it was looked for
   Internal,           // a bug: an exception reached a flow boundary
 };
 
@@ -25,10 +32,16 @@ struct Error {
   ErrorCode code = ErrorCode::Internal;
   std::string message;  // exact text shown to the user
   int systemError = 0;  // errno of a failed system call, 0 when none
+  MessageId id = MessageId::Unspecified;
 
   static Error Make(ErrorCode code, std::string message, int systemError = 0) {
-    return Error{code, std::move(message), systemError};
+    return Error{code, std::move(message), systemError, MessageId::Unspecified};
   }
+  static Error Make(ErrorCode code, MessageId id, std::string message, int systemError = 0) {
+    return Error{code, std::move(message), systemError, id};
+  }
+  // A stop that needs no message: the user cancelled.
+  static Error Cancel() { return Error{ErrorCode::Cancelled, std::string(), 0, MessageId::Unspecified}; }
 };
 
 // Either a value or an Error.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Error.h"
+#include "app/MessageId.h"
+
 namespace tamrel::app {
 
 enum class MessageKind {
@@ -25,9 +28,11 @@ enum class Button {
   All,
 };
 
-// A modal message box. In text, "\r" is a line break.
+// A modal message box. In text, "\r" is a line break. The identity tells code what the message
+// says; the text is for people.
 struct MessageRequest {
   MessageKind kind = MessageKind::Information;
+  MessageId id = MessageId::Unspecified;
   std::string text;
   std::vector<Button> buttons{Button::Ok};
 };
@@ -95,9 +100,16 @@ class Interaction {
   // Waits while letting events run, so final figures can be seen.
   virtual void Pause(int /*milliseconds*/) {}
 
-  void ShowError(const std::string& text) { Message({MessageKind::Error, text, {Button::Ok}}); }
-  void ShowWarning(const std::string& text) { Message({MessageKind::Warning, text, {Button::Ok}}); }
-  void ShowInformation(const std::string& text) { Message({MessageKind::Information, text, {Button::Ok}}); }
+  void ShowError(MessageId id, const std::string& text) { Message({MessageKind::Error, id, text, {Button::Ok}}); }
+  void ShowError(const Error& error) { ShowError(error.id, error.message); }
+  void ShowWarning(MessageId id, const std::string& text) { Message({MessageKind::Warning, id, text, {Button::Ok}}); }
+  void ShowInformation(MessageId id, const std::string& text) {
+    Message({MessageKind::Information, id, text, {Button::Ok}});
+  }
+  // Asks a question; returns the button pressed.
+  Button Ask(MessageKind kind, MessageId id, const std::string& text, std::vector<Button> buttons) {
+    return Message({kind, id, text, std::move(buttons)});
+  }
 };
 
 // "N key" + "s" unless N is exactly 1: the plural rule of every count in messages.

@@ -107,8 +107,8 @@ class ReadOnlyFile::Stream {
       if (got < kBufferSize) m_ended = true;
       std::size_t written = 0;
       while (written < got) {
-        const ssize_t w = ::pwrite(m_spool, m_scratch.get() + written, got - written,
-                                   static_cast<off_t>(m_consumed + written));
+        const ssize_t w =
+            ::pwrite(m_spool, m_scratch.get() + written, got - written, static_cast<off_t>(m_consumed + written));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
           error = w < 0 ? errno : EIO;
@@ -202,8 +202,7 @@ void ReadOnlyFile::NoteError(int error) {
 std::size_t ReadOnlyFile::ReadFromSource(std::uint8_t* out, std::size_t n, std::uint64_t offset) {
   if (m_fd < 0) return 0;
   int error = 0;
-  const std::size_t got =
-      m_stream ? m_stream->ReadAt(out, n, offset, error) : PreadFully(m_fd, out, n, offset, error);
+  const std::size_t got = m_stream ? m_stream->ReadAt(out, n, offset, error) : PreadFully(m_fd, out, n, offset, error);
   NoteError(error);
   return got;
 }
@@ -239,7 +238,7 @@ std::span<const std::uint8_t> ReadOnlyFile::Peek(std::size_t n) {
     const auto at = static_cast<std::size_t>(m_offset - m_start);
     if (have >= n) return {m_buffer.get() + at, n};
     // Keep the buffered tail and read on behind it.
-    std::memmove(m_buffer.get(), m_buffer.get() + at, have);
+    if (have > 0) std::memmove(m_buffer.get(), m_buffer.get() + at, have);
     m_length = have;
   } else {
     m_length = 0;

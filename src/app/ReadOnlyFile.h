@@ -19,7 +19,7 @@ namespace tamrel::app {
 
 class ReadOnlyFile {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   ReadOnlyFile();
   ~ReadOnlyFile();

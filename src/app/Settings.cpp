@@ -73,8 +73,8 @@ SettingsState LoadOptions(const std::filesystem::path& file) {
   // The program starts in LastDir by opening its dialogs there; the process's own directory
   // stays where it was started. A directory that is gone is no error.
   std::error_code ec;
-  state.LastDir = state.DirStart && !lastDir.empty() && std::filesystem::is_directory(lastDir, ec) ? lastDir
-                                                                                                  : CurrentDirectory();
+  state.LastDir =
+      state.DirStart && !lastDir.empty() && std::filesystem::is_directory(lastDir, ec) ? lastDir : CurrentDirectory();
   state.KeyDir = ReadText(ini, "KeyDir");
   if (state.KeyDir.empty()) state.KeyDir = state.LastDir;
   state.SaveOptions = ReadFlag(ini, "SaveOptions");

@@ -68,6 +68,7 @@ int RunCli(int argc, char** argv) {
   dec->add_option("NAME", decrypt.names, "Files to decrypt (default: all)");
   dec->add_option("-o,--output", decrypt.directory, "Destination directory (default: the current directory)");
   dec->add_flag("--stdout", decrypt.toStdout, "Write the one file to standard output");
+  dec->add_flag("--json", decrypt.json, "Print what happened as one JSON document");
   dec->add_option("--overwrite", overwrite, "Existing files: ask (on a terminal), all or none")
       ->check(CLI::IsMember({"ask", "all", "none"}));
   AddPasswordOptions(*dec, common);
@@ -76,8 +77,10 @@ int RunCli(int argc, char** argv) {
   AddVerifyOptions(*dec, common, verifyWith);
 
   std::string testContainer;
+  bool testJson = false;
   CLI::App* test = app.add_subcommand("test", "Decrypt every file without keeping it and check every CRC-32");
   test->add_option("CONTAINER", testContainer, "TMR container, or - for standard input")->required();
+  test->add_flag("--json", testJson, "Print what happened as one JSON document");
   AddPasswordOptions(*test, common);
   AddKeyOptions(*test, common);
   AddVerifyOptions(*test, common, verifyWith);
@@ -88,6 +91,7 @@ int RunCli(int argc, char** argv) {
   verify->add_option("--document", verifyOptions.document, "The signed file of a detached signature");
   verify->add_option("--keyring", common.keys.keyRing, "Key ring holding the signer's key (default: DefaultKeyRing)");
   verify->add_option("--key", common.keys.keyId, "Signer's key ID (default: DefaultKeyID)");
+  verify->add_flag("--json", verifyOptions.json, "Print what happened as one JSON document");
 
   KeysOptions keysOptions;
   CLI::App* keys = app.add_subcommand("keys", "Key ring commands: list, create, import, export, delete");
@@ -142,6 +146,7 @@ int RunCli(int argc, char** argv) {
     decrypt = DecryptOptions{};
     decrypt.container = testContainer;
     decrypt.testOnly = true;
+    decrypt.json = testJson;
     decrypt.overwrite = Overwrite::None;
     status = RunDecrypt(common, decrypt);
   }

@@ -17,16 +17,10 @@ ContainerSession::ContainerSession(const CommonOptions& options)
 
 ContainerSession::~ContainerSession() { page.CloseContainer(); }
 
-int ContainerSession::FailureStatus() const {
-  const int status = ui.ExitStatus();
-  return status == kExitOk ? kExitBadInput : status;
-}
-
-bool ContainerSession::Open(const std::string& container, bool decryptAfterListing) {
+app::Status ContainerSession::Open(const std::string& container, bool decryptAfterListing) {
   if (container != "-") {
     page.pendingContainer = container;
-    page.OpenContainer(container::Source::TmrFile);
-    return page.Open() != nullptr;
+    return page.OpenContainer(container::Source::TmrFile);
   }
   // Standard input is read as it comes, like a file, binary or armored. Decrypting after the
   // listing goes back to each file's data: the ciphertext (never plaintext) is then kept in
@@ -35,8 +29,7 @@ bool ContainerSession::Open(const std::string& container, bool decryptAfterListi
   input.descriptor = STDIN_FILENO;
   input.displayName = "standard input";
   input.keepForRereading = decryptAfterListing;
-  page.OpenContainerInput(input);
-  return page.Open() != nullptr;
+  return page.OpenContainerInput(input);
 }
 
 }  // namespace tamrel::cli

@@ -30,11 +30,9 @@ class ContainerSession {
   ContainerSession(const ContainerSession&) = delete;
   ContainerSession& operator=(const ContainerSession&) = delete;
 
-  // Opens and lists the container, a path or "-" for standard input; false (message shown)
-  // when it did not open. decryptAfterListing: files will be decrypted after the listing.
-  bool Open(const std::string& container, bool decryptAfterListing);
-  // The exit status after a failed step: what the messages said, else bad input.
-  int FailureStatus() const;
+  // Opens and lists the container, a path or "-" for standard input. Error: it did not open
+  // (message shown). decryptAfterListing: files will be decrypted after the listing.
+  app::Status Open(const std::string& container, bool decryptAfterListing);
 
   app::SettingsState settings;
   TerminalInteraction ui;

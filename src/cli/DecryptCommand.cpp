@@ -5,21 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 
+#include "cli/JsonReport.h"
 #include "sign/EmbeddedSignatureVerifier.h"
 
 namespace tamrel::cli {
 
 namespace {
 
-bool SelectNames(ContainerSession& session, const std::vector<std::string>& names) {
+// Selects the named files, or all; error for a name the container does not hold.
+app::Status SelectNames(ContainerSession& session, const std::vector<std::string>& names) {
   container::DecryptFlow& page = session.page;
   const container::Container& c = *page.Open();
   if (names.empty()) {
     page.SelectAllFiles();
-    return true;
+    return app::Ok();
   }
   page.selected.assign(page.lines.size(), false);
   for (const std::string& name : names) {
@@ -27,13 +28,88 @@ bool SelectNames(ContainerSession& session, const std::vector<std::string>& name
       return r.header.Name() == name || r.header.shortName == name;
     });
     if (row == c.files.end()) {
-      session.ui.Fail(kExitBadInput, name + " is not in " + c.displayName + ".");
-      return false;
+      app::Error missing = app::Error::Make(app::ErrorCode::BadArgument, name + " is not in " + c.displayName + ".");
+      session.ui.Fail(missing);
+      return missing;
     }
     page.selected[static_cast<std::size_t>(row - c.files.begin())] = true;
   }
   page.FileListClicked();
-  return true;
+  return app::Ok();
+}
+
+// The status a run ends with, from what it did: what stopped it, each file's check, the
+// signature's verdict.
+int RunStatus(const container::DecryptOutcome& outcome) {
+  int status = outcome.stop ? ExitStatusFor(outcome.stop->code) : kExitOk;
+  for (const container::FileOutcome& f : outcome.files) {
+    if (f.status == container::FileStatus::CrcFailure) status = WorseStatus(status, kExitCheckFailed);
+    if (f.status == container::FileStatus::UnsupportedMethod) status = WorseStatus(status, kExitBadInput);
+  }
+  if (outcome.signature) {
+    switch (*outcome.signature) {
+      case container::SignatureVerdict::Invalid:
+        status = WorseStatus(status, kExitCheckFailed);
+        break;
+      case container::SignatureVerdict::Unusable:
+        status = WorseStatus(status, kExitBadInput);
+        break;
+      case container::SignatureVerdict::Cancelled:
+        status = WorseStatus(status, kExitInterrupted);
+        break;
+      case container::SignatureVerdict::Authentic:
+      case container::SignatureVerdict::NotPerformed:
+        break;
+    }
+  }
+  return status;
+}
+
+const char* SinkName(container::Target target) {
+  switch (target) {
+    case container::Target::Test:
+      return "none";
+    case container::Target::Stream:
+      return "stream";
+    default:
+      break;
+  }
+  return "file";
+}
+
+void PrintJson(const DecryptOptions& decrypt, const ContainerSession& session, int status,
+               const std::optional<app::Error>& error, const container::DecryptOutcome* outcome,
+               const sign::EmbeddedSignatureVerifier& verifier, container::Target target) {
+  json::Json out = json::Document(decrypt.testOnly ? "test" : "decrypt", status, error);
+  const container::Container* c = session.page.Open();
+  out["container"] = c ? json::Container(*c) : json::Json(nullptr);
+  json::Json files = json::Json::array();
+  if (c) {
+    for (std::size_t i = 0; i < c->files.size(); ++i) {
+      json::Json file = json::ListedFile(c->files[i], i + 1);
+      file["selected"] = i < session.page.selected.size() && session.page.selected[i];
+      file["output"] = nullptr;
+      file["sink"] = nullptr;
+      file["status"] = file["selected"].get<bool>() ? "not-reached" : "not-selected";
+      file["crc32Found"] = nullptr;
+      if (outcome)
+        for (const container::FileOutcome& f : outcome->files)
+          if (f.index == i) json::AddOutcome(file, f, SinkName(target));
+      files.push_back(file);
+    }
+  }
+  out["files"] = files;
+  out["decrypted"] = outcome ? outcome->decrypted : 0;
+  json::Json signature = nullptr;
+  if (outcome && outcome->signature) {
+    signature = json::Json::object();
+    signature["signer"] = c && c->signature ? json::Json(c->signature->KeyIdString()) : json::Json(nullptr);
+    signature["verdict"] = json::SignatureVerdict(*outcome->signature);
+    signature["keyId"] = keys::KeyIdString(verifier.SelectedPubKey);
+    signature["userId"] = verifier.SelectedPubKey.UserName();
+  }
+  out["signature"] = signature;
+  json::Print(out);
 }
 
 }  // namespace
@@ -42,9 +118,8 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   ContainerSession session(options);
   TerminalInteraction& ui = session.ui;
   ui.overwrite = decrypt.overwrite;
-  ui.resultsToStderr = decrypt.toStdout;
-  if (!session.Open(decrypt.container, true)) return session.FailureStatus();
-  if (!SelectNames(session, decrypt.names)) return session.FailureStatus();
+  ui.messagesToStderr = decrypt.toStdout || decrypt.json;
+  sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
 
   // Testing keeps nothing anywhere; standard output takes the bytes as they are decrypted.
   container::Target target = container::Target::DiskFiles;
@@ -52,21 +127,39 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
     target = container::Target::Test;
   } else if (decrypt.toStdout) {
     target = container::Target::Stream;
+  }
+  auto finish = [&](std::optional<app::Error> error, const container::DecryptOutcome* outcome) {
+    int status = outcome ? RunStatus(*outcome) : error ? ExitStatusFor(error->code) : kExitOk;
+    if (const std::optional<app::Error>& own = ui.Failure()) {
+      // The tool's own failure (a password it cannot have, a key it cannot find): the flow saw
+      // it only as a Cancel.
+      if (status == kExitInterrupted && !Interrupted()) status = kExitOk;
+      status = WorseStatus(status, ExitStatusFor(own->code));
+      if (!error || error->code == app::ErrorCode::Cancelled) error = own;
+    }
+    if (decrypt.json) PrintJson(decrypt, session, status, error, outcome, verifier, target);
+    return status;
+  };
+
+  if (app::Status opened = session.Open(decrypt.container, true); !opened) return finish(opened.error(), nullptr);
+  if (app::Status chosen = SelectNames(session, decrypt.names); !chosen) return finish(chosen.error(), nullptr);
+  if (target == container::Target::Stream) {
     session.page.SetOutputStream(STDOUT_FILENO);
-  } else {
+  } else if (target == container::Target::DiskFiles) {
     std::error_code ec;
     const std::filesystem::path directory = std::filesystem::absolute(decrypt.directory, ec);
     if (ec || !std::filesystem::is_directory(directory, ec)) {
-      ui.Fail(kExitBadInput, decrypt.directory + " is not a directory.");
-      return session.FailureStatus();
+      app::Error notDirectory =
+          app::Error::Make(app::ErrorCode::BadArgument, decrypt.directory + " is not a directory.");
+      ui.Fail(notDirectory);
+      return finish(notDirectory, nullptr);
     }
     ui.destination = directory.string();
   }
 
-  sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
   session.page.SetSignatureCheck(&verifier);
-  session.page.DecryptSelected(target);
-  return ui.ExitStatus();
+  const container::DecryptOutcome outcome = session.page.DecryptSelected(target);
+  return finish(outcome.stop, &outcome);
 }
 
 }  // namespace tamrel::cli

@@ -16,6 +16,7 @@ struct DecryptOptions {
   std::string directory = ".";
   bool toStdout = false;
   bool testOnly = false;
+  bool json = false;
   Overwrite overwrite = Overwrite::Ask;
 };
 

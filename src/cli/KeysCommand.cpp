@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 
+#include "cli/JsonReport.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeyRingFlow.h"
 
@@ -14,48 +14,29 @@ namespace tamrel::cli {
 
 namespace {
 
-std::string DateText(const keys::TPubKeyRecord& record) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(record.ExpYear()),
-                static_cast<unsigned>(record.ExpMonth()), static_cast<unsigned>(record.ExpDay()));
-  return text;
-}
-
-void PrintList(const keys::KeyRingFlow& page, bool json) {
-  const auto records = keys::ReadKeyRing(page.keyRingPath);
+int PrintList(const keys::KeyRingFlow& page, bool json) {
   const keys::CivilDate today = keys::Today();
   if (json) {
-    nlohmann::json out;
+    json::Json out = json::Document("keys list", kExitOk, std::nullopt);
     out["keyRing"] = page.keyRingFileName;
-    out["label"] = page.keyRingLabel;
-    nlohmann::json list = nlohmann::json::array();
-    if (records) {
-      for (std::size_t i = 0; i < records->size(); ++i) {
-        const keys::TPubKeyRecord& r = (*records)[i];
-        nlohmann::json k;
-        k["keyId"] = keys::KeyIdString(r);
-        k["userName"] = r.UserName();
-        k["bits"] = 512 * (r.KeySize() + 1);
-        k["expiration"] = DateText(r);
-        k["expired"] = keys::IsExpired(r, today);
-        k["default"] = page.defaultIndex && *page.defaultIndex == i;
-        k["line"] = i < page.lines.size() ? page.lines[i] : std::string();
-        list.push_back(k);
-      }
-    }
+    json::Json list = json::Json::array();
+    for (std::size_t i = 0; i < page.records.size(); ++i)
+      list.push_back(json::Key(page.records[i], today, page.defaultIndex && *page.defaultIndex == i));
     out["keys"] = list;
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return;
+    json::Print(out);
+    return kExitOk;
   }
-  std::cout << page.keyRingLabel << '\n';
+  std::string text = page.keyRingLabel + '\n';
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
-    const bool expired = records && i < records->size() && keys::IsExpired((*records)[i], today);
-    std::cout << page.lines[i] << (expired ? "  (expired)" : "") << '\n';
+    const bool expired = i < page.records.size() && keys::IsExpired(page.records[i], today);
+    text += page.lines[i] + (expired ? "  (expired)" : "") + '\n';
   }
+  std::fputs(text.c_str(), stdout);
+  return kExitOk;
 }
 
-// Selects the listed keys; false (message shown) for a key ID not in the ring.
-bool SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vector<std::string>& ids) {
+// Selects the listed keys; error for a key ID not in the ring.
+app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vector<std::string>& ids) {
   page.selected.assign(page.lines.size(), false);
   for (const std::string& id : ids) {
     bool found = false;
@@ -66,12 +47,14 @@ bool SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vec
       }
     }
     if (!found) {
-      ui.Fail(kExitBadInput, "Key " + id + " is not in " + page.keyRingFileName + ".");
-      return false;
+      app::Error missing =
+          app::Error::Make(app::ErrorCode::UnknownKey, "Key " + id + " is not in " + page.keyRingFileName + ".");
+      ui.Fail(missing);
+      return missing;
     }
   }
   page.SelectionChanged();
-  return true;
+  return app::Ok();
 }
 
 // Key blocks are read as the editor reads a text file, so both find the same lines.
@@ -79,66 +62,86 @@ bool ReadInput(const std::string& input, app::TextBuffer& editor) {
   return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input).Ok();
 }
 
+int ImportStatus(const keys::ImportOutcome& outcome) {
+  int status = outcome.stop ? ExitStatusFor(outcome.stop->code) : kExitOk;
+  if (outcome.cancelled) status = WorseStatus(status, kExitInterrupted);
+  for (const keys::RefusedKey& refused : outcome.refused)
+    status = WorseStatus(status, ExitStatusFor(refused.reason.code));
+  return status;
+}
+
 }  // namespace
 
 int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys);
+  ui.messagesToStderr = k.json;
   app::TextBuffer editor;
   keys::KeyRingFlow page(settings, ui, editor);
   std::error_code ec;
   ui.chosenFiles = {std::filesystem::absolute(k.ring, ec).string()};
+  auto failed = [&](const app::Error& error) {
+    const int status = ExitStatusFor(error.code);
+    if (k.json && k.action == KeysAction::List) {
+      json::Json out = json::Document("keys list", status, error);
+      out["keyRing"] = nullptr;
+      out["keys"] = json::Json::array();
+      json::Print(out);
+    }
+    return status;
+  };
 
   if (k.action == KeysAction::Create) {
     if (std::filesystem::exists(ui.chosenFiles.front(), ec)) {
-      ui.Fail(kExitBadInput, k.ring + " already exists.");
-      return ui.ExitStatus();
+      app::Error exists = app::Error::Make(app::ErrorCode::BadArgument, k.ring + " already exists.");
+      ui.Fail(exists);
+      return failed(exists);
     }
-    page.NewKeyRing();
-    if (page.keyRingPath.empty()) return std::max(ui.ExitStatus(), kExitBadInput);
-    std::cout << page.keyRingLabel << '\n';
-    return ui.ExitStatus();
+    if (app::Status created = page.NewKeyRing(); !created) return failed(created.error());
+    std::printf("%s\n", page.keyRingLabel.c_str());
+    return kExitOk;
   }
-
-  page.OpenKeyRing();
-  if (page.keyRingPath.empty()) return std::max(ui.ExitStatus(), kExitBadInput);
-
+  if (app::Status opened = page.OpenKeyRing(); !opened) return failed(opened.error());
   switch (k.action) {
     case KeysAction::List:
-      PrintList(page, k.json);
-      break;
+      return PrintList(page, k.json);
     case KeysAction::Import: {
       if (!ReadInput(k.input, editor)) {
-        ui.Fail(kExitBadInput, "Error opening " + k.input);
-        break;
+        app::Error unreadable = app::Error::Make(app::ErrorCode::Io, "Error opening " + k.input);
+        ui.Fail(unreadable);
+        return failed(unreadable);
       }
-      page.ImportKeys();
-      break;
+      return ImportStatus(page.ImportKeys());
     }
     case KeysAction::Export: {
-      if (!SelectKeys(page, ui, k.keyIds)) break;
-      ui.resultsToStderr = k.output.empty();
-      page.ExportKeys();
+      if (app::Status chosen = SelectKeys(page, ui, k.keyIds); !chosen) return failed(chosen.error());
+      ui.messagesToStderr = k.output.empty();
+      const keys::ExportOutcome outcome = page.ExportKeys();
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
       if (k.output.empty()) {
-        std::cout << blocks;
+        std::fputs(blocks.c_str(), stdout);
       } else {
         std::ofstream out(k.output, std::ios::binary | std::ios::trunc);
         out << blocks;
-        if (!out.flush()) ui.Fail(kExitBadInput, "Error creating " + k.output);
+        if (!out.flush()) {
+          app::Error unwritable = app::Error::Make(app::ErrorCode::Io, "Error creating " + k.output);
+          ui.Fail(unwritable);
+          return failed(unwritable);
+        }
       }
-      break;
+      if (outcome.stop) return ExitStatusFor(outcome.stop->code);
+      return outcome.refused.empty() ? kExitOk : kExitBadInput;
     }
-    case KeysAction::Delete:
-      if (!SelectKeys(page, ui, k.keyIds)) break;
-      page.DeleteSelectedKeys();
-      std::cout << page.keyRingLabel << '\n';
-      break;
+    case KeysAction::Delete: {
+      if (app::Status chosen = SelectKeys(page, ui, k.keyIds); !chosen) return failed(chosen.error());
+      const app::Result<std::size_t> deleted = page.DeleteSelectedKeys();
+      std::printf("%s\n", page.keyRingLabel.c_str());
+      return deleted ? kExitOk : ExitStatusFor(deleted.error().code);
+    }
     case KeysAction::Create:
       break;
   }
-  std::cout.flush();
-  return ui.ExitStatus();
+  return kExitOk;
 }
 
 }  // namespace tamrel::cli

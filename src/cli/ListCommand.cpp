@@ -2,92 +2,45 @@
 // The list command: labels and file lines, or the same facts as JSON.
 #include "cli/ListCommand.h"
 
-#include "app/DosDate.h"
-
 #include <cstdio>
-#include <iostream>
-#include <nlohmann/json.hpp>
+
+#include "cli/JsonReport.h"
 
 namespace tamrel::cli {
 
-namespace {
-
-// ISO 8601 from an MS-DOS packed date and time; empty when it is no real date.
-std::string IsoDate(std::uint32_t dosDate) {
-  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
-  if (!t) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month, t->day, t->hour, t->minute,
-                t->second);
-  return text;
-}
-
-std::string Hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
-nlohmann::json Facts(const container::DecryptFlow& page) {
-  const container::Container& c = *page.Open();
-  nlohmann::json out;
-  out["container"] = c.displayName;
-  out["label"] = page.containerLabel;
-  out["formatCode"] = c.format.code;
-  out["cipher"] = c.format.cipherName;
-  out["form"] = c.format.form == container::HeaderForm::PublicKey ? "public key" : "private key";
-  out["armor"] = page.encodingLabel.starts_with("ASCII");
-  out["split"] = c.split;
-  out["headersEncrypted"] = c.header.headersEncrypted;
-  if (c.format.form == container::HeaderForm::PrivateKey) {
-    out["caseSensitive"] = c.header.caseSensitive;
-  } else {
-    nlohmann::json recipients = nlohmann::json::array();
-    for (const container::KeyEntry& e : c.recipients) recipients.push_back(e.KeyIdString());
-    nlohmann::json trustees = nlohmann::json::array();
-    for (const container::KeyEntry& e : c.trustees) trustees.push_back(e.KeyIdString());
-    out["recipients"] = recipients;
-    out["trustees"] = trustees;
-    out["threshold"] = c.header.threshold;
-  }
-  out["signer"] = c.signature ? nlohmann::json(c.signature->KeyIdString()) : nlohmann::json(nullptr);
-  nlohmann::json files = nlohmann::json::array();
-  for (const container::FileRow& row : c.files) {
-    const container::LocalHeader& h = row.header;
-    const std::int64_t size = h.fileSize;
-    nlohmann::json f;
-    f["name"] = h.Name();
-    f["shortName"] = h.shortName;
-    f["size"] = size;
-    f["storedSize"] = h.storedSize;
-    f["percentage"] = size == 0 ? 0 : (size - h.storedSize) * 100 / size;
-    const std::string date = IsoDate(h.fileDate);
-    f["date"] = date.empty() ? nlohmann::json(nullptr) : nlohmann::json(date);
-    f["crc32"] = Hex32(h.crc);
-    f["method"] = h.method == 0 ? "stored" : h.method == 1 ? "lzss" : "unknown";
-    f["line"] = row.displayLine;
-    files.push_back(f);
-  }
-  out["files"] = files;
-  return out;
-}
-
-}  // namespace
-
 int RunList(const CommonOptions& options, const std::string& container, bool json) {
   ContainerSession session(options);
-  if (!session.Open(container, false)) return session.FailureStatus();
+  session.ui.messagesToStderr = json;
+  const app::Status opened = session.Open(container, false);
   const container::DecryptFlow& page = session.page;
+  const container::Container* c = page.Open();
+
+  std::optional<app::Error> error;
+  if (!opened)
+    error = session.ui.Failure().value_or(opened.error());
+  else if (c->listingStop)
+    error = c->listingStop;  // the files listed so far are shown
+  const int status = error ? ExitStatusFor(error->code) : kExitOk;
+
   if (json) {
-    std::cout << Facts(page).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  } else {
-    std::cout << page.containerLabel << '\n';
-    for (const std::string* label : {&page.cipherLabel, &page.encodingLabel, &page.keyFormLabel, &page.signatureLabel})
-      std::cout << *label << '\n';
-    for (const std::string& line : page.lines) std::cout << line << '\n';
+    json::Json out = json::Document("list", status, error);
+    out["container"] = c ? json::Container(*c) : json::Json(nullptr);
+    json::Json files = json::Json::array();
+    if (c)
+      for (std::size_t i = 0; i < c->files.size(); ++i) files.push_back(json::ListedFile(c->files[i], i + 1));
+    out["files"] = files;
+    json::Print(out);
+    return status;
   }
-  std::cout.flush();
-  return session.ui.ExitStatus();
+  if (c) {
+    std::string text = page.containerLabel + '\n';
+    for (const std::string* label : {&page.cipherLabel, &page.encodingLabel, &page.keyFormLabel, &page.signatureLabel})
+      text += *label + '\n';
+    for (const std::string& line : page.lines) text += line + '\n';
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return status;
 }
 
 }  // namespace tamrel::cli

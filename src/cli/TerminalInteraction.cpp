@@ -25,13 +25,6 @@ extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 bool OnTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
 
-// Texts that report a failed check rather than unusable input.
-bool IsCheckFailure(const std::string& text) {
-  return text == "Password is incorrect" || text == "At least 1 trustee password was incorrect" ||
-         text.starts_with("CRC-32 failure") || text.starts_with("Public key mismatch") ||
-         text == "Selected key id does not match signer's key id." || text == "ERROR: Signature is invalid.";
-}
-
 bool HasButton(const app::MessageRequest& request, app::Button button) {
   return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
 }
@@ -127,16 +120,9 @@ std::string AsLines(const std::string& text) {
 TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys)
     : m_passwords(std::move(passwords)), m_keys(std::move(keys)) {}
 
-int TerminalInteraction::ExitStatus() const { return Interrupted() ? kExitInterrupted : m_status; }
-
-void TerminalInteraction::Raise(int status) {
-  // A check failure outranks nothing but success; bad input outranks a check failure.
-  m_status = std::max(m_status, status);
-}
-
-void TerminalInteraction::Fail(int status, const std::string& text) {
-  std::fprintf(stderr, "%s\n", AsLines(text).c_str());
-  Raise(status);
+void TerminalInteraction::Fail(app::Error error) {
+  std::fprintf(stderr, "%s\n", AsLines(error.message).c_str());
+  if (!m_failure) m_failure = std::move(error);
 }
 
 app::Button TerminalInteraction::AskOnTerminal(const app::MessageRequest& request) {
@@ -161,21 +147,15 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
     case app::MessageKind::Error:
     case app::MessageKind::Warning:
       std::fprintf(stderr, "%s\n", AsLines(request.text).c_str());
-      // Other warnings (expired keys, ...) inform and do not fail the command.
-      if (IsCheckFailure(request.text))
-        Raise(kExitCheckFailed);
-      else if (request.kind == app::MessageKind::Error)
-        Raise(kExitBadInput);
       return request.buttons.front();
     case app::MessageKind::Information:
-      break;
     case app::MessageKind::Confirmation:
       break;
   }
   // "OK to go on" questions: running the command with its arguments was the OK.
   if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
   if (request.kind == app::MessageKind::Information) {
-    std::FILE* results = resultsToStderr ? stderr : stdout;
+    std::FILE* results = messagesToStderr ? stderr : stdout;
     std::fprintf(results, "%s\n", AsLines(request.text).c_str());
     std::fflush(results);
     return request.buttons.front();
@@ -186,8 +166,7 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
     std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
     return app::Button::No;
   }
-  // The only other question: verify a signed container's signature?
-  if (request.text.starts_with("Plaintext was signed") && !m_keys.noVerify) return app::Button::Yes;
+  if (request.id == app::MessageId::VerifySignatureQuestion && !m_keys.noVerify) return app::Button::Yes;
   return HasButton(request, app::Button::No) ? app::Button::No : app::Button::Cancel;
 }
 
@@ -215,7 +194,8 @@ bool TerminalInteraction::SetClipboardText(const std::string& /*text*/) { return
 
 std::optional<crypto::SecretString> TerminalInteraction::NextPassword(const std::string& prompt) {
   std::optional<crypto::SecretString> password = m_passwords.Next(prompt);
-  if (!password && !m_passwords.Interrupted()) Fail(kExitBadInput, m_passwords.Failure());
+  if (!password && !m_passwords.Interrupted())
+    Fail(app::Error::Make(app::ErrorCode::BadArgument, m_passwords.Failure()));
   return password;
 }
 
@@ -234,7 +214,7 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
   }
   dialog.Prepare();
   if (dialog.keyRing.empty()) {
-    Fail(kExitBadInput, "No key ring: use --keyring or set DefaultKeyRing.");
+    Fail(app::Error::Make(app::ErrorCode::BadArgument, "No key ring: use --keyring or set DefaultKeyRing."));
     return false;
   }
   const auto records = keys::ReadKeyRing(dialog.keyRing);
@@ -257,8 +237,9 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
   }
   const int entry = FindKeyId(entries.items, wanted);
   if (entry < 0) {
-    Fail(kExitCheckFailed,
-         "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container.");
+    Fail(app::Error::Make(
+        app::ErrorCode::KeyMismatch,
+        "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container."));
     return false;
   }
   entries.itemIndex = entry;
@@ -280,7 +261,8 @@ void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialo
   const std::string wanted = m_keys.verifyKey.empty() ? dialog.SelectKeyID : m_keys.verifyKey;
   dialog.Prepare();
   if (dialog.SelectKeyRing.empty() || wanted.empty()) {
-    Fail(kExitBadInput, "No signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify.");
+    Fail(app::Error::Make(app::ErrorCode::BadArgument,
+                          "No signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify."));
     dialog.itemIndex = -1;
   } else {
     dialog.itemIndex = -1;
@@ -288,8 +270,9 @@ void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialo
       if (SameKeyId(dialog.lines[i].substr(0, dialog.lines[i].find(' ')), wanted))
         dialog.itemIndex = static_cast<int>(i);
     if (dialog.itemIndex < 0 && !dialog.lines.empty())
-      Fail(kExitBadInput,
-           "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + ".");
+      Fail(app::Error::Make(
+          app::ErrorCode::UnknownKey,
+          "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + "."));
   }
   dialog.Accept();
 }

@@ -2,8 +2,9 @@
 // The interaction interface and the container dialogs on a terminal: messages printed with
 // "\r" as a line break (errors and warnings to standard error), questions answered from the
 // options or asked only on a terminal, passwords and keys from the options, progress bars on
-// standard error when it is a terminal, Ctrl-C as the Cancel button, and the exit status the
-// messages imply.
+// standard error when it is a terminal, and Ctrl-C as the Cancel button. It decides nothing from
+// what a message says: questions are told apart by their identity, and the commands compute
+// their exit status from the flows' results.
 #pragma once
 
 #include <cstddef>
@@ -46,15 +47,16 @@ class TerminalInteraction : public app::Interaction, public container::Container
   TerminalInteraction(PasswordOptions passwords, KeyOptions keys);
 
   Overwrite overwrite = Overwrite::Ask;
-  bool resultsToStderr = false;          // standard output carries a file's bytes
+  bool messagesToStderr = false;         // standard output carries a file's bytes or a JSON document
   std::string destination;               // the directory the destination dialog answers with
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
 
-  // The worst outcome the messages so far imply, 130 after Ctrl-C.
-  int ExitStatus() const;
-  // A failure of the tool itself (not a message of the system).
-  void Fail(int status, const std::string& text);
+  // A failure of the tool itself, not a message of the system (an option that names a key the
+  // container does not hold, a password that cannot be had, ...): printed, and kept so the
+  // command's status can tell it from a Cancel the flow saw because of it.
+  void Fail(app::Error error);
+  const std::optional<app::Error>& Failure() const { return m_failure; }
 
   app::Button Message(const app::MessageRequest& request) override;
   app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;
@@ -65,18 +67,17 @@ class TerminalInteraction : public app::Interaction, public container::Container
   bool SetClipboardText(const std::string& text) override;
 
   std::optional<crypto::SecretString> AskPassword(const container::PasswordRequest& request) override;
-  bool RunDecryptKeyDialog(container::DecryptKeyRequest& request) override;
+  bool RunDecryptKeyDialog(container::DecryptKeyRequest& dialog) override;
   container::DestinationReply ChooseDestination(const std::string& directory) override;
-  void RunKeySelectionDialog(keys::KeySelectionRequest& request) override;
+  void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override;
 
  private:
-  void Raise(int status);
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
   app::Button AskOnTerminal(const app::MessageRequest& request);
 
   PasswordSource m_passwords;
   KeyOptions m_keys;
-  int m_status = kExitOk;
+  std::optional<app::Error> m_failure;
   std::size_t m_keyDialogRuns = 0;
   std::size_t m_nextFile = 0;
   bool m_ringLoaded = false;

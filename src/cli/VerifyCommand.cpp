@@ -5,32 +5,92 @@
 #include <iostream>
 #include <iterator>
 
+#include "cli/JsonReport.h"
 #include "keys/KeyRingFile.h"
+#include "sign/SignatureCheck.h"
 #include "sign/VerifyFlow.h"
 
 namespace tamrel::cli {
 
+namespace {
+
+const char* KindName(sign::SignatureKind kind) {
+  switch (kind) {
+    case sign::SignatureKind::Detached:
+      return "detached";
+    case sign::SignatureKind::ClearSigned:
+    case sign::SignatureKind::EmptySignedText:
+    case sign::SignatureKind::NoSignatureAfterMessage:
+      return "clear-signed";
+    case sign::SignatureKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+int VerdictStatus(const sign::VerifyResult& result) {
+  switch (result.outcome) {
+    case sign::VerifyOutcome::Authentic:
+      return kExitOk;
+    case sign::VerifyOutcome::Invalid:
+      return ExitStatusFor(app::ErrorCode::InvalidSignature);
+    case sign::VerifyOutcome::Cancelled:
+      return ExitStatusFor(app::ErrorCode::Cancelled);
+    case sign::VerifyOutcome::Failed:
+      break;
+  }
+  return result.error ? ExitStatusFor(result.error->code) : kExitBadInput;
+}
+
+}  // namespace
+
 int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys);
+  ui.messagesToStderr = v.json;
+  const keys::CivilDate today = keys::Today();
+
+  auto finish = [&](int status, std::optional<app::Error> error, const sign::VerifyResult* result,
+                    const keys::TPubKeyRecord* key, const sign::VerifyFlow* flow) {
+    if (!v.json) return status;
+    json::Json out = json::Document("verify", status, error);
+    json::Json signature = nullptr;
+    if (result && result->kind != sign::SignatureKind::None) {
+      signature = json::Json::object();
+      const char* kind = KindName(result->kind);
+      signature["kind"] = kind ? json::Json(kind) : json::Json(nullptr);
+      signature["signer"] = result->signerKeyId.empty() ? json::Json(nullptr) : json::Json(result->signerKeyId);
+      signature["source"] = flow ? json::Json(flow->SourceName()) : json::Json(nullptr);
+      signature["document"] = flow ? json::Json(flow->DocumentName()) : json::Json(nullptr);
+    }
+    out["signature"] = signature;
+    out["key"] = key ? json::Key(*key, today, false) : json::Json(nullptr);
+    json::Json verdict = nullptr;
+    if (result && result->outcome == sign::VerifyOutcome::Authentic) verdict = "authentic";
+    if (result && result->outcome == sign::VerifyOutcome::Invalid) verdict = "invalid";
+    out["verdict"] = verdict;
+    json::Print(out);
+    return status;
+  };
+  auto fail = [&](app::Error error) {
+    ui.Fail(error);
+    return finish(ExitStatusFor(error.code), error, nullptr, nullptr, nullptr);
+  };
+
   const std::string ringPath = options.keys.keyRing.empty() ? settings.DefaultKeyRing : options.keys.keyRing;
   const std::string keyId = options.keys.keyId.empty() ? settings.DefaultKeyID : options.keys.keyId;
-  if (ringPath.empty() || keyId.empty()) {
-    ui.Fail(kExitBadInput, "No key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID.");
-    return ui.ExitStatus();
-  }
+  if (ringPath.empty() || keyId.empty())
+    return fail(app::Error::Make(app::ErrorCode::BadArgument,
+                                 "No key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID."));
   const auto records = keys::ReadKeyRing(ringPath);
-  if (!records) {
-    ui.Fail(kExitBadInput, records.error().message);
-    return ui.ExitStatus();
-  }
+  if (!records) return fail(records.error());
   const keys::TPubKeyRecord* key = nullptr;
   for (const keys::TPubKeyRecord& record : *records)
     if (SameKeyId(keys::KeyIdString(record), keyId)) key = &record;
-  if (key == nullptr) {
-    ui.Fail(kExitBadInput, "Key " + keyId + " is not in " + std::filesystem::path(ringPath).filename().string() + ".");
-    return ui.ExitStatus();
-  }
+  if (key == nullptr)
+    return fail(
+        app::Error::Make(app::ErrorCode::UnknownKey,
+                         "Key " + keyId + " is not in " + std::filesystem::path(ringPath).filename().string() + "."));
 
   sign::SignatureSource source = sign::SignatureSource::DiskFile;
   if (v.signature == "-") {
@@ -40,23 +100,21 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
     ui.chosenFiles.push_back(v.signature);
   }
   if (!v.document.empty()) ui.chosenFiles.push_back(v.document);
-
   app::TextBuffer editor;
   sign::VerifyFlow command(settings, ui, editor);
-  switch (command.VerifySignature(*key, source)) {
-    case sign::VerifyOutcome::Authentic:
-      return ui.ExitStatus();
-    case sign::VerifyOutcome::Invalid:
-      return std::max(ui.ExitStatus(), kExitCheckFailed);
-    case sign::VerifyOutcome::Cancelled:
-      // Without a document the detached signature's dialog went unanswered.
-      if (!Interrupted() && v.document.empty()) ui.Fail(kExitBadInput, "A detached signature needs --document FILE.");
-      return std::max(ui.ExitStatus(), kExitBadInput);
-    case sign::VerifyOutcome::Failed:
-      break;
+  const sign::VerifyResult result = command.VerifySignature(*key, source);
+  std::optional<app::Error> error = result.error;
+  int status = VerdictStatus(result);
+  if (result.outcome == sign::VerifyOutcome::Cancelled && !Interrupted() &&
+      result.kind == sign::SignatureKind::Detached && v.document.empty()) {
+    // The detached signature's question about the document went unanswered.
+    error = app::Error::Make(app::ErrorCode::BadArgument, "A detached signature needs --document FILE.");
+    ui.Fail(*error);
+    status = kExitBadInput;
   }
-  // A key mismatch is a failed check; anything else that ends without a verdict is bad input.
-  return ui.ExitStatus() == kExitOk ? kExitBadInput : ui.ExitStatus();
+  if (result.outcome == sign::VerifyOutcome::Invalid)
+    error = app::Error::Make(app::ErrorCode::InvalidSignature, app::MessageId::SignatureInvalid, sign::kInvalid);
+  return finish(status, error, &result, key, &command);
 }
 
 }  // namespace tamrel::cli

@@ -12,6 +12,7 @@ namespace tamrel::cli {
 struct VerifyOptions {
   std::string signature;  // a file, or - for standard input
   std::string document;   // the signed file of a detached signature
+  bool json = false;
 };
 
 int RunVerify(const CommonOptions& options, const VerifyOptions& verify);

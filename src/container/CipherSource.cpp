@@ -14,12 +14,13 @@ CipherSource::Piece CipherSource::Next(std::uint8_t* out) {
   const std::size_t padded = (stored + 7) / 8 * 8;
   const std::size_t got = m_reader.ReadBytes(out, padded);
   if (m_reader.Aborted()) {
-    m_failure = m_reader.Failure().value_or(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
+    m_failure = m_reader.Failure().value_or(app::Error::Cancel());
     return {};
   }
   if (got < padded) {
     // A binary file that ends early: no byte is taken from beyond its end.
-    m_failure = app::Error::Make(app::ErrorCode::Truncated, ContainerReader::kUnexpectedEnd);
+    m_failure =
+        app::Error::Make(app::ErrorCode::Truncated, app::MessageId::UnexpectedEnd, ContainerReader::kUnexpectedEnd);
     return {};
   }
   m_remaining -= stored;

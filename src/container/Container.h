@@ -44,6 +44,7 @@ struct Container {
   std::vector<KeyEntry> trustees;
   std::optional<SignatureBlock> signature;
   std::vector<FileRow> files;
+  std::optional<app::Error> listingStop;  // what ended the listing before its last file
 
   bool sessionKeyReady = false;
   SessionCipher cipher;

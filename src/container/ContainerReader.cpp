@@ -58,7 +58,8 @@ app::Status ContainerReader::OpenFile(const std::filesystem::path& path, bool sp
   m_displayName = path.filename().string();
   m_split = split;
   if (app::Status opened = m_file.Open(path); !opened) {
-    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, opened.error().systemError);
+    return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
+                            opened.error().systemError);
   }
   return app::Ok();
 }
@@ -69,7 +70,8 @@ app::Status ContainerReader::OpenDescriptor(int fd, const std::string& displayNa
   m_descriptor = true;
   m_displayName = displayName;
   if (app::Status attached = m_file.Attach(fd, keepForRereading); !attached) {
-    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, attached.error().systemError);
+    return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
+                            attached.error().systemError);
   }
   return app::Ok();
 }
@@ -89,7 +91,8 @@ app::Result<std::size_t> ContainerReader::ReadHead(std::uint8_t* out, std::size_
   m_file.Seek(0);
   const std::size_t got = m_file.Read(out, n);
   if (const int error = m_file.ReadError(); error != 0) {
-    return app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, error);
+    return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
+                            error);
   }
   return got;
 }
@@ -258,7 +261,7 @@ bool ContainerReader::ReadLine() {
     case Source::None:
       break;
   }
-  Fail(app::Error::Make(app::ErrorCode::Truncated, kUnexpectedEnd));
+  Fail(app::Error::Make(app::ErrorCode::Truncated, app::MessageId::UnexpectedEnd, kUnexpectedEnd));
   return false;
 }
 
@@ -266,7 +269,8 @@ bool ContainerReader::ReadFileLine() {
   const std::span<const std::uint8_t> window = m_file.Peek(kMaxLine);
   if (window.empty()) {
     const int error = m_file.ReadError();
-    Fail(app::Error::Make(error != 0 ? app::ErrorCode::Io : app::ErrorCode::Truncated, kUnexpectedEnd, error));
+    Fail(app::Error::Make(error != 0 ? app::ErrorCode::Io : app::ErrorCode::Truncated, app::MessageId::UnexpectedEnd,
+                          kUnexpectedEnd, error));
     return false;
   }
   std::size_t length = window.size();
@@ -285,7 +289,7 @@ bool ContainerReader::ReadFileLine() {
 
 bool ContainerReader::ReadTextLine() {
   if (m_lineCounter > m_text->WrappedLineCount()) {
-    Fail(app::Error::Make(app::ErrorCode::Truncated, kUnexpectedEnd));
+    Fail(app::Error::Make(app::ErrorCode::Truncated, app::MessageId::UnexpectedEnd, kUnexpectedEnd));
     return false;
   }
   const std::string line = m_text->WrappedLine(static_cast<std::size_t>(m_lineCounter));
@@ -331,9 +335,11 @@ bool ContainerReader::OpenPart(int part) {
     return true;
   }
   if (m_split) {
-    Fail(app::Error::Make(app::ErrorCode::Io, "Error opening split file:\r" + path.string(), error));
+    Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::SplitPartMissing,
+                          "Error opening split file:\r" + path.string(), error));
   } else {
-    Fail(app::Error::Make(app::ErrorCode::Io, "Error opening " + m_displayName, error));
+    Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
+                          error));
   }
   return false;
 }

@@ -56,73 +56,70 @@ void DecryptFlow::FileListClicked() {
   if (std::find(selected.begin(), selected.end(), true) != selected.end()) decryptEnabled = true;
 }
 
-void DecryptFlow::ReportReaderFailure() {
-  if (m_container && m_container->reader.Failure()) m_ui.ShowError(m_container->reader.Failure()->message);
-}
-
-bool DecryptFlow::ReadEntries(std::vector<KeyEntry>& entries, std::size_t count) {
+app::Status DecryptFlow::ReadEntries(std::vector<KeyEntry>& entries, std::size_t count) {
   Container& c = *m_container;
   entries.clear();
   for (std::size_t i = 0; i < count; ++i) {
     std::array<std::uint8_t, kEntryFixed + 20> fixed{};
-    if (!ReadExactly(c, m_ui, fixed.data(), kEntryFixed + c.format.keyBytes)) return false;
+    if (app::Status read = ReadExactly(c, fixed.data(), kEntryFixed + c.format.keyBytes); !read) return read;
     KeyEntry entry;
     entry.KeySize = fixed[0];
     entry.KeyID = crypto::Load32Le(&fixed[1]);
-    if (entry.KeySize > 2) {
-      m_ui.ShowError(Damaged(c.displayName, "an entry names a key of unknown size."));
-      return false;
-    }
+    if (entry.KeySize > 2)
+      return app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::ContainerLimitExceeded,
+                              Damaged(c.displayName, "an entry names a key of unknown size."));
     std::copy_n(fixed.begin() + kEntryFixed, c.format.keyBytes, entry.masked.begin());
     std::array<std::uint8_t, 192> ephemeral{};
-    if (!ReadExactly(c, m_ui, ephemeral.data(), entry.EphemeralBytes())) return false;
+    if (app::Status read = ReadExactly(c, ephemeral.data(), entry.EphemeralBytes()); !read) return read;
     entry.ephemeral = crypto::BigNumFromBytes(ephemeral.data(), ephemeral.size());
     entries.push_back(entry);
   }
-  return true;
+  return app::Ok();
 }
 
-bool DecryptFlow::ReadContainerHead() {
+app::Status DecryptFlow::ReadContainerHead() {
   Container& c = *m_container;
   std::array<std::uint8_t, kPrivateHeaderSize> bytes{};
-  if (!ReadExactly(c, m_ui, bytes.data(), c.format.headerSize)) return false;
+  if (app::Status read = ReadExactly(c, bytes.data(), c.format.headerSize); !read) return read;
   c.header = ParseHeader(c.format, bytes.data());
-  if (c.header.fileCount > kMaxFiles) {
-    m_ui.ShowError(Damaged(c.displayName, "it claims more than 1000 files."));
-    return false;
-  }
+  if (c.header.fileCount > kMaxFiles)
+    return app::Error::Make(app::ErrorCode::LimitExceeded, app::MessageId::ContainerLimitExceeded,
+                            Damaged(c.displayName, "it claims more than 1000 files."));
   if (c.format.form == HeaderForm::PublicKey) {
-    if (c.header.recipientCount > kMaxRecipients || c.header.trusteeCount > kMaxTrustees) {
-      m_ui.ShowError(Damaged(c.displayName, "it claims more than 250 recipients or 10 trustees."));
-      return false;
-    }
-    if (!ReadEntries(c.recipients, c.header.recipientCount)) return false;
-    if (!ReadEntries(c.trustees, c.header.trusteeCount)) return false;
+    if (c.header.recipientCount > kMaxRecipients || c.header.trusteeCount > kMaxTrustees)
+      return app::Error::Make(app::ErrorCode::LimitExceeded, app::MessageId::ContainerLimitExceeded,
+                              Damaged(c.displayName, "it claims more than 250 recipients or 10 trustees."));
+    if (app::Status read = ReadEntries(c.recipients, c.header.recipientCount); !read) return read;
+    if (app::Status read = ReadEntries(c.trustees, c.header.trusteeCount); !read) return read;
     m_keyDialog.SetEntries(c.recipients, c.trustees, c.header.threshold);
   }
   c.reader.StartSection();
   if (c.header.signedFlag) {
     std::array<std::uint8_t, kSignatureBlockSize> block{};
-    if (!ReadExactly(c, m_ui, block.data(), block.size())) return false;
+    if (app::Status read = ReadExactly(c, block.data(), block.size()); !read) return read;
     c.signature = ParseSignatureBlock(block.data());
     c.reader.StartSection();
   }
-  return true;
+  return app::Ok();
 }
 
-bool DecryptFlow::ReadLocalHeader(LocalHeader& header) { return ReadLocalHeaderRecord(*m_container, m_ui, header); }
-
-void DecryptFlow::ListFiles() {
+app::Status DecryptFlow::ListFiles() {
   Container& c = *m_container;
   const std::size_t count = c.header.fileCount;
   for (std::size_t i = 0; i < count; ++i) {
     FileRow row;
     row.position = c.reader.Position();
-    if (!ReadLocalHeader(row.header)) break;
+    if (app::Status read = ReadLocalHeaderRecord(c, row.header); !read) {
+      // The files listed so far stay.
+      m_ui.ShowError(read.error());
+      c.listingStop = read.error();
+      break;
+    }
     if (!row.header.magicOk) {
-      m_ui.ShowError("File has a corrupted local header");
+      const app::Error corrupted = CorruptedLocalHeader();
+      m_ui.ShowError(corrupted);
       CloseContainer();
-      return;
+      return corrupted;
     }
     row.displayLine = FileDisplayLine(row.header);
     lines.push_back(row.displayLine);
@@ -130,22 +127,25 @@ void DecryptFlow::ListFiles() {
     if (i + 1 < count) {
       c.reader.SkipToNextEntry(c.files.back().header.nextEntry);
       if (c.reader.Aborted()) {
-        ReportReaderFailure();
+        c.listingStop = ReaderError(c);
+        m_ui.ShowError(*c.listingStop);
         break;
       }
     }
   }
   selected.assign(lines.size(), false);
   c.reader.Close();
+  return app::Ok();
 }
 
-void DecryptFlow::OpenContainerInput(const ContainerInput& input) {
+app::Status DecryptFlow::OpenContainerInput(const ContainerInput& input) {
   m_input = input;
-  OpenContainer(Source::TmrFile);
+  app::Status opened = OpenContainer(Source::TmrFile);
   m_input.reset();
+  return opened;
 }
 
-void DecryptFlow::OpenContainer(Source source) {
+app::Status DecryptFlow::OpenContainer(Source source) {
   std::unique_ptr<Container> next = std::make_unique<Container>();
   Container& c = *next;
   c.source = source;
@@ -170,7 +170,7 @@ void DecryptFlow::OpenContainer(Source source) {
     request.filter = kTmrFilter;
     request.initialDirectory = m_settings.LastDir;
     const app::FileDialogReply reply = m_ui.ChooseFile(request);
-    if (!reply.path) return;  // the open container stays as it was
+    if (!reply.path) return app::Error::Cancel();  // the open container stays as it was
     c.path = *reply.path;
     m_settings.LastDir = c.path.parent_path().string();
     CloseContainer();
@@ -189,16 +189,10 @@ void DecryptFlow::OpenContainer(Source source) {
       c.displayName = c.path.filename().string();
       opened = c.reader.OpenFile(c.path, c.split);
     }
-    if (!opened) {
-      m_ui.ShowError("Error opening " + c.displayName);
-      return;
-    }
+    if (!opened) return Fail(opened.error());
     std::array<std::uint8_t, 5> head{};
     const auto read = c.reader.ReadHead(head.data(), head.size());
-    if (!read) {
-      m_ui.ShowError("Error opening " + c.displayName);
-      return;
-    }
+    if (!read) return Fail(read.error());
     m_destination = c.path.parent_path().string();
     if (*read == 5 && std::equal(head.begin(), head.begin() + 4, "TMRX")) {
       c.reader.SetBinary(5);
@@ -212,32 +206,33 @@ void DecryptFlow::OpenContainer(Source source) {
     const ContainerReader::ArmorStart start = c.reader.FindArmor();
     if (!start.found) {
       if (source == Source::TmrFile)
-        m_ui.ShowError(c.displayName + " is not a valid TMR file.");
-      else
-        m_ui.ShowError(c.displayName + " does not contain a valid ASCII TMR file.");
-      return;
+        return Fail(app::Error::Make(app::ErrorCode::NotAContainer, app::MessageId::NotAContainer,
+                                     c.displayName + " is not a valid TMR file."));
+      return Fail(app::Error::Make(app::ErrorCode::NotAContainer, app::MessageId::NoArmorInText,
+                                   c.displayName + " does not contain a valid ASCII TMR file."));
     }
     formatCode = start.formatCode;
   }
   const auto format = LookupFormat(formatCode);
-  if (!format) {
-    m_ui.ShowError("Unrecognized format in " + c.displayName);
-    return;
-  }
+  if (!format)
+    return Fail(app::Error::Make(app::ErrorCode::UnsupportedFormat, app::MessageId::UnrecognizedFormat,
+                                 "Unrecognized format in " + c.displayName));
   c.format = *format;
   m_container = std::move(next);
-  if (!ReadContainerHead()) {
+  if (app::Status head = ReadContainerHead(); !head) {
     Forget();
-    return;
+    return Fail(head.error());
   }
 
   if (c.header.headersEncrypted) {
-    const app::Button answer = m_ui.Message({app::MessageKind::Information,
-                                             c.displayName + " headers are encrypted, select OK to decrypt.",
-                                             {app::Button::Ok, app::Button::Cancel}});
-    if (answer != app::Button::Ok || !RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs, m_passwordTries)) {
+    const app::Button answer = m_ui.Ask(app::MessageKind::Information, app::MessageId::HeadersEncrypted,
+                                        c.displayName + " headers are encrypted, select OK to decrypt.",
+                                        {app::Button::Ok, app::Button::Cancel});
+    app::Status recovered = answer == app::Button::Ok ? RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs, m_passwordTries)
+                                                      : app::Status(app::Error::Cancel());
+    if (!recovered) {
       CloseContainer();
-      return;
+      return recovered;  // its messages were shown
     }
   }
 
@@ -250,12 +245,18 @@ void DecryptFlow::OpenContainer(Source source) {
   selectAllEnabled = c.header.fileCount > 0;
   decryptEnabled = false;
 
-  ListFiles();
-  if (m_container && m_container->files.size() < m_container->header.fileCount) {
+  if (app::Status listed = ListFiles(); !listed) return listed;
+  if (m_container->files.size() < m_container->header.fileCount) {
     // The listing ended early: only listed files can be addressed.
     m_container->header.fileCount = static_cast<std::uint16_t>(m_container->files.size());
     selectAllEnabled = !m_container->files.empty();
   }
+  return app::Ok();
+}
+
+app::Status DecryptFlow::Fail(const app::Error& error) {
+  m_ui.ShowError(error);
+  return error;
 }
 
 }  // namespace tamrel::container

@@ -77,9 +77,12 @@ class DecryptFlow {
   const Container* Open() const { return m_container.get(); }
   DecryptKeyRequest& KeyRequest() { return m_keyDialog; }
 
-  void OpenContainer(Source source);
+  // Opens and lists a container. Error: what kept it from opening (with its message shown;
+  // Cancelled without one). A listing cut short is no error: the container opens with the files
+  // listed so far and keeps what stopped it in Container::listingStop.
+  app::Status OpenContainer(Source source);
   // Opens the given TMR file as Open does with a file chosen in its dialog.
-  void OpenContainerInput(const ContainerInput& input);
+  app::Status OpenContainerInput(const ContainerInput& input);
   void CloseContainer();
   void SelectAllFiles();
   void FileListClicked();
@@ -88,11 +91,11 @@ class DecryptFlow {
   static constexpr const char* kNoFile = "No file selected";
 
  private:
-  bool ReadContainerHead();
-  bool ReadEntries(std::vector<KeyEntry>& entries, std::size_t count);
-  bool ReadLocalHeader(LocalHeader& header);
-  void ListFiles();
-  void ReportReaderFailure();
+  app::Status ReadContainerHead();
+  app::Status ReadEntries(std::vector<KeyEntry>& entries, std::size_t count);
+  app::Status ListFiles();
+  // Shows the error and returns it.
+  app::Status Fail(const app::Error& error);
   void Forget();
 
   app::SettingsState& m_settings;

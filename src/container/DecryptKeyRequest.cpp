@@ -15,17 +15,18 @@ namespace {
 
 constexpr std::size_t kKeyIdLength = 9;
 
-// Key ring failures name the file without its directory.
-std::string KeyRingErrorText(const app::Error& error, const std::string& path) {
+// Key ring failures name the file without its directory here.
+app::Error KeyRingError(const app::Error& error, const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   switch (error.code) {
     case app::ErrorCode::UnsupportedFormat:
-      return "Unrecognized format in " + name;
+      return app::Error::Make(error.code, app::MessageId::KeyRingUnrecognized, "Unrecognized format in " + name);
     case app::ErrorCode::Io:
-      return "Error opening " + name;
+      return app::Error::Make(error.code, app::MessageId::KeyRingOpenFailed, "Error opening " + name,
+                              error.systemError);
     default:
       // The key ring lost records since it was listed.
-      return "Error reading " + name;
+      return app::Error::Make(error.code, app::MessageId::KeyRingIoFailed, "Error reading " + name);
   }
 }
 
@@ -70,7 +71,7 @@ void DecryptKeyRequest::SelectDefaultEntry(DropDownList& list) const {
 bool DecryptKeyRequest::LoadKeyRing(const std::string& path) {
   const auto records = keys::ReadKeyRing(path);
   if (!records) {
-    m_ui.ShowError(KeyRingErrorText(records.error(), path));
+    m_ui.ShowError(KeyRingError(records.error(), path));
     return false;
   }
   publicKeys = {};
@@ -99,7 +100,8 @@ bool DecryptKeyRequest::DecryptAsTrustee() {
   if (!trusteeDecryptEnabled) return false;
   // No choice of key could ever complete such a sharing.
   if (!ThresholdReachable(m_threshold, trusteeList.items.size())) {
-    m_ui.ShowError(UnreachableThresholdText(m_threshold, trusteeList.items.size()));
+    m_ui.ShowError(app::MessageId::TrusteeThresholdUnreachable,
+                   UnreachableThresholdText(m_threshold, trusteeList.items.size()));
     return false;
   }
   return CheckChoice(DecryptMode::Trustee);
@@ -108,21 +110,25 @@ bool DecryptKeyRequest::DecryptAsTrustee() {
 bool DecryptKeyRequest::CheckChoice(DecryptMode mode) {
   const DropDownList& entries = mode == DecryptMode::Recipient ? recipientList : trusteeList;
   if (!publicKeys.HasSelection()) {
-    m_ui.ShowError("No public key selected.");
+    m_ui.ShowError(app::MessageId::NoPublicKeySelected, "No public key selected.");
     return false;
   }
   if (publicKeys.Selected().substr(0, kKeyIdLength) != entries.Selected()) {
-    m_ui.ShowError(std::string("Public key mismatch.  Your key must match\rone of the key IDs in the ") +
-                   (mode == DecryptMode::Recipient ? "recipient" : "trustee") + " box.");
+    if (mode == DecryptMode::Recipient)
+      m_ui.ShowError(app::MessageId::RecipientKeyMismatch,
+                     "Public key mismatch.  Your key must match\rone of the key IDs in the recipient box.");
+    else
+      m_ui.ShowError(app::MessageId::TrusteeKeyMismatch,
+                     "Public key mismatch.  Your key must match\rone of the key IDs in the trustee box.");
     return false;
   }
   if (password.empty()) {
-    m_ui.ShowError("No password entered.");
+    m_ui.ShowError(app::MessageId::NoPasswordEntered, "No password entered.");
     return false;
   }
   const auto record = keys::ReadKeyRecord(keyRing, static_cast<std::size_t>(publicKeys.itemIndex));
   if (!record) {
-    m_ui.ShowError(KeyRingErrorText(record.error(), keyRing));
+    m_ui.ShowError(KeyRingError(record.error(), keyRing));
     return false;
   }
   selectedKey = *record;

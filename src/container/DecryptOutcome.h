@@ -22,6 +22,7 @@ enum class FileStatus {
 };
 
 struct FileOutcome {
+  std::size_t index = 0;        // its row in the container's file table
   std::string storedName;       // as the container stores it
   std::string outputName;       // the bare name the output got
   std::int64_t size = 0;        // file size as stored (signed 32-bit field)

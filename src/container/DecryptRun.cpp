@@ -30,6 +30,12 @@ std::uint64_t SizeOf(const LocalHeader& header) {
 
 constexpr const char* kRunCancelled = "Decryption was cancelled.";
 
+// "Write error, disk may be full.", keeping the system's reason for programs.
+app::Error WriteError(const app::Error& cause) {
+  return app::Error::Make(app::ErrorCode::Io, app::MessageId::WriteFailed, "Write error, disk may be full.",
+                          cause.systemError);
+}
+
 bool OneFileOnly(Target target) {
   return target == Target::Editor || target == Target::Clipboard || target == Target::Stream;
 }
@@ -73,7 +79,7 @@ class DecryptRun {
   bool Prepare();
   std::unique_ptr<OutputSink> MakeSink();
   // Decrypts one selected file; false when the run must stop.
-  bool DecryptFile(const FileRow& row);
+  bool DecryptFile(std::size_t index);
   void RunChain(const LocalHeader& header, const std::array<std::uint8_t, 8>& iv, FileOutcome& file);
   void Deliver(std::span<const std::uint8_t> bytes);
   // Ends the run with an error that has been shown (or needs none: Cancelled).
@@ -81,9 +87,8 @@ class DecryptRun {
   // The file's data stops flowing: nothing more is written, the deciphering stage winds down.
   void StopData(app::Error error);
   void DataFailed(const app::Error& error);
-  // The reader's failure behind a failed read (already shown by the record reader).
-  app::Error ReaderError() const;
-  bool ReaderFailed();
+  // Shows the error and ends the run with it.
+  bool Fail(app::Error error);
 
   DecryptFlow& m_flow;
   app::Interaction& m_ui;
@@ -122,13 +127,12 @@ bool DecryptRun::Stop(app::Error error) {
 bool DecryptRun::Prepare() {
   const auto selected = static_cast<std::size_t>(std::count(m_flow.selected.begin(), m_flow.selected.end(), true));
   if (OneFileOnly(m_target) && selected > 1) {
-    const std::string text = "Only 1 file at a time can be decrypted\rinto the editor or clipboard.";
-    m_ui.ShowError(text);
-    return Stop(app::Error::Make(app::ErrorCode::BadArgument, text));
+    return Fail(app::Error::Make(app::ErrorCode::BadArgument, app::MessageId::OnlyOneFileForText,
+                                 "Only 1 file at a time can be decrypted\rinto the editor or clipboard."));
   }
   // The editor's text is not replaced before its owner had the chance to keep it.
   if (m_target == Target::Editor && m_flow.m_mayReplaceEditor && !m_flow.m_mayReplaceEditor())
-    return Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
+    return Stop(app::Error::Cancel());
   if (!m_c.sessionKeyReady) {
     if (app::Status recovered =
             RecoverSessionKey(m_c, m_flow.m_keyDialog, m_ui, m_flow.m_dialogs, m_flow.m_passwordTries);
@@ -137,17 +141,16 @@ bool DecryptRun::Prepare() {
   }
 
   if (m_c.signature && m_flow.m_signatureCheck && selected == m_c.files.size()) {
-    const app::Button answer = m_ui.Message({app::MessageKind::Confirmation,
-                                             "Plaintext was signed with public key " + m_c.signature->KeyIdString() +
-                                                 ".\rWould you like to verify the signature?",
-                                             {app::Button::Yes, app::Button::No}});
+    const app::Button answer = m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion,
+                                        "Plaintext was signed with public key " + m_c.signature->KeyIdString() +
+                                            ".\rWould you like to verify the signature?",
+                                        {app::Button::Yes, app::Button::No});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
     if (answer == app::Button::Yes && m_flow.m_signatureCheck->SelectSignerKey(m_c.signature->KeyIdString(), keySize, keyId)) {
       if (keySize != m_c.signature->KeySize || keyId != m_c.signature->KeyID) {
-        const std::string text = "Selected key id does not match signer's key id.";
-        m_ui.ShowError(text);
-        return Stop(app::Error::Make(app::ErrorCode::KeyMismatch, text));
+        return Fail(app::Error::Make(app::ErrorCode::KeyMismatch, app::MessageId::SignerKeyMismatch,
+                                     "Selected key id does not match signer's key id."));
       }
       m_verify = true;
     }
@@ -157,7 +160,7 @@ bool DecryptRun::Prepare() {
     const DestinationReply reply = m_flow.m_dialogs.ChooseDestination(m_flow.m_destination);
     m_flow.m_settings.LastDir = reply.directory;
     m_flow.m_destination = reply.directory;
-    if (!reply.ok) return Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
+    if (!reply.ok) return Stop(app::Error::Cancel());
     m_directory = reply.directory;
   }
   for (std::size_t i = 0; i < m_c.files.size() && i < m_flow.selected.size(); ++i)
@@ -192,7 +195,7 @@ DecryptOutcome DecryptRun::Run() {
 
   for (std::size_t i = 0; i < m_c.files.size() && i < m_flow.selected.size(); ++i) {
     if (!m_flow.selected[i]) continue;
-    if (!DecryptFile(m_c.files[i])) break;
+    if (!DecryptFile(i)) break;
   }
   if (m_verify) m_sha.ShaFinal();
   m_c.reader.Close();
@@ -203,22 +206,28 @@ DecryptOutcome DecryptRun::Run() {
   // A run the user stopped never reads as one that ran to its end.
   const bool cancelled = m_outcome.stop && m_outcome.stop->code == app::ErrorCode::Cancelled;
   if (m_target == Target::Editor || m_target == Target::Clipboard) {
-    if (!aborted && m_outcome.decrypted > 0)
-      m_ui.ShowInformation(m_lastName +
-                           (m_target == Target::Editor ? " decrypted into editor." : " decrypted onto clipboard."));
-    else if (cancelled)
-      m_ui.ShowInformation(kRunCancelled);
+    if (!aborted && m_outcome.decrypted > 0) {
+      if (m_target == Target::Editor)
+        m_ui.ShowInformation(app::MessageId::DecryptedIntoEditor, m_lastName + " decrypted into editor.");
+      else
+        m_ui.ShowInformation(app::MessageId::DecryptedOntoClipboard, m_lastName + " decrypted onto clipboard.");
+    } else if (cancelled) {
+      m_ui.ShowInformation(app::MessageId::RunCancelled, kRunCancelled);
+    }
   } else {
-    std::string text = app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.";
-    if (cancelled) text += std::string("\r") + kRunCancelled;
-    m_ui.ShowInformation(text);
+    const std::string count = app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.";
+    if (cancelled)
+      m_ui.ShowInformation(app::MessageId::RunCancelled, count + "\r" + kRunCancelled);
+    else
+      m_ui.ShowInformation(app::MessageId::FilesDecrypted, count);
   }
 
   if (m_verify) {
     if (m_outcome.decrypted == m_c.files.size()) {
       m_outcome.signature = m_flow.m_signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_sha.ShaDigest);
     } else {
-      m_ui.ShowInformation("Signature verification was not performed\rbecause not all of the files were decrypted.");
+      m_ui.ShowInformation(app::MessageId::VerificationNotPerformed,
+                           "Signature verification was not performed\rbecause not all of the files were decrypted.");
       m_outcome.signature = SignatureVerdict::NotPerformed;
     }
   }
@@ -226,41 +235,31 @@ DecryptOutcome DecryptRun::Run() {
   return std::move(m_outcome);
 }
 
-app::Error DecryptRun::ReaderError() const {
-  return m_c.reader.Failure().value_or(app::Error::Make(app::ErrorCode::Truncated, ContainerReader::kUnexpectedEnd));
+bool DecryptRun::Fail(app::Error error) {
+  m_ui.ShowError(error);
+  return Stop(std::move(error));
 }
 
-bool DecryptRun::ReaderFailed() {
-  if (!m_c.reader.Aborted()) return false;
-  if (const auto& failure = m_c.reader.Failure()) {
-    m_ui.ShowError(failure->message);
-    Stop(*failure);
-  } else {
-    Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
-  }
-  return true;
-}
-
-bool DecryptRun::DecryptFile(const FileRow& row) {
+bool DecryptRun::DecryptFile(std::size_t index) {
+  const FileRow& row = m_c.files[index];
   if (m_c.split)
     m_progress->SetCaption("Decrypting from " +
                            ContainerReader::PartPath(m_c.path, row.position.part).filename().string());
   m_c.reader.SetPosition(row.position);
   m_c.reader.StartSection();
-  if (ReaderFailed()) return false;
+  if (m_c.reader.Aborted()) return Fail(ReaderError(m_c));
   LocalHeader header;
-  if (!ReadLocalHeaderRecord(m_c, m_ui, header)) return Stop(ReaderError());
+  if (app::Status read = ReadLocalHeaderRecord(m_c, header); !read) return Fail(read.error());
   if (!header.magicOk) {
-    const std::string text = "File has a corrupted local header";
-    m_ui.ShowError(text);
     m_closeContainer = true;
-    return Stop(app::Error::Make(app::ErrorCode::Corrupt, text));
+    return Fail(CorruptedLocalHeader());
   }
   const std::string storedName = header.Name();
   const std::optional<std::string> bareName = BareOutputName(storedName);
   const std::string name = bareName.value_or(storedName);
 
   FileOutcome& file = m_outcome.files.emplace_back();
+  file.index = index;
   file.storedName = storedName;
   file.outputName = name;
   file.size = header.fileSize;
@@ -269,17 +268,15 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
 
   if (m_target == Target::DiskFiles) {
     if (!bareName) {
-      const std::string text = "Error creating " + storedName + ": not a valid file name.";
-      m_ui.ShowError(text);
       m_closeContainer = true;
-      return Stop(app::Error::Make(app::ErrorCode::Corrupt, text));
+      return Fail(app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::InvalidOutputName,
+                                   "Error creating " + storedName + ": not a valid file name."));
     }
     if (!m_overwriteAll && m_sink->WouldReplace(name)) {
-      const app::Button answer =
-          m_ui.Message({app::MessageKind::Confirmation,
-                        name + " already exists.  Overwrite?",
-                        {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All}});
-      if (answer == app::Button::Cancel) return Stop(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
+      const app::Button answer = m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
+                                          name + " already exists.  Overwrite?",
+                                          {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All});
+      if (answer == app::Button::Cancel) return Stop(app::Error::Cancel());
       if (answer == app::Button::No) {
         m_runSum -= std::min(m_runSum, SizeOf(header));
         file.status = FileStatus::Skipped;
@@ -290,17 +287,16 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
   }
 
   std::array<std::uint8_t, 8> iv{};
-  if (!ReadExactly(m_c, m_ui, iv.data(), iv.size())) return Stop(ReaderError());
+  if (app::Status read = ReadExactly(m_c, iv.data(), iv.size()); !read) return Fail(read.error());
   m_progress->SetDetail(name);
   m_fileWritten = 0;
   m_fileSize = SizeOf(header);
   m_progress->SetMeters(0, 0);
 
   if (app::Status begun = m_sink->Begin(name); !begun) {
-    const std::string text = "Error creating " + name;
-    m_ui.ShowError(text);
     m_closeContainer = true;
-    return Stop(app::Error::Make(app::ErrorCode::Io, text, begun.error().systemError));
+    return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::OutputCreateFailed, "Error creating " + name,
+                                 begun.error().systemError));
   }
 
   RunChain(header, iv, file);
@@ -312,20 +308,19 @@ bool DecryptRun::DecryptFile(const FileRow& row) {
     return false;
   }
   if (app::Status kept = m_sink->Keep(header.fileDate); !kept) {
-    const std::string text = m_target == Target::Clipboard
-                                 ? "Error placing text onto clipboard.\rFile may be too large."
-                                 : "Write error, disk may be full.";
-    m_ui.ShowError(text);
     m_c.abortFlag = true;
     m_sink->Drop();
     file.status = FileStatus::Stopped;
-    return Stop(app::Error::Make(app::ErrorCode::Io, text, kept.error().systemError));
+    if (m_target == Target::Clipboard)
+      return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::ClipboardRefused,
+                                   "Error placing text onto clipboard.\rFile may be too large."));
+    return Fail(WriteError(kept.error()));
   }
   ++m_outcome.decrypted;
   m_lastName = name;
   if (file.status != FileStatus::UnsupportedMethod)
     file.status = *file.crcFound == header.crc ? FileStatus::Decrypted : FileStatus::CrcFailure;
-  if (*file.crcFound != header.crc) m_ui.ShowWarning("CRC-32 failure for " + name);
+  if (*file.crcFound != header.crc) m_ui.ShowWarning(app::MessageId::CrcFailure, "CRC-32 failure for " + name);
   return true;
 }
 
@@ -343,8 +338,7 @@ void DecryptRun::RunChain(const LocalHeader& header, const std::array<std::uint8
       Inflate(header.method, watched, tap);
       m_decipher = nullptr;
     } else {
-      const std::string text = "Unknown compression method for " + file.outputName;
-      m_ui.ShowError(text);
+      m_ui.ShowError(app::MessageId::UnknownCompressionMethod, "Unknown compression method for " + file.outputName);
       file.status = FileStatus::UnsupportedMethod;
     }
   }
@@ -359,7 +353,7 @@ void DecryptRun::StopData(app::Error error) {
 }
 
 void DecryptRun::DataFailed(const app::Error& error) {
-  m_ui.ShowError(error.message);
+  if (error.code != app::ErrorCode::Cancelled) m_ui.ShowError(error);
   m_dataStopped = true;
   Stop(error);
 }
@@ -367,16 +361,15 @@ void DecryptRun::DataFailed(const app::Error& error) {
 void DecryptRun::Deliver(std::span<const std::uint8_t> bytes) {
   if (!m_dataStopped) {
     if (app::Status written = m_sink->Write(bytes); !written) {
-      const std::string text = "Write error, disk may be full.";
-      m_ui.ShowError(text);
-      StopData(app::Error::Make(app::ErrorCode::Io, text, written.error().systemError));
+      const app::Error error = WriteError(written.error());
+      m_ui.ShowError(error);
+      StopData(error);
     }
   }
   m_fileWritten += bytes.size();
   m_runWritten += bytes.size();
   m_progress->SetMeters(app::RoundedPercent(m_fileWritten, m_fileSize), app::RoundedPercent(m_runWritten, m_runSum));
-  if (m_progress->CancelRequested() && !m_dataStopped)
-    StopData(app::Error::Make(app::ErrorCode::Cancelled, std::string()));
+  if (m_progress->CancelRequested() && !m_dataStopped) StopData(app::Error::Cancel());
 }
 
 }  // namespace tamrel::container

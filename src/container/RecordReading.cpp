@@ -8,40 +8,51 @@
 
 namespace tamrel::container {
 
-bool ReadExactly(Container& c, app::Interaction& ui, std::uint8_t* out, std::size_t count) {
-  const std::size_t got = c.reader.ReadBytes(out, count);
-  if (c.reader.Aborted()) {
-    if (c.reader.Failure()) ui.ShowError(c.reader.Failure()->message);
-    return false;
-  }
-  if (got < count) {
-    ui.ShowError(ContainerReader::kUnexpectedEnd);
-    c.abortFlag = true;
-    return false;
-  }
-  return true;
+namespace {
+app::Error UnexpectedEnd() {
+  return app::Error::Make(app::ErrorCode::Truncated, app::MessageId::UnexpectedEnd, ContainerReader::kUnexpectedEnd);
+}
+}  // namespace
+
+app::Error ReaderError(const Container& c) { return c.reader.Failure().value_or(UnexpectedEnd()); }
+
+app::Error CorruptedLocalHeader() {
+  return app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::CorruptedLocalHeader,
+                          "File has a corrupted local header");
 }
 
-bool ReadLocalHeaderRecord(Container& c, app::Interaction& ui, LocalHeader& header) {
+app::Status ReadExactly(Container& c, std::uint8_t* out, std::size_t count) {
+  const std::size_t got = c.reader.ReadBytes(out, count);
+  if (c.reader.Aborted()) return ReaderError(c);
+  if (got < count) {
+    c.abortFlag = true;
+    return UnexpectedEnd();
+  }
+  return app::Ok();
+}
+
+app::Status ReadLocalHeaderRecord(Container& c, LocalHeader& header) {
   std::array<std::uint8_t, 8> iv{};
-  if (c.header.headersEncrypted && !ReadExactly(c, ui, iv.data(), iv.size())) return false;
+  if (c.header.headersEncrypted) {
+    if (app::Status read = ReadExactly(c, iv.data(), iv.size()); !read) return read;
+  }
   std::array<std::uint8_t, 2> lengthBytes{};
-  if (!ReadExactly(c, ui, lengthBytes.data(), lengthBytes.size())) return false;
+  if (app::Status read = ReadExactly(c, lengthBytes.data(), lengthBytes.size()); !read) return read;
   const std::size_t length = crypto::Load16Le(lengthBytes.data());
   header = LocalHeader{};
   if (length > kMaxLocalHeader) {
     c.reader.StartSection();
-    return true;
+    return app::Ok();
   }
   std::array<std::uint8_t, kMaxLocalHeader> bytes{};
-  if (!ReadExactly(c, ui, bytes.data(), length)) return false;
+  if (app::Status read = ReadExactly(c, bytes.data(), length); !read) return read;
   if (c.header.headersEncrypted) {
     c.cipher.StartRun(iv.data());
     c.cipher.Decrypt(bytes.data(), length);
   }
   header = ParseLocalHeader(bytes.data(), length);
   c.reader.StartSection();
-  return true;
+  return app::Ok();
 }
 
 }  // namespace tamrel::container

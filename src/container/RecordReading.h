@@ -5,19 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/Interaction.h"
+#include "app/Error.h"
 #include "container/Container.h"
 
 namespace tamrel::container {
 
-// Reads exactly count bytes. A failure of the reader is shown with its message; a short
-// read (a binary file that ends early) is shown as "Unexpected end of file reached." and
-// sets the abort flag, so no field is ever taken from bytes that were not in the file.
-bool ReadExactly(Container& container, app::Interaction& ui, std::uint8_t* out, std::size_t count);
+// Reads exactly count bytes. Error: the reader's failure, or "Unexpected end of file reached."
+// for a binary file that ends early (the abort flag is then set as well), so no field is ever
+// taken from bytes that were not in the file.
+app::Status ReadExactly(Container& container, std::uint8_t* out, std::size_t count);
 
-// Reads one local header record (decrypting it when the headers are encrypted) and starts
-// a new section. False after a read failure (already shown). A length above 296 gives a
-// header whose magic does not match, which the caller reports as corrupted.
-bool ReadLocalHeaderRecord(Container& container, app::Interaction& ui, LocalHeader& header);
+// Reads one local header record (decrypting it when the headers are encrypted) and starts a new
+// section. A length above 296 gives a header whose magic does not match, which the caller
+// reports as corrupted.
+app::Status ReadLocalHeaderRecord(Container& container, LocalHeader& header);
+
+// "File has a corrupted local header"
+app::Error CorruptedLocalHeader();
+
+// The reader's failure behind an abort; "Unexpected end of file reached." when it has none.
+app::Error ReaderError(const Container& container);
 
 }  // namespace tamrel::container

@@ -37,7 +37,18 @@ struct SecretNumber {
   ~SecretNumber() { crypto::SecureWipeObject(value); }
 };
 
-app::Status Failed(app::ErrorCode code, std::string message = {}) { return app::Error::Make(code, std::move(message)); }
+// Shows the error and returns it.
+app::Status Fail(app::Interaction& ui, app::Error error) {
+  ui.ShowError(error);
+  return error;
+}
+
+app::Error WrongPassword(bool trustees) {
+  return trustees
+             ? app::Error::Make(app::ErrorCode::WrongKey, app::MessageId::TrusteePasswordIncorrect,
+                                "At least 1 trustee password was incorrect")
+             : app::Error::Make(app::ErrorCode::WrongKey, app::MessageId::PasswordIncorrect, "Password is incorrect");
+}
 
 const std::uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
@@ -78,7 +89,7 @@ app::Status SessionKeyRecovery::PrivateKeyProcedure() {
   const ContainerHeader& header = m_container.header;
   std::optional<crypto::SecretString> password = m_dialogs.AskPassword(
       {m_container.displayName, header.caseSensitive ? "Case sensitivity is ON" : "Case sensitivity is OFF"});
-  if (!password) return Failed(app::ErrorCode::Cancelled);
+  if (!password) return app::Error::Cancel();
 
   // Only the ASCII letters: other 8-bit characters are used as typed.
   if (!header.caseSensitive) {
@@ -94,10 +105,7 @@ app::Status SessionKeyRecovery::PrivateKeyProcedure() {
 
   SessionCipher candidate;
   candidate.LoadPrivateKeyForm(m_container.format, sha.ShaDigest);
-  if (!candidate.CheckValueMatches(header.headerIV, header.checkValue)) {
-    m_ui.ShowError("Password is incorrect");
-    return Failed(app::ErrorCode::WrongKey, "Password is incorrect");
-  }
+  if (!candidate.CheckValueMatches(header.headerIV, header.checkValue)) return Fail(m_ui, WrongPassword(false));
   m_container.cipher = candidate;
   m_container.sessionKeyReady = true;
   return app::Ok();
@@ -113,7 +121,7 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
   DecryptMode mode = DecryptMode::Recipient;
 
   for (;;) {
-    if (!m_dialogs.RunDecryptKeyDialog(m_dialog)) return Failed(app::ErrorCode::Cancelled);
+    if (!m_dialogs.RunDecryptKeyDialog(m_dialog)) return app::Error::Cancel();
     const crypto::SecretString password = m_dialog.TakePassword();
 
     mode = m_dialog.decryptMode;
@@ -121,27 +129,28 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
         mode == DecryptMode::Recipient ? m_container.recipients : m_container.trustees;
     const int index = m_dialog.SelectedEntry();
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
-      return Failed(app::ErrorCode::Internal, "The decrypt key dialog lists the entries of another container.");
+      return app::Error::Make(app::ErrorCode::Internal,
+                              "The decrypt key dialog lists the entries of another container.");
     const KeyEntry& entry = entries[static_cast<std::size_t>(index)];
     const std::size_t position = static_cast<std::size_t>(index) + 1;
 
     if (mode == DecryptMode::Trustee) {
       // The dialog refuses these already; a dialog filled for another container must not loop.
       if (!DecryptKeyRequest::ThresholdReachable(header.threshold, m_container.trustees.size())) {
-        const std::string text =
-            DecryptKeyRequest::UnreachableThresholdText(header.threshold, m_container.trustees.size());
-        m_ui.ShowError(text);
-        return Failed(app::ErrorCode::Corrupt, text);
+        return Fail(m_ui, app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::TrusteeThresholdUnreachable,
+                                           DecryptKeyRequest::UnreachableThresholdText(header.threshold,
+                                                                                       m_container.trustees.size())));
       }
       if (shares.TrusteeSelected[position]) {
-        m_ui.ShowError("Trustee key " + entry.KeyIdString() + " was already selected.");
+        m_ui.ShowError(app::MessageId::TrusteeAlreadySelected,
+                       "Trustee key " + entry.KeyIdString() + " was already selected.");
         continue;
       }
     }
 
     SecretBytes unmasked;
     const Unmasked outcome = UnmaskEntry(entry, password, unmasked.bytes);
-    if (outcome == Unmasked::Cancelled) return Failed(app::ErrorCode::Cancelled);
+    if (outcome == Unmasked::Cancelled) return app::Error::Cancel();
     if (outcome == Unmasked::Damaged) continue;
 
     if (mode == DecryptMode::Recipient) {
@@ -157,18 +166,15 @@ app::Status SessionKeyRecovery::PublicKeyProcedure() {
       sessionKey.bytes = shares.TrusteeShares[0];
       break;
     }
-    m_ui.ShowInformation(std::to_string(decrypted) + " of " + std::to_string(header.threshold) +
-                         " trustee shares required have been decrypted so far.");
+    m_ui.ShowInformation(app::MessageId::TrusteeSharesSoFar,
+                         std::to_string(decrypted) + " of " + std::to_string(header.threshold) +
+                             " trustee shares required have been decrypted so far.");
   }
 
   SessionCipher candidate;
   candidate.LoadPublicKeyForm(m_container.format, sessionKey.bytes);
-  if (!candidate.CheckValueMatches(header.headerIV, header.checkValue)) {
-    const std::string text =
-        mode == DecryptMode::Recipient ? "Password is incorrect" : "At least 1 trustee password was incorrect";
-    m_ui.ShowError(text);
-    return Failed(app::ErrorCode::WrongKey, text);
-  }
+  if (!candidate.CheckValueMatches(header.headerIV, header.checkValue))
+    return Fail(m_ui, WrongPassword(mode == DecryptMode::Trustee));
   m_container.cipher = candidate;
   m_container.sessionKeyReady = true;
   return app::Ok();
@@ -180,14 +186,14 @@ SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& ent
   const keys::TPubKeyRecord& key = m_dialog.selectedKey;
   // A damaged key ring must not feed a guessed length or a short prime into the arithmetic.
   if (entry.KeySize > 2 || key.KeySize() != entry.KeySize) {
-    m_ui.ShowError(DamagedKeyText(keyId));
+    m_ui.ShowError(app::MessageId::KeyRecordUnusable, DamagedKeyText(keyId));
     return Unmasked::Damaged;
   }
-  const std::size_t bits = 512u * (entry.KeySize + 1u);
+  const std::size_t bits = std::size_t{512} * (entry.KeySize + 1u);
   const std::size_t words = bits / 32;
   const crypto::BigNum modulus = key.P();
   if (modulus[words - 1] == 0) {
-    m_ui.ShowError(DamagedKeyText(keyId));
+    m_ui.ShowError(app::MessageId::KeyRecordUnusable, DamagedKeyText(keyId));
     return Unmasked::Damaged;
   }
 
@@ -213,7 +219,7 @@ SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& ent
   }
   if (status == crypto::BigPowerStatus::Cancelled) return Unmasked::Cancelled;
   if (status == crypto::BigPowerStatus::BadModulus) {
-    m_ui.ShowError(DamagedKeyText(keyId));
+    m_ui.ShowError(app::MessageId::KeyRecordUnusable, DamagedKeyText(keyId));
     return Unmasked::Damaged;
   }
 

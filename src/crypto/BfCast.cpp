@@ -52,32 +52,34 @@ void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_
   Store32Le(iv.data() + 4, iv1);
 }
 
-// CBC decryption of one block needs only ciphertext, so blocks go in pairs whose rounds overlap.
-template <WordOrder Order, typename Inverse, typename InverseTwo>
+// CBC decryption of one block needs only ciphertext, so blocks go in fours whose rounds overlap.
+template <WordOrder Order, typename Inverse, typename InverseFour>
 void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer, const Inverse& inverse,
-                const InverseTwo& inverseTwo) {
+                const InverseFour& inverseFour) {
   assert(buffer != nullptr || length == 0);
   std::uint32_t iv0 = Load32Le(iv.data());
   std::uint32_t iv1 = Load32Le(iv.data() + 4);
   std::size_t blocks = length / 8;
-  for (; blocks >= 2; blocks -= 2, buffer += 16) {
-    const std::uint32_t c0 = LoadWord<Order>(buffer);
-    const std::uint32_t c1 = LoadWord<Order>(buffer + 4);
-    const std::uint32_t c2 = LoadWord<Order>(buffer + 8);
-    const std::uint32_t c3 = LoadWord<Order>(buffer + 12);
-    std::uint32_t p0 = c0;
-    std::uint32_t p1 = c1;
-    std::uint32_t p2 = c2;
-    std::uint32_t p3 = c3;
-    inverseTwo(p0, p1, p2, p3);
-    StoreWord<Order>(buffer, p0 ^ iv0);
-    StoreWord<Order>(buffer + 4, p1 ^ iv1);
-    StoreWord<Order>(buffer + 8, p2 ^ c0);
-    StoreWord<Order>(buffer + 12, p3 ^ c1);
-    iv0 = c2;
-    iv1 = c3;
+  for (; blocks >= 4; blocks -= 4, buffer += 32) {
+    std::uint32_t c0[4];
+    std::uint32_t c1[4];
+    for (int k = 0; k < 4; ++k) {
+      c0[k] = LoadWord<Order>(buffer + 8 * k);
+      c1[k] = LoadWord<Order>(buffer + 8 * k + 4);
+    }
+    std::uint32_t p0[4] = {c0[0], c0[1], c0[2], c0[3]};
+    std::uint32_t p1[4] = {c1[0], c1[1], c1[2], c1[3]};
+    inverseFour(p0, p1);
+    StoreWord<Order>(buffer, p0[0] ^ iv0);
+    StoreWord<Order>(buffer + 4, p1[0] ^ iv1);
+    for (int k = 1; k < 4; ++k) {
+      StoreWord<Order>(buffer + 8 * k, p0[k] ^ c0[k - 1]);
+      StoreWord<Order>(buffer + 8 * k + 4, p1[k] ^ c1[k - 1]);
+    }
+    iv0 = c0[3];
+    iv1 = c1[3];
   }
-  if (blocks == 1) {
+  for (; blocks > 0; --blocks, buffer += 8) {
     const std::uint32_t c0 = LoadWord<Order>(buffer);
     const std::uint32_t c1 = LoadWord<Order>(buffer + 4);
     std::uint32_t p0 = c0;
@@ -115,13 +117,13 @@ void BfCast::BlowfishEncryptCBC(std::uint8_t variant, std::size_t length, std::u
 
 void BfCast::BlowfishDecryptCBC(std::uint8_t variant, std::size_t length, std::uint8_t* buffer) {
   const auto inverse = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.BlowfishDecryptBlock(l, r); };
-  const auto inverseTwo = [this](std::uint32_t& l0, std::uint32_t& r0, std::uint32_t& l1, std::uint32_t& r1) {
-    m_blowfish.BlowfishDecryptTwoBlocks(l0, r0, l1, r1);
+  const auto inverseFour = [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) {
+    m_blowfish.BlowfishDecryptFourBlocks(l, r);
   };
   if (variant == BlowfishStandardTables) {
-    DecryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, inverse, inverseTwo);
+    DecryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, inverse, inverseFour);
   } else {
-    DecryptCbc<WordOrder::LittleEndian>(CipherIV, length, buffer, inverse, inverseTwo);
+    DecryptCbc<WordOrder::LittleEndian>(CipherIV, length, buffer, inverse, inverseFour);
   }
 }
 
@@ -133,9 +135,7 @@ void BfCast::CastEncryptCBC(std::size_t length, std::uint8_t* buffer) {
 void BfCast::CastDecryptCBC(std::size_t length, std::uint8_t* buffer) {
   DecryptCbc<WordOrder::BigEndian>(
       CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) { m_cast.CastDecryptBlock(l, r); },
-      [this](std::uint32_t& l0, std::uint32_t& r0, std::uint32_t& l1, std::uint32_t& r1) {
-        m_cast.CastDecryptTwoBlocks(l0, r0, l1, r1);
-      });
+      [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) { m_cast.CastDecryptFourBlocks(l, r); });
 }
 
 void BfCast::CascadeEncryptCBC(std::size_t length, std::uint8_t* buffer) {
@@ -152,9 +152,9 @@ void BfCast::CascadeDecryptCBC(std::size_t length, std::uint8_t* buffer) {
         m_cast.CastDecryptBlock(l, r);
         m_blowfish.BlowfishDecryptBlock(l, r);
       },
-      [this](std::uint32_t& l0, std::uint32_t& r0, std::uint32_t& l1, std::uint32_t& r1) {
-        m_cast.CastDecryptTwoBlocks(l0, r0, l1, r1);
-        m_blowfish.BlowfishDecryptTwoBlocks(l0, r0, l1, r1);
+      [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) {
+        m_cast.CastDecryptFourBlocks(l, r);
+        m_blowfish.BlowfishDecryptFourBlocks(l, r);
       });
 }
 

@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Left-to-right square-and-multiply exponentiation of BigNum values, one meter step and one
-// cancel test per exponent bit. Odd moduli (every prime) run on Montgomery arithmetic in
-// 64-bit limbs; even moduli fall back to products reduced by long division. Both give the
-// exact remainder, so the choice is invisible to callers.
+// Modular exponentiation of BigNum values, one meter step and one cancel test per exponent
+// bit. Odd moduli (every prime) run in Montgomery form: fixed windows with lookups that read
+// the whole table for secret exponents, sliding windows for public ones, squarings and
+// doublings for powers of two. Even moduli fall back to square-and-multiply with long
+// division. All give the exact remainder, so the choice is invisible to callers.
 #include "crypto/BigPower.h"
 
 #include <algorithm>
 #include <bit>
 
+#include "crypto/CpuFeatures.h"
+#include "crypto/Montgomery.h"
 #include "crypto/SecureWipe.h"
 
 namespace tamrel::crypto {
 
 namespace {
-
-__extension__ typedef unsigned __int128 U128;
-using Limb = std::uint64_t;
-constexpr std::size_t MaxLimbs = BigNumWords / 2;
-
-constexpr Limb LowLimb(U128 v) { return static_cast<Limb>(v); }
-constexpr Limb HighLimb(U128 v) { return static_cast<Limb>(v >> 64); }
 
 // (step x span) div steps + base with 32-bit signed arithmetic, kept to 8 bits.
 int MeterValue(std::uint32_t step, const BigPowerProgress& progress, std::uint32_t steps) {
@@ -77,188 +73,34 @@ class DivisionEngine {
   std::array<std::uint32_t, BigDoubleWords> m_scratch{};
 };
 
-// Values kept as a R mod m with R = 2^(64 L), so that reducing a product needs no division.
-class MontgomeryEngine {
+// The meter and cancel protocol: after the work of each step, the meter value (when shown)
+// goes to the callback, which may ask to stop.
+class StepReporter {
  public:
-  MontgomeryEngine(const BigNum* base, const BigNum& modulus, std::size_t n) : m_words(n), m_limbs((n + 1) / 2) {
-    Pack(m_modulus.data(), modulus.data(), n);
-    // -m^-1 mod 2^64 by Newton's iteration; m x m = 1 mod 8 seeds three correct bits.
-    Limb inverse = m_modulus[0];
-    for (int i = 0; i < 5; ++i) inverse *= 2 - m_modulus[0] * inverse;
-    m_negInverse = 0 - inverse;
+  StepReporter(const BigPowerProgress& progress, std::uint32_t steps) : m_progress(progress), m_steps(steps) {}
 
-    m_baseIsTwo = base == nullptr;
-    BigNum plain{};
-    if (base != nullptr) {
-      std::copy_n(base->begin(), n, plain.begin());
-    } else {
-      plain[0] = 2;
-    }
-    ToMontgomery(m_base.data(), plain, modulus);
-    SecureWipeObject(plain);
-    m_acc = m_base;
-  }
-  MontgomeryEngine(const MontgomeryEngine&) = delete;
-  MontgomeryEngine& operator=(const MontgomeryEngine&) = delete;
-  ~MontgomeryEngine() {
-    SecureWipeObject(m_acc);
-    SecureWipeObject(m_product);
-    SecureWipeObject(m_convert);
-  }
-
-  void Square() {
-    const std::size_t l = m_limbs;
-    Limb* t = m_product.data();
-    std::fill_n(t, 2 * l, Limb{0});
-    // Cross products once, doubled, then the squares on the diagonal.
-    for (std::size_t i = 0; i + 1 < l; ++i) {
-      Limb carry = 0;
-      for (std::size_t j = i + 1; j < l; ++j) {
-        const U128 p = static_cast<U128>(m_acc[i]) * m_acc[j] + t[i + j] + carry;
-        t[i + j] = LowLimb(p);
-        carry = HighLimb(p);
-      }
-      t[i + l] = carry;
-    }
-    for (std::size_t i = 2 * l - 1; i > 0; --i) t[i] = (t[i] << 1) | (t[i - 1] >> 63);
-    t[0] <<= 1;
-    Limb carry = 0;
-    for (std::size_t i = 0; i < l; ++i) {
-      const U128 sq = static_cast<U128>(m_acc[i]) * m_acc[i];
-      U128 s = static_cast<U128>(t[2 * i]) + LowLimb(sq) + carry;
-      t[2 * i] = LowLimb(s);
-      s = static_cast<U128>(t[2 * i + 1]) + HighLimb(sq) + HighLimb(s);
-      t[2 * i + 1] = LowLimb(s);
-      carry = HighLimb(s);
-    }
-    Reduce(m_acc.data());
-  }
-
-  void MultiplyByBase() {
-    if (m_baseIsTwo) {
-      Double();
-      return;
-    }
-    const std::size_t l = m_limbs;
-    Limb* t = m_product.data();
-    std::fill_n(t, 2 * l, Limb{0});
-    for (std::size_t i = 0; i < l; ++i) {
-      Limb carry = 0;
-      for (std::size_t j = 0; j < l; ++j) {
-        const U128 p = static_cast<U128>(m_acc[i]) * m_base[j] + t[i + j] + carry;
-        t[i + j] = LowLimb(p);
-        carry = HighLimb(p);
-      }
-      t[i + l] = carry;
-    }
-    Reduce(m_acc.data());
-  }
-
-  // Leaves Montgomery form: a R x R^-1.
-  void Store(BigNum& result) {
-    std::fill_n(m_product.begin(), 2 * m_limbs, Limb{0});
-    std::copy_n(m_acc.begin(), m_limbs, m_product.begin());
-    std::array<Limb, MaxLimbs> plain{};
-    Reduce(plain.data());
-    result = BigNum{};
-    for (std::size_t i = 0; i < m_words; ++i) {
-      result[i] = static_cast<std::uint32_t>(plain[i / 2] >> (32 * (i % 2)));
-    }
-    SecureWipeObject(plain);
+  // True when the user asked to cancel after step `step` (1..steps).
+  bool Report(std::uint32_t step) const {
+    std::optional<int> meter;
+    if (m_progress.ShowProgress) meter = MeterValue(step, m_progress, m_steps);
+    return m_progress.step && m_progress.step(meter);
   }
 
  private:
-  static void Pack(Limb* out, const std::uint32_t* words, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i / 2] |= static_cast<Limb>(words[i]) << (32 * (i % 2));
-  }
-
-  // a R mod m, with the remainder of the shifted number taken by long division.
-  void ToMontgomery(Limb* out, const BigNum& a, const BigNum& modulus) {
-    const std::size_t shift = 2 * m_limbs;  // R in 32-bit words
-    m_convert.fill(0);
-    std::copy_n(a.begin(), m_words, m_convert.begin() + static_cast<std::ptrdiff_t>(shift));
-    BigMod(m_convert.data(), modulus.data(), shift + m_words, m_words);
-    Pack(out, m_convert.data(), m_words);
-  }
-
-  // out = T R^-1 mod m for the double-length T in m_product (below m R, so the sum below
-  // stays under 2 m R and one subtraction finishes).
-  void Reduce(Limb* out) {
-    const std::size_t l = m_limbs;
-    Limb* t = m_product.data();
-    // Row i's overflow out of word i + l belongs at word i + l + 1, which row i + 1 is the
-    // first to touch: it is carried there instead of rippling upward at once.
-    Limb overflow = 0;
-    for (std::size_t i = 0; i < l; ++i) {
-      const Limb u = t[i] * m_negInverse;
-      Limb carry = 0;
-      for (std::size_t j = 0; j < l; ++j) {
-        const U128 p = static_cast<U128>(u) * m_modulus[j] + t[i + j] + carry;
-        t[i + j] = LowLimb(p);
-        carry = HighLimb(p);
-      }
-      const U128 top = static_cast<U128>(t[i + l]) + carry + overflow;
-      t[i + l] = LowLimb(top);
-      overflow = HighLimb(top);
-    }
-    FinalSubtract(out, t + l, overflow);
-  }
-
-  // 2 a R mod m: a shift and at most one subtraction, as a R is below m.
-  void Double() {
-    const std::size_t l = m_limbs;
-    Limb* t = m_product.data();
-    for (std::size_t i = 0; i < l; ++i) t[i] = m_acc[i];
-    t[l] = t[l - 1] >> 63;
-    for (std::size_t i = l - 1; i > 0; --i) t[i] = (t[i] << 1) | (t[i - 1] >> 63);
-    t[0] <<= 1;
-    FinalSubtract(m_acc.data(), t, t[l]);
-  }
-
-  // out = the (l + 1)-limb value (top, value[l-1..0]), below 2m, made below m.
-  void FinalSubtract(Limb* out, const Limb* value, Limb top) const {
-    const std::size_t l = m_limbs;
-    bool subtract = top != 0;
-    if (!subtract) {
-      subtract = true;  // equal to m counts as not below
-      for (std::size_t i = l; i-- > 0;) {
-        if (value[i] != m_modulus[i]) {
-          subtract = value[i] > m_modulus[i];
-          break;
-        }
-      }
-    }
-    Limb borrow = 0;
-    for (std::size_t i = 0; i < l; ++i) {
-      const Limb sub = subtract ? m_modulus[i] : 0;
-      const U128 d = static_cast<U128>(value[i]) - sub - borrow;
-      out[i] = LowLimb(d);
-      borrow = HighLimb(d) != 0 ? 1 : 0;
-    }
-  }
-
-  std::size_t m_words;
-  std::size_t m_limbs;
-  bool m_baseIsTwo = false;
-  Limb m_negInverse = 0;
-  std::array<Limb, MaxLimbs> m_modulus{};
-  std::array<Limb, MaxLimbs> m_base{};
-  std::array<Limb, MaxLimbs> m_acc{};
-  std::array<Limb, 2 * MaxLimbs> m_product{};
-  std::array<std::uint32_t, BigDoubleWords> m_convert{};
+  const BigPowerProgress& m_progress;
+  std::uint32_t m_steps;
 };
 
-template <typename Engine>
-BigPowerStatus RunSteps(Engine& engine, const BigNum& exponent, std::uint32_t steps, const BigPowerProgress& progress,
-                        BigNum& result) {
-  for (std::uint32_t step = 1; step <= steps; ++step) {
-    const std::uint32_t bit = steps - step;
-    engine.Square();
-    if ((exponent[bit / 32] >> (bit % 32)) & 1u) engine.MultiplyByBase();
+std::uint32_t Bit(const BigNum& bits, std::uint32_t index) { return (bits[index / 32] >> (index % 32)) & 1u; }
 
-    std::optional<int> meter;
-    if (progress.ShowProgress) meter = MeterValue(step, progress, steps);
-    if (progress.step && progress.step(meter)) {
+// Square-and-multiply by long division, for even moduli.
+BigPowerStatus DivisionSteps(DivisionEngine& engine, const BigNum& exponent, std::uint32_t steps,
+                             const BigPowerProgress& progress, BigNum& result) {
+  const StepReporter reporter(progress, steps);
+  for (std::uint32_t step = 1; step <= steps; ++step) {
+    engine.Square();
+    if (Bit(exponent, steps - step) != 0) engine.MultiplyByBase();
+    if (reporter.Report(step)) {
       engine.Store(result);
       return BigPowerStatus::Cancelled;
     }
@@ -267,13 +109,194 @@ BigPowerStatus RunSteps(Engine& engine, const BigNum& exponent, std::uint32_t st
   return BigPowerStatus::Done;
 }
 
-// The shared outline; a null base means the base 2, whose multiplication is a doubling.
+// Exponentiation in Montgomery form over an odd modulus. The exponent's highest set bit is bit
+// `steps`; step k handles bit steps - k.
+template <typename Rows, std::size_t FixedLimbs>
+class OddExponentiation {
+ public:
+  OddExponentiation(const BigNum& modulus, std::size_t n, const BigNum& exponent, std::uint32_t steps,
+                    const BigPowerProgress& progress)
+      : m_mont(modulus, n), m_exponent(exponent), m_steps(steps), m_reporter(progress, steps) {}
+  OddExponentiation(const OddExponentiation&) = delete;
+  OddExponentiation& operator=(const OddExponentiation&) = delete;
+  ~OddExponentiation() {
+    SecureWipeObject(m_acc);
+    SecureWipeObject(m_table);
+    SecureWipeObject(m_picked);
+  }
+
+  // Fixed windows of kFixedWidth bits aligned at bit 0; every window multiplies (by 1 for a
+  // window of zeros), and its table entry is picked by masks over all entries.
+  BigPowerStatus Secret(const BigNum& base, BigNum& result) {
+    BuildPowers(base, kFixedEntries);
+    const std::uint32_t topStart = m_steps / kFixedWidth * kFixedWidth;
+    Pick(Window(topStart, m_steps - topStart + 1));
+    m_acc = m_picked;
+    for (std::uint32_t step = 1; step <= m_steps; ++step) {
+      const std::uint32_t bit = m_steps - step;
+      if (bit < topStart) {
+        m_mont.Square(m_acc, m_acc);
+        if (bit % kFixedWidth == 0) {
+          Pick(Window(bit, kFixedWidth));
+          m_mont.Multiply(m_acc, m_acc, m_picked);
+        }
+      }
+      if (m_reporter.Report(step)) return Finish(result, BigPowerStatus::Cancelled);
+    }
+    return Finish(result, BigPowerStatus::Done);
+  }
+
+  // Sliding windows of up to `width` bits that start and end with a set bit, multiplying by
+  // an odd power of the base where a window ends.
+  BigPowerStatus Public(const BigNum& base, BigNum& result) {
+    const std::uint32_t width = m_steps < 256 ? 4 : 5;
+    BuildOddPowers(base, std::size_t{1} << (width - 1));
+    std::array<std::int8_t, 32 * BigNumWords> windowEnds;
+    windowEnds.fill(-1);
+    for (std::int64_t i = m_steps; i >= 0;) {
+      const auto top = static_cast<std::uint32_t>(i);
+      if (Bit(m_exponent, top) == 0) {
+        --i;
+        continue;
+      }
+      std::uint32_t end = top + 1 >= width ? top + 1 - width : 0;
+      while (Bit(m_exponent, end) == 0) ++end;
+      std::uint32_t value = 0;
+      for (std::uint32_t b = top + 1; b-- > end;) value = 2 * value + Bit(m_exponent, b);
+      windowEnds[end] = static_cast<std::int8_t>(value / 2);
+      i = static_cast<std::int64_t>(end) - 1;
+    }
+    bool started = false;
+    for (std::uint32_t step = 0; step <= m_steps; ++step) {
+      const std::uint32_t bit = m_steps - step;
+      if (started) m_mont.Square(m_acc, m_acc);
+      if (windowEnds[bit] >= 0) {
+        const auto& power = m_table[static_cast<std::size_t>(windowEnds[bit])];
+        if (started) {
+          m_mont.Multiply(m_acc, m_acc, power);
+        } else {
+          m_acc = power;
+          started = true;
+        }
+      }
+      if (step > 0 && m_reporter.Report(step)) return Finish(result, BigPowerStatus::Cancelled);
+    }
+    return Finish(result, BigPowerStatus::Done);
+  }
+
+  // 2^e: a squaring per bit and a doubling for each set bit.
+  BigPowerStatus PowerOfTwo(BigNum& result) {
+    BigNum two{};
+    two[0] = 2;
+    m_mont.ToMontgomery(m_acc, two);
+    for (std::uint32_t step = 1; step <= m_steps; ++step) {
+      m_mont.Square(m_acc, m_acc);
+      if (Bit(m_exponent, m_steps - step) != 0) m_mont.Double(m_acc, m_acc);
+      if (m_reporter.Report(step)) return Finish(result, BigPowerStatus::Cancelled);
+    }
+    return Finish(result, BigPowerStatus::Done);
+  }
+
+ private:
+  static constexpr std::uint32_t kFixedWidth = 4;
+  static constexpr std::size_t kFixedEntries = std::size_t{1} << kFixedWidth;
+  static constexpr std::size_t kTableSize = 16;
+
+  // table[k] = base^k, k < count.
+  void BuildPowers(const BigNum& base, std::size_t count) {
+    m_mont.One(m_table[0]);
+    m_mont.ToMontgomery(m_table[1], base);
+    for (std::size_t k = 2; k < count; ++k) m_mont.Multiply(m_table[k], m_table[k - 1], m_table[1]);
+  }
+
+  // table[k] = base^(2k+1), k < count.
+  void BuildOddPowers(const BigNum& base, std::size_t count) {
+    m_mont.ToMontgomery(m_table[0], base);
+    Residue square;
+    m_mont.Square(square, m_table[0]);
+    for (std::size_t k = 1; k < count; ++k) m_mont.Multiply(m_table[k], m_table[k - 1], square);
+    SecureWipeObject(square);
+  }
+
+  // Bits start .. start+width-1 of the exponent; a fixed window never crosses a word.
+  std::uint32_t Window(std::uint32_t start, std::uint32_t width) const {
+    return (m_exponent[start / 32] >> (start % 32)) & ((1u << width) - 1u);
+  }
+
+  // m_picked = m_table[index], reading every entry whatever the index.
+  void Pick(std::uint32_t index) {
+    constexpr std::size_t limbs = FixedLimbs != 0 ? FixedLimbs : MaxLimbs;
+    Limb masks[kFixedEntries];
+    for (std::size_t k = 0; k < kFixedEntries; ++k) {
+      const Limb differs = static_cast<Limb>(k ^ index);
+      masks[k] = 0 - ((differs - 1) >> 63);  // all ones when k == index
+    }
+    Limb picked[limbs] = {};
+    for (std::size_t k = 0; k < kFixedEntries; ++k) {
+#pragma GCC unroll 24
+      for (std::size_t i = 0; i < limbs; ++i) picked[i] |= m_table[k][i] & masks[k];
+    }
+    std::copy_n(picked, limbs, m_picked.begin());
+  }
+
+  BigPowerStatus Finish(BigNum& result, BigPowerStatus status) {
+    m_mont.FromMontgomery(result, m_acc);
+    return status;
+  }
+
+  Montgomery<Rows, FixedLimbs> m_mont;
+  const BigNum& m_exponent;
+  std::uint32_t m_steps;
+  StepReporter m_reporter;
+  Residue m_acc{};
+  Residue m_picked{};
+  std::array<Residue, kTableSize> m_table{};
+};
+
+enum class Schedule {
+  SecretExponent,
+  PublicExponent,
+  PowerOfTwo,
+};
+
+template <typename Rows, std::size_t FixedLimbs>
+BigPowerStatus RunOddWith(BigNum& result, const BigNum* base, const BigNum& exponent, const BigNum& modulus,
+                          std::size_t n, std::uint32_t steps, Schedule schedule, const BigPowerProgress& progress) {
+  OddExponentiation<Rows, FixedLimbs> run(modulus, n, exponent, steps, progress);
+  switch (schedule) {
+    case Schedule::SecretExponent:
+      return run.Secret(*base, result);
+    case Schedule::PublicExponent:
+      return run.Public(*base, result);
+    case Schedule::PowerOfTwo:
+      break;
+  }
+  return run.PowerOfTwo(result);
+}
+
+// The key sizes (512, 1024 and 1536 bits) get code unrolled for their length.
+template <typename Rows>
+BigPowerStatus RunOdd(BigNum& result, const BigNum* base, const BigNum& exponent, const BigNum& modulus, std::size_t n,
+                      std::uint32_t steps, Schedule schedule, const BigPowerProgress& progress) {
+  switch (n) {
+    case 16:
+      return RunOddWith<Rows, 8>(result, base, exponent, modulus, n, steps, schedule, progress);
+    case 32:
+      return RunOddWith<Rows, 16>(result, base, exponent, modulus, n, steps, schedule, progress);
+    case 48:
+      return RunOddWith<Rows, 24>(result, base, exponent, modulus, n, steps, schedule, progress);
+    default:
+      return RunOddWith<Rows, 0>(result, base, exponent, modulus, n, steps, schedule, progress);
+  }
+}
+
+// The shared outline; a null base means the base 2.
 BigPowerStatus Exponentiate(BigNum& result, const BigNum* base, const BigNum& exponent, const BigNum& modulus,
-                            std::size_t n, const BigPowerProgress& progress) {
+                            std::size_t n, const BigPowerProgress& progress, Schedule schedule) {
   if (n < 1 || n > BigNumWords || modulus[n - 1] == 0) return BigPowerStatus::BadModulus;
 
-  // Result may alias an operand, so the exponent is read from a copy (wiped: it is a
-  // private key for one caller).
+  // Result may alias an operand, so exponent, base and modulus are read from copies (wiped:
+  // the exponent is a private key for one caller).
   BigNum bits{};
   std::copy_n(exponent.begin(), n, bits.begin());
   std::size_t topWord = n;
@@ -296,11 +319,22 @@ BigPowerStatus Exponentiate(BigNum& result, const BigNum* base, const BigNum& ex
       result[0] = 2;
     }
   } else if ((modulus[0] & 1u) != 0) {
-    MontgomeryEngine engine(base, modulus, n);
-    status = RunSteps(engine, bits, steps, progress, result);
+    const BigNum modulusCopy = modulus;
+    BigNum baseCopy{};
+    if (base != nullptr) baseCopy = *base;
+    const BigNum* baseArgument = base != nullptr ? &baseCopy : nullptr;
+#ifdef TAMREL_HAVE_MULX_ROWS
+    if (ActiveCpuFeatures().mulx) {
+      status = RunOdd<MulxRows>(result, baseArgument, bits, modulusCopy, n, steps, schedule, progress);
+    } else
+#endif
+    {
+      status = RunOdd<PortableRows>(result, baseArgument, bits, modulusCopy, n, steps, schedule, progress);
+    }
+    SecureWipeObject(baseCopy);
   } else {
     DivisionEngine engine(base, modulus, n);
-    status = RunSteps(engine, bits, steps, progress, result);
+    status = DivisionSteps(engine, bits, steps, progress, result);
   }
   SecureWipeObject(bits);
   return status;
@@ -309,13 +343,14 @@ BigPowerStatus Exponentiate(BigNum& result, const BigNum* base, const BigNum& ex
 }  // namespace
 
 BigPowerStatus BigModPower(BigNum& Result, const BigNum& Base, const BigNum& Exponent, const BigNum& Modulus,
-                           std::size_t N, const BigPowerProgress& progress) {
-  return Exponentiate(Result, &Base, Exponent, Modulus, N, progress);
+                           std::size_t N, const BigPowerProgress& progress, ExponentKind kind) {
+  return Exponentiate(Result, &Base, Exponent, Modulus, N, progress,
+                      kind == ExponentKind::Secret ? Schedule::SecretExponent : Schedule::PublicExponent);
 }
 
 BigPowerStatus BigPow2Mod(BigNum& Result, const BigNum& Exponent, const BigNum& Modulus, std::size_t N,
                           const BigPowerProgress& progress) {
-  return Exponentiate(Result, nullptr, Exponent, Modulus, N, progress);
+  return Exponentiate(Result, nullptr, Exponent, Modulus, N, progress, Schedule::PowerOfTwo);
 }
 
 }  // namespace tamrel::crypto

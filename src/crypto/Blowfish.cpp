@@ -175,6 +175,35 @@ constexpr InitialTables kGenerated = MakeGeneratedTables();
 
 }  // namespace
 
+void Blowfish::BlowfishDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const {
+  std::uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
+  std::uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
+  for (int i = 17; i > 1; i -= 2) {
+    const std::uint32_t p = m_p[i];
+    l0 ^= p;
+    l1 ^= p;
+    l2 ^= p;
+    l3 ^= p;
+    const std::uint32_t q = m_p[i - 1];
+    r0 ^= F(l0) ^ q;
+    r1 ^= F(l1) ^ q;
+    r2 ^= F(l2) ^ q;
+    r3 ^= F(l3) ^ q;
+    l0 ^= F(r0);
+    l1 ^= F(r1);
+    l2 ^= F(r2);
+    l3 ^= F(r3);
+  }
+  left[0] = r0 ^ m_p[0];
+  left[1] = r1 ^ m_p[0];
+  left[2] = r2 ^ m_p[0];
+  left[3] = r3 ^ m_p[0];
+  right[0] = l0 ^ m_p[1];
+  right[1] = l1 ^ m_p[1];
+  right[2] = l2 ^ m_p[1];
+  right[3] = l3 ^ m_p[1];
+}
+
 Blowfish::~Blowfish() {
   SecureWipe(m_p, sizeof(m_p));
   SecureWipe(m_s, sizeof(m_s));
@@ -187,7 +216,7 @@ void Blowfish::BlowfishInit(std::span<const std::uint8_t, KeySize> key, std::uin
   for (int box = 0; box < 4; ++box) std::copy(std::begin(initialS[box]), std::end(initialS[box]), m_s[box]);
 
   // Key words are little-endian, unlike published Blowfish, which reads them big-endian.
-  for (int i = 0; i < 18; ++i) m_p[i] ^= Load32Le(key.data() + 4 * (i % 5));
+  for (std::size_t i = 0; i < 18; ++i) m_p[i] ^= Load32Le(key.data() + 4 * (i % 5));
 
   std::uint32_t l = 0;
   std::uint32_t r = 0;

@@ -29,9 +29,9 @@ class Blowfish {
   // One 64-bit block as two words, in place. Defined below so the CBC loops can inline them.
   void BlowfishEncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   void BlowfishDecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
-  // Two independent blocks with their rounds interleaved, for CBC decryption.
-  void BlowfishDecryptTwoBlocks(std::uint32_t& left0, std::uint32_t& right0, std::uint32_t& left1,
-                                std::uint32_t& right1) const;
+  // Four independent blocks with their rounds interleaved, for CBC decryption: the table
+  // lookups of one block overlap those of the others.
+  void BlowfishDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const;
 
  private:
   std::uint32_t F(std::uint32_t x) const {
@@ -67,28 +67,6 @@ inline void Blowfish::BlowfishDecryptBlock(std::uint32_t& left, std::uint32_t& r
   }
   left = r ^ m_p[0];
   right = l ^ m_p[1];
-}
-
-inline void Blowfish::BlowfishDecryptTwoBlocks(std::uint32_t& left0, std::uint32_t& right0, std::uint32_t& left1,
-                                               std::uint32_t& right1) const {
-  std::uint32_t l0 = left0;
-  std::uint32_t r0 = right0;
-  std::uint32_t l1 = left1;
-  std::uint32_t r1 = right1;
-  for (int i = 17; i > 1; i -= 2) {
-    l0 ^= m_p[i];
-    l1 ^= m_p[i];
-    r0 ^= F(l0);
-    r1 ^= F(l1);
-    r0 ^= m_p[i - 1];
-    r1 ^= m_p[i - 1];
-    l0 ^= F(r0);
-    l1 ^= F(r1);
-  }
-  left0 = r0 ^ m_p[0];
-  right0 = l0 ^ m_p[1];
-  left1 = r1 ^ m_p[0];
-  right1 = l1 ^ m_p[1];
 }
 
 }  // namespace tamrel::crypto

@@ -310,12 +310,14 @@ inline std::uint32_t F3(std::uint32_t d, std::uint32_t km, std::uint8_t kr) {
   return ((S1[i >> 24] + S2[(i >> 16) & 0xFF]) ^ S3[(i >> 8) & 0xFF]) - S4[i & 0xFF];
 }
 
-// One round on two independent blocks: x ^= f(y) in each.
+// One round on four independent blocks: x ^= f(y) in each.
 template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint8_t)>
-inline void TwoRounds(std::uint32_t& x0, std::uint32_t y0, std::uint32_t& x1, std::uint32_t y1, std::uint32_t km,
-                      std::uint8_t kr) {
-  x0 ^= F(y0, km, kr);
-  x1 ^= F(y1, km, kr);
+[[gnu::always_inline]] inline void FourRounds(std::uint32_t (&x)[4], const std::uint32_t (&y)[4], std::uint32_t km,
+                                              std::uint8_t kr) {
+  x[0] ^= F(y[0], km, kr);
+  x[1] ^= F(y[1], km, kr);
+  x[2] ^= F(y[2], km, kr);
+  x[3] ^= F(y[3], km, kr);
 }
 
 }  // namespace
@@ -412,32 +414,29 @@ void Cast::CastDecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   right = l;
 }
 
-void Cast::CastDecryptTwoBlocks(std::uint32_t& left0, std::uint32_t& right0, std::uint32_t& left1,
-                                std::uint32_t& right1) const {
-  std::uint32_t l0 = left0;
-  std::uint32_t r0 = right0;
-  std::uint32_t l1 = left1;
-  std::uint32_t r1 = right1;
-  TwoRounds<F1>(l0, r0, l1, r1, m_km[15], m_kr[15]);
-  TwoRounds<F3>(r0, l0, r1, l1, m_km[14], m_kr[14]);
-  TwoRounds<F2>(l0, r0, l1, r1, m_km[13], m_kr[13]);
-  TwoRounds<F1>(r0, l0, r1, l1, m_km[12], m_kr[12]);
-  TwoRounds<F3>(l0, r0, l1, r1, m_km[11], m_kr[11]);
-  TwoRounds<F2>(r0, l0, r1, l1, m_km[10], m_kr[10]);
-  TwoRounds<F1>(l0, r0, l1, r1, m_km[9], m_kr[9]);
-  TwoRounds<F3>(r0, l0, r1, l1, m_km[8], m_kr[8]);
-  TwoRounds<F2>(l0, r0, l1, r1, m_km[7], m_kr[7]);
-  TwoRounds<F1>(r0, l0, r1, l1, m_km[6], m_kr[6]);
-  TwoRounds<F3>(l0, r0, l1, r1, m_km[5], m_kr[5]);
-  TwoRounds<F2>(r0, l0, r1, l1, m_km[4], m_kr[4]);
-  TwoRounds<F1>(l0, r0, l1, r1, m_km[3], m_kr[3]);
-  TwoRounds<F3>(r0, l0, r1, l1, m_km[2], m_kr[2]);
-  TwoRounds<F2>(l0, r0, l1, r1, m_km[1], m_kr[1]);
-  TwoRounds<F1>(r0, l0, r1, l1, m_km[0], m_kr[0]);
-  left0 = r0;
-  right0 = l0;
-  left1 = r1;
-  right1 = l1;
+void Cast::CastDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const {
+  std::uint32_t l[4] = {left[0], left[1], left[2], left[3]};
+  std::uint32_t r[4] = {right[0], right[1], right[2], right[3]};
+  FourRounds<F1>(l, r, m_km[15], m_kr[15]);
+  FourRounds<F3>(r, l, m_km[14], m_kr[14]);
+  FourRounds<F2>(l, r, m_km[13], m_kr[13]);
+  FourRounds<F1>(r, l, m_km[12], m_kr[12]);
+  FourRounds<F3>(l, r, m_km[11], m_kr[11]);
+  FourRounds<F2>(r, l, m_km[10], m_kr[10]);
+  FourRounds<F1>(l, r, m_km[9], m_kr[9]);
+  FourRounds<F3>(r, l, m_km[8], m_kr[8]);
+  FourRounds<F2>(l, r, m_km[7], m_kr[7]);
+  FourRounds<F1>(r, l, m_km[6], m_kr[6]);
+  FourRounds<F3>(l, r, m_km[5], m_kr[5]);
+  FourRounds<F2>(r, l, m_km[4], m_kr[4]);
+  FourRounds<F1>(l, r, m_km[3], m_kr[3]);
+  FourRounds<F3>(r, l, m_km[2], m_kr[2]);
+  FourRounds<F2>(l, r, m_km[1], m_kr[1]);
+  FourRounds<F1>(r, l, m_km[0], m_kr[0]);
+  for (int k = 0; k < 4; ++k) {
+    left[k] = r[k];
+    right[k] = l[k];
+  }
 }
 
 }  // namespace tamrel::crypto

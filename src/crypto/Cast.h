@@ -24,9 +24,8 @@ class Cast {
   // One 64-bit block as two words (left = first four bytes read big-endian), in place.
   void CastEncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   void CastDecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
-  // Two independent blocks with their rounds interleaved, for CBC decryption.
-  void CastDecryptTwoBlocks(std::uint32_t& left0, std::uint32_t& right0, std::uint32_t& left1,
-                            std::uint32_t& right1) const;
+  // Four independent blocks with their rounds interleaved, for CBC decryption.
+  void CastDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const;
 
  private:
   std::uint32_t m_km[16] = {};

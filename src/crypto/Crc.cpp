@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CRC-32 register updates, sixteen bytes per step.
+// CRC-32 register updates: the portable one, sixteen bytes per step, and the choice of kernel.
 #include "crypto/Crc.h"
 
 #include <cassert>
 
 #include "crypto/ByteOrder.h"
+#include "crypto/CpuFeatures.h"
+#include "crypto/CrcKernels.h"
 
 namespace tamrel::crypto {
 
@@ -35,11 +37,18 @@ inline std::uint32_t Fold(std::uint32_t word, std::size_t after) {
          kSlices[after + 1][(word >> 16) & 0xFFu] ^ kSlices[after][word >> 24];
 }
 
+using UpdateFunction = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
+
+UpdateFunction ChooseUpdate() {
+#ifdef TAMREL_HAVE_CRC_FOLDING
+  if (ActiveCpuFeatures().pclmul) return CrcUpdateFolding;
+#endif
+  return CrcUpdatePortable;
+}
+
 }  // namespace
 
-void Crc::CrcUpdate(const std::uint8_t* data, std::size_t length) {
-  assert(data != nullptr || length == 0);
-  std::uint32_t crc = CrcValue;
+std::uint32_t CrcUpdatePortable(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
   for (; length >= 16; length -= 16, data += 16) {
     const std::uint32_t w0 = crc ^ Load32Le(data);
     const std::uint32_t w1 = Load32Le(data + 4);
@@ -48,7 +57,13 @@ void Crc::CrcUpdate(const std::uint8_t* data, std::size_t length) {
     crc = Fold(w0, 12) ^ Fold(w1, 8) ^ Fold(w2, 4) ^ Fold(w3, 0);
   }
   for (; length > 0; --length, ++data) crc = (crc >> 8) ^ CrcTable[(crc ^ *data) & 0xFFu];
-  CrcValue = crc;
+  return crc;
+}
+
+void Crc::CrcUpdate(const std::uint8_t* data, std::size_t length) {
+  assert(data != nullptr || length == 0);
+  static const UpdateFunction update = ChooseUpdate();
+  if (length > 0) CrcValue = update(CrcValue, data, length);
 }
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {

@@ -21,6 +21,8 @@ class SecretString {
   SecretString() = default;
   explicit SecretString(std::string text) : m_text(std::move(text)) {}
   SecretString(const SecretString& other) : m_text(other.m_text) {}
+  // Copied, then wiped: a moved-from short string would keep the characters in its own buffer.
+  // NOLINTNEXTLINE(performance-move-constructor-init)
   SecretString(SecretString&& other) noexcept : m_text(other.m_text) { other.Wipe(); }
   SecretString& operator=(const SecretString& other) {
     if (this != &other) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The SHA-1 digest context: block buffering, the compression function and the final padding.
+// The SHA-1 digest context: block buffering, the portable compression function and the final
+// padding.
 #include "crypto/Sha.h"
 
 #include <cassert>
 #include <cstring>
 
 #include "crypto/ByteOrder.h"
+#include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
+#include "crypto/ShaCompress.h"
 
 namespace tamrel::crypto {
 
@@ -63,6 +66,15 @@ template <typename F>
     a += Rotl32(b, 5) + f(c, d, e) + k + Schedule(w, t + 4);
     c = Rotl32(c, 30);
   }
+}
+
+using CompressFunction = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t);
+
+CompressFunction ChooseCompress() {
+#ifdef TAMREL_HAVE_SHA_EXTENSIONS
+  if (ActiveCpuFeatures().sha) return ShaCompressShaExtensions;
+#endif
+  return ShaCompressPortable;
 }
 
 }  // namespace
@@ -130,7 +142,7 @@ void Sha::ShaFinal() {
   Compress(m_block, 1);
   m_fill = 0;
 
-  for (int i = 0; i < 5; ++i) Store32Le(ShaDigest.data() + 4 * i, m_h[4 - i]);
+  for (std::size_t i = 0; i < 5; ++i) Store32Le(ShaDigest.data() + 4 * i, m_h[4 - i]);
 }
 
 ShaDigestBytes Sha::Digest(const std::uint8_t* data, std::size_t length) {
@@ -141,24 +153,29 @@ ShaDigestBytes Sha::Digest(const std::uint8_t* data, std::size_t length) {
 }
 
 void Sha::Compress(const std::uint8_t* blocks, std::size_t count) {
+  static const CompressFunction compress = ChooseCompress();
+  compress(m_h, blocks, count);
+}
+
+void ShaCompressPortable(std::uint32_t h[5], const std::uint8_t* blocks, std::size_t count) {
   std::uint32_t w[16];
   for (; count > 0; --count, blocks += kBlockSize) {
-    for (int t = 0; t < 16; ++t) w[t] = Load32Be(blocks + 4 * t);
+    for (std::size_t t = 0; t < 16; ++t) w[t] = Load32Be(blocks + 4 * t);
 
-    std::uint32_t a = m_h[0];
-    std::uint32_t b = m_h[1];
-    std::uint32_t c = m_h[2];
-    std::uint32_t d = m_h[3];
-    std::uint32_t e = m_h[4];
+    std::uint32_t a = h[0];
+    std::uint32_t b = h[1];
+    std::uint32_t c = h[2];
+    std::uint32_t d = h[3];
+    std::uint32_t e = h[4];
     TwentyRounds<Choose>(a, b, c, d, e, w, 0, kRound0);
     TwentyRounds<Parity>(a, b, c, d, e, w, 20, kRound1);
     TwentyRounds<Majority>(a, b, c, d, e, w, 40, kRound2);
     TwentyRounds<Parity>(a, b, c, d, e, w, 60, kRound3);
-    m_h[0] += a;
-    m_h[1] += b;
-    m_h[2] += c;
-    m_h[3] += d;
-    m_h[4] += e;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
   }
   // The schedule is a function of the message, which may be a password.
   SecureWipeObject(w);

@@ -19,8 +19,10 @@ constexpr std::array<int, 19> MakeInv() {
   std::array<int, 19> inv{};
   for (int d = -9; d <= 9; ++d) {
     const int residue = (d + Field) % Field;
+    const int offset = d + 9;  // 0 .. 18
+    const auto slot = static_cast<std::size_t>(offset);
     for (int candidate = 1; d != 0 && candidate < Field; ++candidate) {
-      if (residue * candidate % Field == 1) inv[static_cast<std::size_t>(d + 9)] = candidate;
+      if (residue * candidate % Field == 1) inv[slot] = candidate;
     }
   }
   return inv;
@@ -29,7 +31,10 @@ constexpr std::array<int, 19> MakeInv() {
 constexpr std::array<int, 19> Inv = MakeInv();
 static_assert(Inv[1 + 9] == 1 && Inv[2 + 9] == 129 && Inv[-1 + 9] == 256 && Inv[-9 + 9] == 57);
 
-constexpr int InvOf(int difference) { return Inv[static_cast<std::size_t>(difference + 9)]; }
+constexpr int InvOf(int difference) {
+  const int slot = difference + 9;
+  return Inv[static_cast<std::size_t>(slot)];
+}
 
 }  // namespace
 

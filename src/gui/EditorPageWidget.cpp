@@ -359,7 +359,7 @@ void EditorPageWidget::onPrintClicked() {
   std::string text = "The text could not be printed";
   if (!where.isEmpty()) text += (toFile ? " to " : " on ") + PathFromQt(where);
   text += toFile ? ".\rThe file cannot be written." : ".\rThe printer is not available.";
-  m_ui.ShowError(text);
+  m_ui.ShowError(app::MessageId::PrintFailed, text);
 }
 
 void EditorPageWidget::onCutClicked() {

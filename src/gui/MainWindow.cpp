@@ -187,7 +187,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   m_settings.DecryptTarget = m_decryptView->TargetGroup()->ItemIndex();
   m_settings.Signature = m_keysView->SignatureGroup()->ItemIndex();
   if (app::Status saved = app::SaveOptions(m_options.settingsFile, m_settings); !saved)
-    m_ui.ShowError("Error writing " + m_options.settingsFile.string() + "\r" + saved.error().message);
+    m_ui.ShowError(app::MessageId::SettingsWriteFailed,
+                   "Error writing " + m_options.settingsFile.string() + "\r" + saved.error().message);
   SaveWindowState();
   event->accept();
 }

@@ -21,10 +21,22 @@ namespace tamrel::keys {
 // expiration year above 4095).
 app::Result<std::vector<std::string>> KeyBlockLines(const TPubKeyRecord& record);
 
+struct ImportedKey {
+  std::string keyId;  // key ID string
+  std::string userName;
+};
+
+struct RefusedKey {
+  std::string keyId;  // as the block names it
+  app::Error reason;  // with the message shown
+};
+
 struct ImportOutcome {
-  std::size_t added = 0;
-  std::string lastUserName;  // of the last key added
-  bool showSummary = true;   // false when the import stopped on an error
+  std::vector<ImportedKey> added;   // in the order they were added
+  std::vector<RefusedKey> refused;  // blocks refused with a message (date, prime, CRC)
+  std::size_t dropped = 0;          // blocks dropped without a message (size mark, End line)
+  bool cancelled = false;           // Cancel in the progress window
+  std::optional<app::Error> stop;   // the error that ended the import (shown); no summary follows
 };
 
 // Imports every key text block of the text into the key ring (steps of the Keys page's
@@ -35,7 +47,8 @@ ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem
 
 struct ExportOutcome {
   std::size_t exported = 0;
-  bool readFailed = false;  // the export stopped on a read error (already reported)
+  std::vector<RefusedKey> refused;  // records a key text block cannot carry (shown)
+  std::optional<app::Error> stop;   // the read error that stopped the export (shown)
 };
 
 // Appends the key text blocks of the given records of the key ring to the text, each after

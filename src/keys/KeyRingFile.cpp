@@ -28,16 +28,22 @@ constexpr std::size_t kChunkRecords = 64;
 
 std::uint64_t RecordOffset(std::uint64_t index) { return kMagicSize + kRecordSize * index; }
 
-Error OpenError(const std::filesystem::path& path) {
-  return Error::Make(ErrorCode::Io, "Error opening " + path.string());
+Error OpenError(const std::filesystem::path& path, int error = 0) {
+  return Error::Make(ErrorCode::Io, app::MessageId::KeyRingOpenFailed, "Error opening " + path.string(), error);
 }
 
 Error ReadError(const std::filesystem::path& path, int error) {
-  return Error::Make(ErrorCode::Io, "Error reading " + path.string() + ": " + app::SystemErrorText(error));
+  return Error::Make(ErrorCode::Io, app::MessageId::KeyRingIoFailed,
+                     "Error reading " + path.string() + ": " + app::SystemErrorText(error), error);
 }
 
 Error ChangedError(const std::filesystem::path& path, const std::string& what) {
-  return Error::Make(ErrorCode::Io, "Error reading " + path.string() + ": " + what);
+  return Error::Make(ErrorCode::Io, app::MessageId::KeyRingIoFailed, "Error reading " + path.string() + ": " + what);
+}
+
+Error WriteError(const Error& cause) {
+  return Error::Make(ErrorCode::Io, app::MessageId::KeyRingIoFailed, "Error writing " + cause.message,
+                     cause.systemError);
 }
 
 // A key ring opened for reading, closed when it goes out of scope.
@@ -45,7 +51,7 @@ class InputFile {
  public:
   static Result<std::unique_ptr<InputFile>> Open(const std::filesystem::path& path) {
     auto file = std::unique_ptr<InputFile>(new InputFile(path));
-    if (!file->m_file.Open(path)) return OpenError(path);
+    if (app::Status opened = file->m_file.Open(path); !opened) return OpenError(path, opened.error().systemError);
     return file;
   }
 
@@ -70,7 +76,8 @@ class InputFile {
     const Result<std::size_t> got = ReadAt(magic, kMagicSize, 0);
     if (!got) return got.error();
     if (*got != kMagicSize || std::memcmp(magic, kMagic, kMagicSize) != 0)
-      return Error::Make(ErrorCode::UnsupportedFormat, "Unrecognized format in " + m_path.string());
+      return Error::Make(ErrorCode::UnsupportedFormat, app::MessageId::KeyRingUnrecognized,
+                         "Unrecognized format in " + m_path.string());
     return app::Ok();
   }
 
@@ -99,9 +106,9 @@ Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path
 Status CheckCount(const InputFile& file, const std::filesystem::path& path, std::size_t count) {
   const std::uint64_t actual = file.RecordCount();
   if (actual == count) return app::Ok();
-  return Error::Make(ErrorCode::BadArgument, path.string() + " was changed by another program: it holds " +
-                                                 std::to_string(actual) + " keys instead of " + std::to_string(count) +
-                                                 ". Open the key ring again.");
+  return Error::Make(ErrorCode::BadArgument, app::MessageId::KeyRingIoFailed,
+                     path.string() + " was changed by another program: it holds " + std::to_string(actual) +
+                         " keys instead of " + std::to_string(count) + ". Open the key ring again.");
 }
 
 // The new content of a key ring on its way to the temporary file: the magic, then records
@@ -136,13 +143,13 @@ class RingWriter {
   Status Flush() {
     Status written = m_out.Write(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
-    if (!written) return Error::Make(ErrorCode::Io, "Error writing " + written.error().message);
+    if (!written) return WriteError(written.error());
     return app::Ok();
   }
 
   Status Commit() {
     if (Status s = Flush(); !s) return s;
-    if (Status s = m_out.Commit(); !s) return Error::Make(ErrorCode::Io, "Error writing " + s.error().message);
+    if (Status s = m_out.Commit(); !s) return WriteError(s.error());
     return app::Ok();
   }
 
@@ -153,14 +160,15 @@ class RingWriter {
 
 Result<std::unique_ptr<app::AtomicFile>> CreateReplacement(const std::filesystem::path& path) {
   Result<std::unique_ptr<app::AtomicFile>> out = app::AtomicFile::Create(path);
-  if (!out) return Error::Make(ErrorCode::Io, "Error writing " + out.error().message);
+  if (!out) return WriteError(out.error());
   return out;
 }
 
 }  // namespace
 
 Status CreateKeyRing(const std::filesystem::path& path) {
-  const Error failed = Error::Make(ErrorCode::Io, "Error creating " + path.filename().string());
+  const Error failed =
+      Error::Make(ErrorCode::Io, app::MessageId::KeyRingCreateFailed, "Error creating " + path.filename().string());
   Result<std::unique_ptr<app::AtomicFile>> out = app::AtomicFile::Create(path);
   if (!out) return failed;
   if (!(*out)->Write(kMagic, kMagicSize) || !(*out)->Commit()) return failed;
@@ -194,9 +202,9 @@ Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std::size
   if (!file) return file.error();
   const std::uint64_t count = (*file)->RecordCount();
   if (index >= count)
-    return Error::Make(ErrorCode::Truncated, "Error reading key " + std::to_string(index + 1) + " from " +
-                                                 path.string() + ": the key ring holds " + std::to_string(count) +
-                                                 (count == 1 ? " key" : " keys"));
+    return Error::Make(ErrorCode::Truncated, app::MessageId::KeyRingIoFailed,
+                       "Error reading key " + std::to_string(index + 1) + " from " + path.string() +
+                           ": the key ring holds " + std::to_string(count) + (count == 1 ? " key" : " keys"));
   TPubKeyRecord record;
   const Result<std::size_t> got = (*file)->ReadAt(record.bytes.data(), kRecordSize, RecordOffset(index));
   if (!got) return got.error();
@@ -232,6 +240,54 @@ Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, con
   if (Status s = writer.CopyFrom(in, 0, slot, none); !s) return s;
   if (Status s = writer.Add(record.bytes.data()); !s) return s;
   if (Status s = writer.CopyFrom(in, slot, count, none); !s) return s;
+  return writer.Commit();
+}
+
+Result<std::unique_ptr<KeyRingInsertion>> KeyRingInsertion::Begin(const std::filesystem::path& path,
+                                                                  std::size_t count) {
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
+  if (!opened) return opened.error();
+  const InputFile& in = **opened;
+  if (Status s = CheckCount(in, path, count); !s) return s.error();
+
+  std::unique_ptr<KeyRingInsertion> insertion(new KeyRingInsertion);
+  insertion->m_path = path;
+  insertion->m_initialCount = count;
+  insertion->m_records.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Status s = in.ReadExactly(insertion->m_records[i].bytes.data(), kRecordSize, RecordOffset(i)); !s)
+      return s.error();
+    insertion->m_keys.push_back(NameSortKey(insertion->m_records[i].UserName()));
+    insertion->m_order.push_back(i);
+  }
+  Result<std::unique_ptr<app::AtomicFile>> out = CreateReplacement(path);
+  if (!out) return out.error();
+  insertion->m_out = std::move(*out);
+  return insertion;
+}
+
+KeyRingInsertion::~KeyRingInsertion() = default;
+
+void KeyRingInsertion::Add(const TPubKeyRecord& record) {
+  // As InsertKeyRecord: after the last record, searching from the end, whose key is not
+  // greater than the new one.
+  std::string key = NameSortKey(record.UserName());
+  std::size_t slot = m_order.size();
+  while (slot > 0 && m_keys[m_order[slot - 1]] > key) --slot;
+  m_records.push_back(record);
+  m_keys.push_back(std::move(key));
+  m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(slot), m_records.size() - 1);
+}
+
+Status KeyRingInsertion::Commit() {
+  // As one insertion after another would: a key ring that another program changed meanwhile
+  // is refused, not overwritten.
+  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(m_path);
+  if (!opened) return opened.error();
+  if (Status s = CheckCount(**opened, m_path, m_initialCount); !s) return s;
+  RingWriter writer(*m_out);
+  for (const std::size_t index : m_order)
+    if (Status s = writer.Add(m_records[index].bytes.data()); !s) return s;
   return writer.Commit();
 }
 

@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "app/AtomicFile.h"
 #include "app/Error.h"
 #include "keys/PubKeyRecord.h"
 
@@ -35,6 +38,36 @@ app::Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std:
 // `count` is the record count of the caller's last reading: a key ring that now holds another
 // number of whole records was changed meanwhile and is refused (BadArgument), unchanged.
 app::Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record);
+
+// Several insertions written as one change, for an import: every record goes where
+// InsertKeyRecord would have put it, had the records been inserted one after another, and the
+// new key ring replaces the old one once, at Commit (with the same crash safety). Until then
+// the key ring is unchanged; an insertion dropped without Commit leaves it so.
+class KeyRingInsertion {
+ public:
+  // Reads the key ring and creates the temporary file of its replacement. Errors as for
+  // InsertKeyRecord, including the check of `count`.
+  static app::Result<std::unique_ptr<KeyRingInsertion>> Begin(const std::filesystem::path& path, std::size_t count);
+
+  KeyRingInsertion(const KeyRingInsertion&) = delete;
+  KeyRingInsertion& operator=(const KeyRingInsertion&) = delete;
+  ~KeyRingInsertion();
+
+  void Add(const TPubKeyRecord& record);
+  // Writes the key ring with every record added. Errors as for InsertKeyRecord; a key ring
+  // whose record count is no longer the one Begin saw was changed meanwhile and is refused.
+  app::Status Commit();
+
+ private:
+  KeyRingInsertion() = default;
+
+  std::filesystem::path m_path;
+  std::size_t m_initialCount = 0;
+  std::vector<TPubKeyRecord> m_records;  // the old ones in file order, then the added ones
+  std::vector<std::string> m_keys;       // their name sort keys
+  std::vector<std::size_t> m_order;      // indexes into m_records in the new file order
+  std::unique_ptr<app::AtomicFile> m_out;
+};
 
 // Removes every record whose index is selected and keeps the order of the others.
 // `selected` has `count` entries; `count` is checked as for InsertKeyRecord. A selection of

@@ -59,13 +59,13 @@ void KeyRingFlow::CloseKeyRing() {
   UpdateKeyPage();
 }
 
-bool KeyRingFlow::LoadKeyList() {
+app::Status KeyRingFlow::LoadKeyList() {
   expiredCount = 0;
   auto read = ReadKeyRing(keyRingPath);
   if (!read) {
-    m_ui.ShowError(read.error().message);
+    m_ui.ShowError(read.error());
     CloseKeyRing();
-    return false;
+    return read.error();
   }
   lines.clear();
   records.clear();
@@ -80,13 +80,13 @@ bool KeyRingFlow::LoadKeyList() {
   }
   records = std::move(*read);
   selected.assign(lines.size(), false);
-  return true;
+  return app::Ok();
 }
 
 void KeyRingFlow::WarnExpired() {
   if (expiredCount == 0) return;
-  m_ui.ShowWarning(keyRingFileName + " contains " + std::to_string(expiredCount) + " expired key" +
-                   (expiredCount == 1 ? "." : "s."));
+  m_ui.ShowWarning(app::MessageId::ExpiredKeysInRing, keyRingFileName + " contains " + std::to_string(expiredCount) +
+                                                          " expired key" + (expiredCount == 1 ? "." : "s."));
 }
 
 void KeyRingFlow::OpenAs(const std::string& path) {
@@ -94,27 +94,27 @@ void KeyRingFlow::OpenAs(const std::string& path) {
   keyRingFileName = FileNameOf(path);
 }
 
-void KeyRingFlow::OpenKeyRing() {
+app::Status KeyRingFlow::OpenKeyRing() {
   const app::FileDialogReply reply = m_ui.ChooseFile(OpenKeyRingRequest(m_settings.KeyDir));
-  if (reply.path) {
-    OpenAs(*reply.path);
-    LoadKeyList();
-    UpdateKeyPage();
-    WarnExpired();
-  }
   m_settings.KeyDir = reply.directory;
+  if (!reply.path) return app::Error::Cancel();
+  OpenAs(*reply.path);
+  app::Status loaded = LoadKeyList();
+  UpdateKeyPage();
+  if (loaded) WarnExpired();
+  return loaded;
 }
 
-void KeyRingFlow::NewKeyRing() {
+app::Status KeyRingFlow::NewKeyRing() {
   const app::FileDialogReply reply = m_ui.ChooseFile(NewKeyRingRequest(m_settings.KeyDir));
   if (!reply.path) {
     m_settings.KeyDir = reply.directory;
-    return;
+    return app::Error::Cancel();
   }
   if (app::Status created = CreateKeyRing(*reply.path); !created) {
     // The page keeps showing (and acting on) the key ring it showed before.
-    m_ui.ShowError(created.error().message);
-    return;
+    m_ui.ShowError(created.error());
+    return created;
   }
   OpenAs(*reply.path);
   recordCount = 0;
@@ -124,27 +124,38 @@ void KeyRingFlow::NewKeyRing() {
   selected.clear();
   UpdateKeyPage();
   m_settings.KeyDir = reply.directory;
+  return app::Ok();
 }
 
-void KeyRingFlow::OpenDefaultKeyRing() {
+app::Status KeyRingFlow::OpenDefaultKeyRing() {
   if (m_settings.DefaultKeyID.empty()) {
-    m_ui.ShowInformation("You must specify a default key with the\rConfigure button on the Main page.");
-    return;
+    const app::Error none =
+        app::Error::Make(app::ErrorCode::BadArgument, app::MessageId::NoDefaultKey,
+                         "You must specify a default key with the\rConfigure button on the Main page.");
+    m_ui.ShowInformation(none.id, none.message);
+    return none;
   }
   OpenAs(m_settings.DefaultKeyRing);
   defaultIndex.reset();
-  LoadKeyList();
-  if (!defaultIndex)
-    m_ui.ShowWarning("Default key " + m_settings.DefaultKeyID + " not found.");
-  else
+  const app::Status loaded = LoadKeyList();
+  std::optional<app::Error> missing;
+  if (!defaultIndex) {
+    missing = app::Error::Make(app::ErrorCode::UnknownKey, app::MessageId::DefaultKeyNotFound,
+                               "Default key " + m_settings.DefaultKeyID + " not found.");
+    m_ui.ShowWarning(missing->id, missing->message);
+  } else {
     SelectOnly(*defaultIndex);
+  }
   UpdateKeyPage();
   WarnExpired();
+  if (!loaded) return loaded;
+  if (missing) return *missing;
+  return app::Ok();
 }
 
-void KeyRingFlow::DeleteSelectedKeys() {
+app::Result<std::size_t> KeyRingFlow::DeleteSelectedKeys() {
   const std::size_t n = SelectedCount();
-  if (n == 0 || keyRingPath.empty()) return;
+  if (n == 0 || keyRingPath.empty()) return std::size_t{0};
   // The question names the keys it would delete, the first ten of them.
   constexpr std::size_t kNamed = 10;
   std::string named;
@@ -155,39 +166,47 @@ void KeyRingFlow::DeleteSelectedKeys() {
   }
   if (n > listed) named += " and " + std::to_string(n - listed) + " more";
   const app::Button answer =
-      m_ui.Message({app::MessageKind::Confirmation,
-                    app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?\r" + named,
-                    {app::Button::Ok, app::Button::Cancel}});
-  if (answer != app::Button::Ok) return;
-  if (app::Status deleted = DeleteKeyRecords(keyRingPath, recordCount, selected); !deleted)
-    m_ui.ShowError(deleted.error().message);
-  LoadKeyList();
+      m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::DeleteKeysQuestion,
+               app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?\r" + named,
+               {app::Button::Ok, app::Button::Cancel});
+  if (answer != app::Button::Ok) return app::Error::Cancel();
+  app::Status deleted = DeleteKeyRecords(keyRingPath, recordCount, selected);
+  if (!deleted) m_ui.ShowError(deleted.error());
+  // Entries and records correspond again whatever happened.
+  app::Status loaded = LoadKeyList();
   UpdateKeyPage();
+  if (!deleted) return deleted.error();
+  if (!loaded) return loaded.error();
+  return n;
 }
 
-void KeyRingFlow::ExportKeys() {
+ExportOutcome KeyRingFlow::ExportKeys() {
   std::vector<std::size_t> indexes;
   for (std::size_t i = 0; i < selected.size(); ++i)
     if (selected[i]) indexes.push_back(i);
-  if (indexes.empty() || keyRingPath.empty()) return;
-  const ExportOutcome outcome = ExportKeyBlocks(keyRingPath, indexes, m_editor, m_ui);
-  if (outcome.readFailed) return;
-  m_ui.ShowInformation(app::CountText(static_cast<long long>(outcome.exported), "key") + " copied to editor.");
+  if (indexes.empty() || keyRingPath.empty()) return {};
+  ExportOutcome outcome = ExportKeyBlocks(keyRingPath, indexes, m_editor, m_ui);
+  if (outcome.stop) return outcome;
+  m_ui.ShowInformation(app::MessageId::KeysCopiedToEditor,
+                       app::CountText(static_cast<long long>(outcome.exported), "key") + " copied to editor.");
+  return outcome;
 }
 
-void KeyRingFlow::ImportKeys() {
-  if (keyRingPath.empty()) return;
-  const ImportOutcome outcome = ImportKeyBlocks(m_editor, keyRingPath, recordCount, m_ui);
-  if (outcome.added > 0) {
+ImportOutcome KeyRingFlow::ImportKeys() {
+  if (keyRingPath.empty()) return {};
+  ImportOutcome outcome = ImportKeyBlocks(m_editor, keyRingPath, recordCount, m_ui);
+  if (!outcome.added.empty()) {
     LoadKeyList();
     UpdateKeyPage();
   }
-  if (!outcome.showSummary) return;
-  if (outcome.added == 1)
-    m_ui.ShowInformation("Key for " + outcome.lastUserName + " added to key ring.");
+  if (outcome.stop) return outcome;
+  if (outcome.added.size() == 1)
+    m_ui.ShowInformation(app::MessageId::KeyAdded, "Key for " + outcome.added.front().userName + " added to key ring.");
   else
-    m_ui.ShowInformation(std::to_string(outcome.added) + " keys added to key ring.");
-  if (recordCount == kMaxKeysPerRing) m_ui.ShowInformation("This key ring is full: 1000 keys maximum.");
+    m_ui.ShowInformation(app::MessageId::KeysAdded, std::to_string(outcome.added.size()) + " keys added to key ring.");
+  if (recordCount == kMaxKeysPerRing)
+    m_ui.ShowInformation(app::MessageId::KeyRingFull, "This key ring is full: 1000 keys maximum.");
+  return outcome;
 }
 
 std::optional<TPubKeyRecord> KeyRingFlow::ReadSelectedKey() {
@@ -195,7 +214,7 @@ std::optional<TPubKeyRecord> KeyRingFlow::ReadSelectedKey() {
   const auto chosen = std::find(selected.begin(), selected.end(), true);
   const auto record = ReadKeyRecord(keyRingPath, static_cast<std::size_t>(chosen - selected.begin()));
   if (!record) {
-    m_ui.ShowError(record.error().message);
+    m_ui.ShowError(record.error());
     return std::nullopt;
   }
   return *record;

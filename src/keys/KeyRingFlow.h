@@ -12,6 +12,7 @@
 #include "app/Interaction.h"
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
+#include "keys/KeyBlocks.h"
 #include "keys/PubKeyRecord.h"
 
 namespace tamrel::keys {
@@ -39,18 +40,22 @@ class KeyRingFlow {
   bool verifyEnabled = false;
 
   void UpdateKeyPage();
-  // Fills the list from the current key ring; false (after the message and CloseKeyRing)
-  // when it cannot be read.
-  bool LoadKeyList();
+  // Fills the list from the current key ring. Error (after its message and CloseKeyRing): it
+  // cannot be read.
+  app::Status LoadKeyList();
   void CloseKeyRing();
 
-  void OpenKeyRing();
-  void OpenDefaultKeyRing();
-  void NewKeyRing();
-  void DeleteSelectedKeys();
-  void SelectionChanged();  // the selection changed
-  void ImportKeys();        // import key text blocks from the editor
-  void ExportKeys();        // export the selected keys to the editor
+  // The flows behind the page's buttons return what happened; their messages have been shown.
+  // Error Cancelled: the user ended it in a dialog or question, without a message.
+  app::Status OpenKeyRing();
+  // Error UnknownKey: the ring opened but the default key is not in it.
+  app::Status OpenDefaultKeyRing();
+  app::Status NewKeyRing();
+  // The number of keys deleted.
+  app::Result<std::size_t> DeleteSelectedKeys();
+  void SelectionChanged();     // the selection changed
+  ImportOutcome ImportKeys();  // import key text blocks from the editor
+  ExportOutcome ExportKeys();  // export the selected keys to the editor
 
   // For the Verify button: the record of the one selected key, read from the current key ring
   // at its list position. nullopt unless exactly one key is selected, or after the read error

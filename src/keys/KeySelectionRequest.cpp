@@ -29,7 +29,7 @@ void KeySelectionRequest::Prepare() {
 void KeySelectionRequest::LoadKeyRing() {
   const auto records = ReadKeyRing(SelectKeyRing);
   if (!records) {
-    m_ui.ShowError(records.error().message);
+    m_ui.ShowError(records.error());
     ShowNoKeyRing();
     return;
   }

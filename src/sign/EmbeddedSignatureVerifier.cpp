@@ -31,17 +31,17 @@ bool EmbeddedSignatureVerifier::SelectSignerKey(const std::string& signerKeyId, 
 container::SignatureVerdict EmbeddedSignatureVerifier::VerifyEmbeddedSignature(
     const container::SignatureBlock& block, const std::array<std::uint8_t, 20>& digest) {
   if (const auto unusable = UnusableKeyText(SelectedPubKey)) {
-    m_ui.ShowError(*unusable);
+    m_ui.ShowError(app::MessageId::KeyRecordUnusable, *unusable);
     return container::SignatureVerdict::Unusable;
   }
   const CheckResult result = CheckSignatureValue(SelectedPubKey, block.r, block.s, digest,
                                                  "Public Key ID = " + keys::KeyIdString(SelectedPubKey), m_ui);
   if (result.status != CheckStatus::Completed) return container::SignatureVerdict::Cancelled;
   if (result.Authentic(block.r)) {
-    m_ui.ShowInformation(kAuthentic);
+    m_ui.ShowInformation(app::MessageId::SignatureAuthentic, kAuthentic);
     return container::SignatureVerdict::Authentic;
   }
-  m_ui.ShowError(kInvalid);
+  m_ui.ShowError(app::MessageId::SignatureInvalid, kInvalid);
   return container::SignatureVerdict::Invalid;
 }
 

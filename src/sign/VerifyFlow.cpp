@@ -2,9 +2,6 @@
 // The Verify command, step by step in the order the user meets its messages.
 #include "sign/VerifyFlow.h"
 
-#include "app/Percent.h"
-#include "app/ReadOnlyFile.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -12,6 +9,8 @@
 #include <vector>
 
 #include "app/DateText.h"
+#include "app/Percent.h"
+#include "app/ReadOnlyFile.h"
 #include "app/TextFile.h"
 #include "crypto/Sha.h"
 #include "sign/SignatureCheck.h"
@@ -37,7 +36,7 @@ class VerifyFlow::Run {
  public:
   Run(VerifyFlow& command, const keys::TPubKeyRecord& key) : m_c(command), m_ui(command.m_ui), m_key(key) {}
 
-  VerifyOutcome Execute(SignatureSource source, const keys::CivilDate& today);
+  VerifyResult Execute(SignatureSource source, const keys::CivilDate& today);
 
  private:
   enum class Hashed {
@@ -54,66 +53,82 @@ class VerifyFlow::Run {
   bool OpenDocument();
   Hashed Hash(crypto::ShaDigestBytes& digest);
   std::size_t ReadSignedChunk(std::uint8_t* buffer, std::size_t capacity, std::uint64_t left);
-  VerifyOutcome End(VerifyOutcome outcome);
-  VerifyOutcome Fail(const std::string& error);
+  VerifyResult End(VerifyOutcome outcome);
+  VerifyResult Fail(app::Error error);
+  // The command ends before a verdict with this error (its message shown).
+  VerifyResult Fail(app::ErrorCode code, app::MessageId id, std::string text);
 
   VerifyFlow& m_c;
   app::Interaction& m_ui;
   const keys::TPubKeyRecord m_key;  // a copy taken at the start
-  VerifyOutcome m_ended = VerifyOutcome::Failed;
+  VerifyResult m_result;            // what the command found so far; the steps that end it early set its outcome
   app::ReadOnlyFile m_document;
   std::optional<SignedTextReader> m_signedText;
   std::uint64_t m_byteCount = 0;
 };
 
-VerifyOutcome VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source) {
+VerifyResult VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source) {
   return VerifySignature(key, source, keys::Today());
 }
 
-VerifyOutcome VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source,
-                                          const keys::CivilDate& today) {
+VerifyResult VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source,
+                                         const keys::CivilDate& today) {
   Run run(*this, key);
   return run.Execute(source, today);
 }
 
-VerifyOutcome VerifyFlow::Run::End(VerifyOutcome outcome) {
+VerifyResult VerifyFlow::Run::End(VerifyOutcome outcome) {
   m_c.m_editor2.Clear();
   m_document.Close();
-  return outcome;
+  m_result.outcome = outcome;
+  return m_result;
 }
 
-VerifyOutcome VerifyFlow::Run::Fail(const std::string& error) {
+VerifyResult VerifyFlow::Run::Fail(app::Error error) {
   m_ui.ShowError(error);
+  m_result.error = std::move(error);
   return End(VerifyOutcome::Failed);
 }
 
-VerifyOutcome VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilDate& today) {
+VerifyResult VerifyFlow::Run::Fail(app::ErrorCode code, app::MessageId id, std::string text) {
+  return Fail(app::Error::Make(code, id, std::move(text)));
+}
+
+VerifyResult VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilDate& today) {
   // A damaged record is refused before the user chooses anything: no arithmetic may run on it.
-  if (const auto unusable = UnusableKeyText(m_key)) return Fail(*unusable);
+  if (const auto unusable = UnusableKeyText(m_key))
+    return Fail(app::ErrorCode::Corrupt, app::MessageId::KeyRecordUnusable, *unusable);
 
   const std::string keyId = keys::KeyIdString(m_key);
   if (keys::IsExpired(m_key, today)) {
     const std::string date = app::DateText(m_key.ExpYear(), m_key.ExpMonth(), m_key.ExpDay()).substr(0, kDateTextLimit);
-    m_ui.ShowWarning("Key " + keyId + " expired " + date + ".");
+    m_ui.ShowWarning(app::MessageId::KeyExpired, "Key " + keyId + " expired " + date + ".");
+    m_result.keyExpired = true;
   }
 
   m_c.m_editor2.Clear();
   m_c.m_sourceName.clear();
   m_c.m_documentName.clear();
-  if (!FillEditor2(source)) return m_ended;
+  if (!FillEditor2(source)) return m_result;
   m_c.m_documentName = m_c.m_sourceName;
 
   const SignatureLocation found = FindSignature(m_c.m_editor2);
+  m_result.kind = found.kind;
   switch (found.kind) {
-    case SignatureKind::None:
-      m_ui.ShowInformation("No signature found in " + m_c.m_sourceName + ".");
+    case SignatureKind::None: {
+      const app::Error none = app::Error::Make(app::ErrorCode::NotAContainer, app::MessageId::NoSignatureFound,
+                                               "No signature found in " + m_c.m_sourceName + ".");
+      m_ui.ShowInformation(none.id, none.message);
+      m_result.error = none;
       return End(VerifyOutcome::Failed);
+    }
     case SignatureKind::Detached:
-      if (!OpenDocument()) return m_ended;
+      if (!OpenDocument()) return m_result;
       m_byteCount = m_document.Size().value_or(0);
       break;
     case SignatureKind::NoSignatureAfterMessage:
-      return Fail("No signature found in source document.");
+      return Fail(app::ErrorCode::Corrupt, app::MessageId::NoSignatureAfterHeader,
+                  "No signature found in source document.");
     case SignatureKind::ClearSigned:
     case SignatureKind::EmptySignedText:
       m_signedText.emplace(m_c.m_editor2, found.messageHeader + 1, found.signatureHeader - 1);
@@ -121,11 +136,18 @@ VerifyOutcome VerifyFlow::Run::Execute(SignatureSource source, const keys::Civil
       break;
   }
 
-  if (m_byteCount == 0) return Fail("Signed document is empty, nothing to verify.");
+  if (m_byteCount == 0)
+    return Fail(app::ErrorCode::BadArgument, app::MessageId::SignedDocumentEmpty,
+                "Signed document is empty, nothing to verify.");
   const SignatureBlockText block = ReadSignatureBlock(m_c.m_editor2, found.signatureHeader);
-  if (block.keyId != keyId) return Fail("Public key mismatch.  Document\rwas signed with key: " + block.keyId + ".");
+  m_result.signerKeyId = block.keyId;
+  if (block.keyId != keyId)
+    return Fail(app::ErrorCode::KeyMismatch, app::MessageId::SignatureKeyMismatch,
+                "Public key mismatch.  Document\rwas signed with key: " + block.keyId + ".");
   const SignatureValues values = DecodeDataLine(block.dataLine);
-  if (!block.complete) return Fail("Error reading signature from " + m_c.m_sourceName + ".");
+  if (!block.complete)
+    return Fail(app::ErrorCode::Corrupt, app::MessageId::SignatureUnreadable,
+                "Error reading signature from " + m_c.m_sourceName + ".");
 
   crypto::ShaDigestBytes digest{};
   switch (Hash(digest)) {
@@ -134,17 +156,19 @@ VerifyOutcome VerifyFlow::Run::Execute(SignatureSource source, const keys::Civil
     case Hashed::Cancelled:
       return End(VerifyOutcome::Cancelled);
     case Hashed::ReadFailed:
-      return Fail("Error reading " + m_c.m_documentName);
+      return Fail(app::ErrorCode::Io, app::MessageId::DocumentOpenFailed, "Error reading " + m_c.m_documentName);
   }
 
   const CheckResult result = CheckSignatureValue(m_key, values.r, values.s, digest, m_c.m_documentName, m_ui);
   if (result.status != CheckStatus::Completed) return End(VerifyOutcome::Cancelled);
   if (result.Authentic(values.r)) {
-    m_ui.ShowInformation(kAuthentic);
-    return VerifyOutcome::Authentic;
+    m_ui.ShowInformation(app::MessageId::SignatureAuthentic, kAuthentic);
+    m_result.outcome = VerifyOutcome::Authentic;
+    return m_result;
   }
-  m_ui.ShowError(kInvalid);
-  return VerifyOutcome::Invalid;
+  m_ui.ShowError(app::MessageId::SignatureInvalid, kInvalid);
+  m_result.outcome = VerifyOutcome::Invalid;
+  return m_result;
 }
 
 bool VerifyFlow::Run::FillEditor2(SignatureSource source) {
@@ -164,7 +188,7 @@ bool VerifyFlow::Run::FillEditor2(SignatureSource source) {
       return true;
     }
   }
-  m_ended = VerifyOutcome::Failed;
+  End(VerifyOutcome::Failed);
   return false;
 }
 
@@ -188,31 +212,31 @@ bool VerifyFlow::Run::ReadSignatureFile() {
   const app::FileDialogReply reply = m_ui.ChooseFile(request);
   m_c.m_settings.LastDir = reply.directory;
   if (!reply.path) {
-    m_ended = VerifyOutcome::Cancelled;
+    End(VerifyOutcome::Cancelled);
     return false;
   }
   m_c.m_sourceName = FileNameOf(*reply.path);
 
   app::TextFile file;
   if (!file.Open(*reply.path).Ok()) {
-    m_ended = Fail("Error opening " + m_c.m_sourceName);
+    Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error opening " + m_c.m_sourceName);
     return false;
   }
   std::string line;
   while (file.ReadLine(line, kLineLimit)) m_c.m_editor2.AppendParagraph(line);
   if (!file.Status().Ok()) {
-    m_ended = Fail("Error reading " + m_c.m_sourceName);
+    Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error reading " + m_c.m_sourceName);
     return false;
   }
   return true;
 }
 
 bool VerifyFlow::Run::OpenDocument() {
-  const app::Button answer = m_ui.Message({app::MessageKind::Information,
-                                           "Standalone signature found.  Click OK\rto specify signed document on disk.",
-                                           {app::Button::Ok, app::Button::Cancel}});
+  const app::Button answer = m_ui.Ask(app::MessageKind::Information, app::MessageId::StandaloneSignature,
+                                      "Standalone signature found.  Click OK\rto specify signed document on disk.",
+                                      {app::Button::Ok, app::Button::Cancel});
   if (answer != app::Button::Ok) {
-    m_ended = End(VerifyOutcome::Cancelled);
+    End(VerifyOutcome::Cancelled);
     return false;
   }
   app::FileDialogRequest request;
@@ -223,12 +247,12 @@ bool VerifyFlow::Run::OpenDocument() {
   const app::FileDialogReply reply = m_ui.ChooseFile(request);
   m_c.m_settings.LastDir = reply.directory;
   if (!reply.path) {
-    m_ended = End(VerifyOutcome::Cancelled);
+    End(VerifyOutcome::Cancelled);
     return false;
   }
   m_c.m_documentName = FileNameOf(*reply.path);
   if (!m_document.Open(*reply.path)) {
-    m_ended = Fail("Error opening " + m_c.m_documentName);
+    Fail(app::ErrorCode::Io, app::MessageId::DocumentOpenFailed, "Error opening " + m_c.m_documentName);
     return false;
   }
   return true;

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/Interaction.h"
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
 #include "keys/PubKeyRecord.h"
+#include "sign/SignatureText.h"
 
 namespace tamrel::sign {
 
@@ -29,6 +31,15 @@ enum class VerifyOutcome {
   Failed,     // an error or information message ended it before a verdict
 };
 
+// What one Verify command found and decided.
+struct VerifyResult {
+  VerifyOutcome outcome = VerifyOutcome::Failed;
+  std::optional<app::Error> error;  // Failed: what ended it, with the message shown
+  SignatureKind kind = SignatureKind::None;
+  std::string signerKeyId;  // as the signature header names it, once found
+  bool keyExpired = false;  // the key used had expired (the warning was shown)
+};
+
 inline constexpr const char* kHashCaption = "Secure Hash Algorithm";
 inline constexpr std::size_t kHashBufferSize = 8192;
 
@@ -42,8 +53,8 @@ class VerifyFlow {
 
   // Runs the command with a copy of `key`; ends with at most one verdict. `today` decides
   // whether the key is expired.
-  VerifyOutcome VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source);
-  VerifyOutcome VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source, const keys::CivilDate& today);
+  VerifyResult VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source);
+  VerifyResult VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source, const keys::CivilDate& today);
 
   // The signature text of the last command; emptied by a failure or a cancellation.
   const app::TextBuffer& Editor2() const { return m_editor2; }

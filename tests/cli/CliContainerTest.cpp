@@ -114,13 +114,22 @@ TEST_F(CliContainer, ListJsonGivesTheSameFactsAsData) {
   const CliResult r = Run({"list", "--json", box.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["container"], "box.asc");
-  EXPECT_EQ(j["cipher"], "128-bit CAST");
-  EXPECT_EQ(j["form"], "private key");
-  EXPECT_EQ(j["armor"], true);
-  EXPECT_EQ(j["split"], false);
-  EXPECT_EQ(j["caseSensitive"], false);
-  EXPECT_TRUE(j["signer"].is_null());
+  EXPECT_EQ(j["schema"], 1);
+  EXPECT_EQ(j["command"], "list");
+  EXPECT_EQ(j["status"], 0);
+  EXPECT_TRUE(j["error"].is_null());
+  const nlohmann::json& c = j["container"];
+  EXPECT_EQ(c["name"], "box.asc");
+  EXPECT_EQ(c["formatCode"], 6);
+  EXPECT_EQ(c["cipher"], "128-bit CAST");
+  EXPECT_EQ(c["keyForm"], "private");
+  EXPECT_EQ(c["encoding"], "armor");
+  EXPECT_EQ(c["split"], false);
+  EXPECT_EQ(c["caseSensitive"], false);
+  EXPECT_TRUE(c["signer"].is_null());
+  EXPECT_TRUE(c["recipients"].is_null());
+  EXPECT_EQ(c["fileCount"], 2);
+  EXPECT_EQ(c["listingComplete"], true);
   ASSERT_EQ(j["files"].size(), 2u);
   const nlohmann::json& notesRow = j["files"][0];
   EXPECT_EQ(notesRow["name"], "notes.txt");
@@ -132,7 +141,8 @@ TEST_F(CliContainer, ListJsonGivesTheSameFactsAsData) {
   const nlohmann::json& imageRow = j["files"][1];
   EXPECT_EQ(imageRow["crc32"], ZlibCrc(image));
   EXPECT_EQ(imageRow["method"], "stored");
-  EXPECT_EQ(imageRow["percentage"], 0);
+  EXPECT_EQ(imageRow["ratio"], 0);
+  EXPECT_EQ(imageRow["index"], 2);
 }
 
 // Standard input is read as a stream, binary or armored, from a file or a pipe; files decrypted
@@ -376,6 +386,94 @@ TEST_F(CliContainer, InvalidInputAndBadUsageExitWithTwo) {
     if (!c.err.empty()) {
       EXPECT_EQ(r.err, c.err);
     }
+  }
+}
+
+// Each kind of failure ends with its status, and with --json standard output holds exactly one
+// document naming the kind; the status comes from the result's kind, never from a message.
+TEST_F(CliContainer, FailureKindsGiveTheirStatusAndOneJsonDocument) {
+  const auto good = Make(Options());
+  ContainerOptions withBadCrc = Options();
+  withBadCrc.files[1].damage.badCrc = true;
+  const auto crc = Make(withBadCrc, "crc.tmr");
+  const std::string whole = ReadFileBytes(good);
+  WriteFileBytes(root / "cut.tmr", whole.substr(0, whole.size() - 5000));
+  WriteFileBytes(root / "plain.txt", "just some text\n");
+  WriteFileBytes(root / "wrong.txt", "Open sesame");
+  const std::string pw = PasswordFile("open sesame");
+  const std::string wrong = (root / "wrong.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string kind;  // empty: no error, a file's check failed
+    int systemError;
+  };
+  const std::vector<Case> cases = {
+      {{"decrypt", good.string(), "--password-file", wrong}, 1, "wrong-password", 0},
+      {{"test", crc.string(), "--password-file", pw}, 1, "", 0},
+      {{"list", (root / "plain.txt").string()}, 2, "not-recognized", 0},
+      {{"list", (root / "absent.tmr").string()}, 2, "io", ENOENT},
+      {{"test", (root / "cut.tmr").string(), "--password-file", pw}, 2, "truncated", 0},
+      {{"decrypt", good.string(), "missing.txt", "--password-file", pw}, 2, "usage", 0},
+      {{"decrypt", good.string(), "-o", (root / "absent").string(), "--password-file", pw}, 2, "usage", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, "--json");
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_EQ(j["schema"], 1);
+    EXPECT_EQ(j["command"], args[0]);
+    EXPECT_EQ(j["status"], c.status);
+    if (c.kind.empty()) {
+      EXPECT_TRUE(j["error"].is_null()) << j.dump();
+    } else {
+      EXPECT_EQ(j["error"]["kind"], c.kind) << j.dump();
+      EXPECT_FALSE(j["error"]["message"].get<std::string>().empty());
+      if (c.systemError != 0) {
+        EXPECT_EQ(j["error"]["errno"], c.systemError);
+      } else {
+        EXPECT_TRUE(j["error"]["errno"].is_null());
+      }
+    }
+    EXPECT_TRUE(WorkFiles().empty());
+  }
+}
+
+// test --json: every file's outcome, checked against zlib's CRC-32, for each container form.
+TEST_F(CliContainer, TestJsonGivesEachFilesOutcome) {
+  struct Case {
+    const char* name;
+    int code;
+    forge::ContainerForm form;
+  };
+  for (const Case& c :
+       {Case{"box.tmr", 7, forge::ContainerForm::Binary}, Case{"box.asc", 6, forge::ContainerForm::Armor}}) {
+    SCOPED_TRACE(c.name);
+    ContainerOptions o = Options(c.code);
+    o.form = c.form;
+    o.files[1].damage.badCrc = true;
+    const auto box = Make(o, c.name);
+    const CliResult r = Run({"test", "--json", box.string(), "--password-file", PasswordFile("open sesame")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "CRC-32 failure for image.bin\n2 files decrypted.\n");
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["command"], "test");
+    EXPECT_EQ(j["container"]["encoding"], c.form == forge::ContainerForm::Armor ? "armor" : "binary");
+    EXPECT_EQ(j["decrypted"], 2);
+    ASSERT_EQ(j["files"].size(), 2u);
+    const nlohmann::json& notesRow = j["files"][0];
+    EXPECT_EQ(notesRow["status"], "ok");
+    EXPECT_EQ(notesRow["sink"], "none");
+    EXPECT_EQ(notesRow["crc32Found"], ZlibCrc(notes));
+    const nlohmann::json& imageRow = j["files"][1];
+    EXPECT_EQ(imageRow["status"], "crc-failure");
+    EXPECT_EQ(imageRow["crc32Found"], ZlibCrc(image));
+    EXPECT_NE(imageRow["crc32"], imageRow["crc32Found"]);
+    EXPECT_TRUE(j["signature"].is_null());
   }
 }
 

@@ -55,14 +55,16 @@ TEST_F(CliKeys, ListJsonGivesEachKeysFacts) {
   const CliResult r = Run({"keys", "list", "--json", ring.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["label"], "2 keys in ring.tpk");
+  EXPECT_EQ(j["schema"], 1);
+  EXPECT_EQ(j["command"], "keys list");
+  EXPECT_EQ(j["status"], 0);
   ASSERT_EQ(j["keys"].size(), 2u);
   EXPECT_EQ(j["keys"][0]["keyId"], "-0A11CE00");
-  EXPECT_EQ(j["keys"][0]["userName"], "Ann Lee <alee>");
+  EXPECT_EQ(j["keys"][0]["userId"], "Ann Lee <alee>");
   EXPECT_EQ(j["keys"][0]["bits"], 512);
-  EXPECT_EQ(j["keys"][0]["expiration"], "2099-01-01");
+  EXPECT_EQ(j["keys"][0]["expires"], "2099-01-01");
   EXPECT_EQ(j["keys"][0]["expired"], false);
-  EXPECT_EQ(j["keys"][1]["expiration"], "2001-02-03");
+  EXPECT_EQ(j["keys"][1]["expires"], "2001-02-03");
   EXPECT_EQ(j["keys"][1]["expired"], true);
 }
 

@@ -4,6 +4,8 @@
 // trustee, and the key checks' exit statuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
@@ -137,6 +139,39 @@ TEST_F(CliPublicKey, TrusteesEachTakeTheirOwnPasswordLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 of 2 trustee shares required have been decrypted so far.\n1 file decrypted.\n");
   EXPECT_EQ(ReadFileBytes(work / "letter.txt"), letter);
+}
+
+// With --json the trustees' progress goes to standard error: standard output is one document.
+TEST_F(CliPublicKey, TrusteeRunPrintsOneJsonDocument) {
+  const auto box = Box({kAnn}, {kTom, kTia, kTed}, 2);
+  const auto ring = Ring({kTom, kTia, kTed});
+  const CliResult r =
+      Run({"decrypt", "--json", box.string(), "--keyring", ring.string(), "--trustee=-00000703", "--trustee=-00000701"},
+          "ted's pw\ntom's pw\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "1 of 2 trustee shares required have been decrypted so far.\n1 file decrypted.\n");
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(j["error"].is_null());
+  const nlohmann::json& c = j["container"];
+  EXPECT_EQ(c["keyForm"], "public");
+  EXPECT_TRUE(c["caseSensitive"].is_null());
+  EXPECT_EQ(c["recipients"], nlohmann::json::array({"-0A11CE00"}));
+  EXPECT_EQ(c["trustees"], nlohmann::json::array({"-00000701", "-00000702", "-00000703"}));
+  EXPECT_EQ(c["threshold"], 2);
+  ASSERT_EQ(j["files"].size(), 1u);
+  EXPECT_EQ(j["files"][0]["status"], "ok");
+  EXPECT_EQ(j["files"][0]["sink"], "file");
+  EXPECT_EQ(j["files"][0]["output"], "letter.txt");
+  EXPECT_EQ(ReadFileBytes(work / "letter.txt"), letter);
+
+  const CliResult failed =
+      Run({"decrypt", "--json", box.string(), "--keyring", ring.string(), "--trustee=-00000702", "--trustee=-00000701"},
+          "tia's pw\nted's pw\n");
+  EXPECT_EQ(failed.status, 1);
+  const nlohmann::json f = nlohmann::json::parse(failed.out);
+  EXPECT_EQ(f["status"], 1);
+  EXPECT_EQ(f["error"]["kind"], "wrong-password");
+  EXPECT_EQ(f["error"]["message"], "At least 1 trustee password was incorrect");
 }
 
 TEST_F(CliPublicKey, OneWrongTrusteePasswordFailsTheCheck) {

@@ -3,6 +3,8 @@
 // files with the key of --verify-with, skipped with --no-verify, and its failures' statuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
@@ -86,6 +88,27 @@ TEST_F(CliSignedContainer, VerificationFailuresAreCheckFailures) {
     const CliResult r = Run("test", {"--verify-with", ring.string() + ":" + c.key});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(CliSignedContainer, JsonGivesTheSignaturesVerdict) {
+  struct Case {
+    std::string signedText;
+    int status;
+    std::string verdict;
+  };
+  for (const Case& c : {Case{first + second, 0, "authentic"}, Case{"other plaintext", 1, "invalid"}}) {
+    SCOPED_TRACE(c.verdict);
+    Box(c.signedText);
+    const CliResult r = Run("test", {"--json", "--verify-with", ring.string() + ":005161E5"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["status"], c.status);
+    EXPECT_EQ(j["container"]["signer"], "-005161E5");
+    EXPECT_EQ(j["signature"]["verdict"], c.verdict);
+    EXPECT_EQ(j["signature"]["keyId"], "-005161E5");
+    EXPECT_EQ(j["signature"]["userId"], "Sam Signer <sam>");
+    EXPECT_EQ(j["decrypted"], 2);
   }
 }
 

@@ -3,6 +3,8 @@
 // detached, from a file and standard input, with a matching key, another key, and tampering.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/KeyForge.h"
@@ -91,6 +93,63 @@ TEST_F(CliVerify, DetachedSignatureChecksTheDocumentGiven) {
   const CliResult noDocument = Run({(root / "doc.sig").string(), "--key=005161E5"});
   EXPECT_EQ(noDocument.status, 2);
   EXPECT_EQ(noDocument.err, "A detached signature needs --document FILE.\n");
+}
+
+TEST_F(CliVerify, JsonGivesKindVerdictAndKeyForEachSignature) {
+  const std::string document = "a detached document\n";
+  WriteFileBytes(root / "doc.bin", document);
+  WriteFileBytes(root / "doc.sig", forge::JoinLines(forge::DetachedSignature(Signer(), document, 5)));
+  WriteFileBytes(root / "clear.sig", forge::JoinLines(forge::ClearSign(Signer(), kLetter, 6)));
+  WriteFileBytes(root / "plain.txt", "nothing signed here\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string kind;  // signature kind; empty: none found
+    std::string verdict;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{(root / "clear.sig").string(), "--key=005161E5"}, 0, "clear-signed", "authentic", ""},
+      {{(root / "doc.sig").string(), "--document", (root / "doc.bin").string(), "--key=005161E5"},
+       0,
+       "detached",
+       "authentic",
+       ""},
+      {{(root / "doc.sig").string(), "--document", (root / "clear.sig").string(), "--key=005161E5"},
+       1,
+       "detached",
+       "invalid",
+       "invalid-signature"},
+      {{(root / "clear.sig").string(), "--key=00000A1A"}, 1, "clear-signed", "", "key-mismatch"},
+      {{(root / "plain.txt").string(), "--key=005161E5"}, 2, "", "", "not-recognized"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    SCOPED_TRACE(args[0]);
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_EQ(j["command"], "verify");
+    EXPECT_EQ(j["status"], c.status);
+    if (c.kind.empty()) {
+      EXPECT_TRUE(j["signature"].is_null());
+    } else {
+      EXPECT_EQ(j["signature"]["kind"], c.kind);
+      EXPECT_EQ(j["signature"]["signer"], "-005161E5");
+    }
+    if (c.verdict.empty()) {
+      EXPECT_TRUE(j["verdict"].is_null());
+    } else {
+      EXPECT_EQ(j["verdict"], c.verdict);
+    }
+    if (c.error.empty()) {
+      EXPECT_TRUE(j["error"].is_null()) << j.dump();
+    } else {
+      EXPECT_EQ(j["error"]["kind"], c.error) << j.dump();
+    }
+  }
 }
 
 TEST_F(CliVerify, TextWithoutSignatureOrKeyIsBadInput) {

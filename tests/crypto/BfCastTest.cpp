@@ -169,6 +169,31 @@ TEST_P(BfCastMode, DecryptAfterEncryptGivesTheBufferBack) {
   }
 }
 
+// Decryption runs several blocks at once; every length up to 300 bytes crosses each grouping
+// with each tail, and the offset makes the buffer unaligned.
+TEST_P(BfCastMode, DecryptOfReferenceCiphertextAtEveryLengthAndAlignment) {
+  BfCast state;
+  const Bytes iv = KeyRandomly(state);
+  for (std::size_t length = 0; length <= 300; ++length) {
+    const std::size_t offset = length % 8;
+    const Bytes plain = RandomBytes(m_rng, length);
+    SetIv(state, iv);
+    Bytes cipher =
+        GetParam().expected(state, Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(length / 8 * 8)));
+    cipher.insert(cipher.end(), plain.begin() + static_cast<std::ptrdiff_t>(cipher.size()), plain.end());
+    Bytes buffer(offset, 0xEE);
+    buffer.insert(buffer.end(), cipher.begin(), cipher.end());
+    GetParam().decrypt(state, length, buffer.data() + offset);
+    ASSERT_EQ(test::ToHex(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(offset), buffer.end())),
+              test::ToHex(plain))
+        << "length " << length;
+    const Bytes expectedIv = length >= 8 ? Bytes(cipher.begin() + static_cast<std::ptrdiff_t>(length / 8 * 8 - 8),
+                                                 cipher.begin() + static_cast<std::ptrdiff_t>(length / 8 * 8))
+                                         : (GetParam().littleEndianWords ? iv : ReverseWithinWords(iv));
+    ASSERT_EQ(test::ToHex(IvAsCiphertextBlock(state)), test::ToHex(expectedIv)) << "length " << length;
+  }
+}
+
 TEST_P(BfCastMode, CallsOverEightAndSixteenBytesEqualOneCallOverTwentyFour) {
   for (const bool encrypt : {true, false}) {
     const auto run = encrypt ? GetParam().encrypt : GetParam().decrypt;

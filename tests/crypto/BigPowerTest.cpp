@@ -102,6 +102,29 @@ TEST(BigModPower, MatchesGmpForRandomOperands) {
   }
 }
 
+// Both schedules on every size the program meets and some it does not, exponents from one
+// word to full length, bases above the modulus; odd moduli only (even ones share one path).
+TEST(BigModPower, SecretAndPublicExponentsMatchGmp) {
+  std::mt19937 rng(19);
+  for (const ExponentKind kind : {ExponentKind::Secret, ExponentKind::Public}) {
+    for (const std::size_t n : {1u, 3u, 5u, 16u, 17u, 32u, 48u}) {
+      for (int trial = 0; trial < 6; ++trial) {
+        BigNum modulus = Random(rng, n);
+        modulus[0] |= 1u;
+        modulus[n - 1] = trial % 3 == 2 ? 1 + modulus[n - 1] % 7 : modulus[n - 1] | 0x80000000u;
+        const std::size_t exponentWords = 1 + rng() % n;
+        BigNum exponent = Random(rng, exponentWords);
+        if (trial == 0) exponent = Small(static_cast<std::uint32_t>(2 + rng() % 30));  // shorter than one window
+        const BigNum base = Random(rng, n);
+        BigNum result;
+        ASSERT_EQ(BigModPower(result, base, exponent, modulus, n, {}, kind), BigPowerStatus::Done);
+        EXPECT_EQ(result, Powm(base, exponent, modulus, n))
+            << "n=" << n << " trial " << trial << (kind == ExponentKind::Secret ? " secret" : " public");
+      }
+    }
+  }
+}
+
 TEST(BigPow2Mod, MatchesGmpForRandomOperands) {
   std::mt19937 rng(12);
   for (const std::size_t n : {5u, 16u, 32u, 48u}) {
@@ -200,6 +223,35 @@ TEST(BigModPower, MeterOfA39BitExponentRunsFromTwoToAHundred) {
   const std::vector<int> expected = {2,  5,  7,  10, 13, 15, 18, 21, 23, 26, 28, 31, 34, 36, 39, 42, 44, 47, 50,
                                      52, 55, 57, 60, 63, 65, 68, 71, 73, 76, 78, 81, 84, 86, 89, 92, 94, 97, 100};
   EXPECT_EQ(rec.Values(), expected);
+}
+
+// The windows group the work, not the steps: the meter and the cancel come per bit for both
+// kinds of exponent and every size, exactly as for square-and-multiply.
+TEST(BigModPower, BothKindsStepPerBitAndCancelAtTheStepAsked) {
+  std::mt19937 rng(20);
+  for (const ExponentKind kind : {ExponentKind::Secret, ExponentKind::Public}) {
+    for (const std::size_t n : {5u, 16u, 48u}) {
+      BigNum modulus = Random(rng, n);
+      modulus[0] |= 1u;
+      modulus[n - 1] |= 0x80000000u;
+      BigNum exponent = Random(rng, 5);
+      exponent[4] = 0x12345u;  // top bit 144: 144 steps
+      Recorder all;
+      BigNum result;
+      ASSERT_EQ(BigModPower(result, Random(rng, n), exponent, modulus, n, all.Progress(true, 0, 100), kind),
+                BigPowerStatus::Done);
+      ASSERT_EQ(all.meters.size(), 144u);
+      for (std::size_t step = 1; step <= 144; ++step)
+        EXPECT_EQ(all.Values()[step - 1], static_cast<int>(step * 100 / 144));
+      for (const std::size_t k : {1u, 3u, 4u, 5u, 143u}) {
+        Recorder rec;
+        rec.cancelAt = k;
+        EXPECT_EQ(BigModPower(result, Random(rng, n), exponent, modulus, n, rec.Progress(true, 0, 100), kind),
+                  BigPowerStatus::Cancelled);
+        EXPECT_EQ(rec.meters.size(), k) << "n=" << n;
+      }
+    }
+  }
 }
 
 TEST(BigModPower, MeterOfSecondSignatureExponentiationRunsFrom67) {

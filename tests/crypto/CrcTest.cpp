@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/CpuFeatures.h"
 #include "crypto/Crc.h"
+#include "crypto/CrcKernels.h"
 #include "support/Hex.h"
 #include "support/VectorFile.h"
 
@@ -81,6 +83,46 @@ TEST(Crc, RandomDataInRandomPiecesMatchesZlib) {
     EXPECT_EQ(Crc32(data.data(), data.size()), expected) << "trial " << trial;
   }
 }
+
+// Lengths up to a few hundred bytes cross every boundary of the folding code (64-byte start,
+// 64-byte steps, 16-byte steps, byte tail); offsets make the loads unaligned.
+TEST(Crc, EveryLengthAtEveryAlignmentMatchesZlibOnBothKernels) {
+  std::mt19937 rng(5204);
+  const Bytes data = RandomBytes(rng, 400 + 16);
+  const bool folding = DetectedCpuFeatures().pclmul;
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t length = 0; length <= 400; ++length) {
+      const std::uint32_t start = static_cast<std::uint32_t>(rng());
+      const std::uint32_t expected = ~ZlibCrc32(start, data.data() + offset, length);
+      ASSERT_EQ(CrcUpdatePortable(~start, data.data() + offset, length), expected)
+          << "portable, offset " << offset << ", length " << length;
+      Crc crc;
+      crc.CrcValue = ~start;
+      crc.CrcUpdate(data.data() + offset, length);
+      ASSERT_EQ(crc.CrcValue, expected) << "offset " << offset << ", length " << length;
+#ifdef TAMREL_HAVE_CRC_FOLDING
+      if (folding) {
+        ASSERT_EQ(CrcUpdateFolding(~start, data.data() + offset, length), expected)
+            << "folding, offset " << offset << ", length " << length;
+      }
+#endif
+    }
+  }
+  (void)folding;
+}
+
+#ifdef TAMREL_HAVE_CRC_FOLDING
+TEST(Crc, FoldingMatchesPortableOnLongRandomBuffers) {
+  if (!DetectedCpuFeatures().pclmul) GTEST_SKIP() << "no carry-less multiplication on this processor";
+  std::mt19937 rng(5205);
+  for (int trial = 0; trial < 50; ++trial) {
+    const Bytes data = RandomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 70000)(rng));
+    const std::uint32_t start = static_cast<std::uint32_t>(rng());
+    EXPECT_EQ(CrcUpdateFolding(start, data.data(), data.size()), CrcUpdatePortable(start, data.data(), data.size()))
+        << "trial " << trial << ", length " << data.size();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tamrel::crypto

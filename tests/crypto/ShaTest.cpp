@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/CpuFeatures.h"
 #include "crypto/Sha.h"
+#include "crypto/ShaCompress.h"
 #include "support/Hex.h"
 #include "support/VectorFile.h"
 
@@ -132,6 +134,38 @@ TEST(Sha, InitStartsAfreshAndDigestReadsZeroUntilFinal) {
   sha.ShaFinal();
   EXPECT_EQ(Hex(sha.ShaDigest), OpenSslShaDigest(abc));
 }
+
+TEST(Sha, EveryShortLengthAtEveryAlignmentMatchesOpenSsl) {
+  std::mt19937 rng(1804);
+  const Bytes data = RandomBytes(rng, 300 + 8);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 300; ++length) {
+      const Bytes message(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                          data.begin() + static_cast<std::ptrdiff_t>(offset + length));
+      ASSERT_EQ(Hex(Sha::Digest(data.data() + offset, length)), OpenSslShaDigest(message))
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
+#ifdef TAMREL_HAVE_SHA_EXTENSIONS
+TEST(Sha, ExtensionsCompressLikeThePortableCode) {
+  if (!DetectedCpuFeatures().sha) GTEST_SKIP() << "no SHA extensions on this processor";
+  std::mt19937 rng(1805);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t count = static_cast<std::size_t>(trial % 9);
+    const std::size_t offset = static_cast<std::size_t>(trial % 7);  // unaligned blocks too
+    const Bytes data = RandomBytes(rng, offset + 64 * count);
+    std::uint32_t portable[5];
+    for (auto& word : portable) word = static_cast<std::uint32_t>(rng());
+    std::uint32_t extensions[5];
+    std::copy(portable, portable + 5, extensions);
+    ShaCompressPortable(portable, data.data() + offset, count);
+    ShaCompressShaExtensions(extensions, data.data() + offset, count);
+    ASSERT_TRUE(std::equal(portable, portable + 5, extensions)) << "trial " << trial;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tamrel::crypto

@@ -215,6 +215,89 @@ TEST_F(ImportFixture, BadKeyIdOrCutOffBlockStopsTheImportKeepingEarlierKeys) {
   EXPECT_EQ(page.recordCount, 1u);
 }
 
+// More blocks than are computed ahead, good and damaged mixed: the windows, the messages and
+// the keys come in the order of the text.
+TEST_F(ImportFixture, ManyBlocksKeepTheOrderOfTheText) {
+  std::vector<std::string> expectedNames;
+  for (std::uint32_t i = 0; i < 14; ++i) {
+    auto lines = Lines(RealKey(0, 0x800 + i, "Key " + std::to_string(100 + i)));
+    if (i == 3 || i == 10) {
+      lines[3][10] = lines[3][10] == 'A' ? 'B' : 'A';  // inside Y
+    } else if (i == 6) {
+      TPubKeyRecord badDate = forge::SyntheticRecord("Feb", 0, 0x806);
+      badDate.SetExpiration(2001, 2, 30);
+      lines = Lines(badDate);
+    } else {
+      expectedNames.push_back("Key " + std::to_string(100 + i));
+    }
+    Append(editor, lines);
+  }
+  int number = 1;
+  for (std::uint32_t i = 0; i < 14; ++i) {
+    if (i == 6) {
+      ui.ExpectError("Key: -00000806 has invalid expiration date.");
+      continue;
+    }
+    ExpectGenerator(number, 512);
+    if (i == 3 || i == 10) {
+      ui.ExpectError("CRC failure for key: -0000080" + std::string(1, "0123456789ABCDEF"[i]));
+    } else {
+      ++number;
+    }
+  }
+  ui.ExpectInformation("11 keys added to key ring.");
+  page.ImportKeys();
+  const auto records = ReadKeyRing(ring);
+  ASSERT_TRUE(records.ok());
+  std::vector<std::string> names;
+  for (const auto& record : *records) names.push_back(record.UserName());
+  EXPECT_EQ(names, expectedNames);  // "key 1nn": already in name order
+}
+
+// Counts the meter steps and looks at the key ring file now and then while they run.
+class RingWatcher : public app::Interaction {
+ public:
+  explicit RingWatcher(std::filesystem::path ring) : m_ring(std::move(ring)), m_before(test::ReadFileBytes(m_ring)) {}
+  app::Button Message(const app::MessageRequest&) override { return app::Button::Ok; }
+  app::FileDialogReply ChooseFile(const app::FileDialogRequest&) override { return {}; }
+  std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string&, const std::string&) override {
+    struct Window : app::BigNumProgressWindow {
+      explicit Window(RingWatcher& owner) : m_owner(owner) {}
+      void SetMeter(int) override {
+        if (++m_owner.steps % 97 == 0 && test::ReadFileBytes(m_owner.m_ring) != m_owner.m_before) ++m_owner.earlyWrites;
+      }
+      bool CancelRequested() override { return false; }
+      RingWatcher& m_owner;
+    };
+    ++windows;
+    return std::make_unique<Window>(*this);
+  }
+  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string&) override { return nullptr; }
+  std::optional<std::string> ClipboardText() override { return std::nullopt; }
+  bool SetClipboardText(const std::string&) override { return false; }
+
+  std::size_t steps = 0;
+  int windows = 0;
+  int earlyWrites = 0;
+
+ private:
+  std::filesystem::path m_ring;
+  std::string m_before;
+};
+
+TEST_F(ImportFixture, TheKeyRingIsWrittenOnceAtTheEnd) {
+  for (std::uint32_t i = 0; i < 12; ++i) Append(editor, Lines(RealKey(0, 0x900 + i)));
+  RingWatcher watcher(ring);
+  std::size_t count = 0;
+  const ImportOutcome outcome = ImportKeyBlocks(editor, ring, count, watcher);
+  EXPECT_EQ(outcome.added.size(), 12u);
+  EXPECT_EQ(count, 12u);
+  EXPECT_EQ(watcher.windows, 12);
+  EXPECT_GE(watcher.steps, 12u * 350);  // every step of every 352-bit cofactor was shown
+  EXPECT_EQ(watcher.earlyWrites, 0);
+  EXPECT_EQ(ReadKeyRing(ring)->size(), 12u);
+}
+
 TEST_F(ImportFixture, UnknownSizeMarkIsDroppedSilently) {
   auto lines = Lines(RealKey(0, 0x700));
   lines[0][15] = '#';

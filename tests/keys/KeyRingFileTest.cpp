@@ -251,6 +251,60 @@ TEST(KeyRingFile, InsertionsInAnyOrderGiveAStableSortByNameSortKey) {
   EXPECT_EQ(ReadFileBytes(path), Image(inserted));
 }
 
+// The batch insertion of an import equals insertions one after another, also in a key ring that
+// is not in order (each record goes after the last one, from the end, not above it), with equal
+// keys, and it touches the file only at Commit.
+TEST(KeyRingFile, BatchInsertionEqualsOneInsertionAfterAnother) {
+  const char* names[] = {"Ann Lee", "Bob", "ann lee <a@x>", "Carl Zed", "Zed", "bob", "", "Dan Ash"};
+  std::mt19937 random(18);
+  TempDir dir;
+  const auto one = dir / "one.tpk";
+  const auto batch = dir / "batch.tpk";
+  for (int round = 0; round < 6; ++round) {
+    std::vector<TPubKeyRecord> initial;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(round * 3); ++i)
+      initial.push_back(Rec(names[random() % 8], 100 + i));  // in no particular order
+    WriteFileBytes(one, Image(initial));
+    WriteFileBytes(batch, Image(initial));
+    auto insertion = KeyRingInsertion::Begin(batch, initial.size());
+    ASSERT_TRUE(insertion.ok()) << insertion.error().message;
+    for (std::uint32_t id = 0; id < 20; ++id) {
+      const TPubKeyRecord record = Rec(names[random() % 8], id);
+      ASSERT_TRUE(InsertKeyRecord(one, initial.size() + id, record).ok());
+      (*insertion)->Add(record);
+    }
+    EXPECT_EQ(ReadFileBytes(batch), Image(initial)) << "written before Commit";
+    ASSERT_TRUE((*insertion)->Commit().ok());
+    EXPECT_EQ(ReadFileBytes(batch), ReadFileBytes(one)) << "round " << round;
+  }
+}
+
+TEST(KeyRingFile, BatchInsertionChecksTheKeyRingAsInsertionDoes) {
+  TempDir dir;
+  const auto path = dir / "ring.tpk";
+  WriteFileBytes(path, Image(Records({"Ann", "Carl"})));
+  EXPECT_EQ(KeyRingInsertion::Begin(path, 3).error().message,
+            path.string() + " was changed by another program: it holds 2 keys instead of 3. Open the key ring again.");
+  EXPECT_EQ(KeyRingInsertion::Begin(dir / "none.tpk", 0).error().message,
+            "Error opening " + (dir / "none.tpk").string());
+  {
+    auto dropped = KeyRingInsertion::Begin(path, 2);
+    ASSERT_TRUE(dropped.ok());
+    (*dropped)->Add(Rec("Bob", 5));
+  }  // no Commit: unchanged, and no temporary file left behind
+  EXPECT_EQ(ReadFileBytes(path), Image(Records({"Ann", "Carl"})));
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"ring.tpk"});
+
+  // Another program adds a key while the import runs: refused at Commit, its key kept.
+  auto insertion = KeyRingInsertion::Begin(path, 2);
+  ASSERT_TRUE(insertion.ok());
+  (*insertion)->Add(Rec("Bob", 5));
+  ASSERT_TRUE(InsertKeyRecord(path, 2, Rec("Dan", 6)).ok());
+  EXPECT_EQ((*insertion)->Commit().error().message,
+            path.string() + " was changed by another program: it holds 3 keys instead of 2. Open the key ring again.");
+  EXPECT_EQ(ReadFileBytes(path), Image({Rec("Ann", 0), Rec("Carl", 1), Rec("Dan", 6)}));
+}
+
 TEST(KeyRingFile, InsertionDropsTrailingPartialBytes) {
   TempDir dir;
   const auto path = dir / "ring.tpk";

@@ -43,7 +43,7 @@ TEST_F(PageFixture, TheOneSelectedKeyIsReadAndVerifiesWithTheCommand) {
   ui.ExpectBigNumProgress("Verifying signed document", "Editor");
   ui.ExpectInformation("VERIFIED: Signature is authentic.");
   VerifyFlow command(settings, ui, editor1);
-  EXPECT_EQ(command.VerifySignature(*key, SignatureSource::Editor), VerifyOutcome::Authentic);
+  EXPECT_EQ(command.VerifySignature(*key, SignatureSource::Editor).outcome, VerifyOutcome::Authentic);
 }
 
 TEST_F(PageFixture, NothingIsReadUnlessExactlyOneKeyIsSelected) {

@@ -102,7 +102,7 @@ struct VerifyFlowTest : ::testing::Test {
   }
 
   VerifyOutcome Verify(SignatureSource source, const keys::TPubKeyRecord& key = SignerKey().record) {
-    return command.VerifySignature(key, source, today);
+    return command.VerifySignature(key, source, today).outcome;
   }
 
   bool Editor2Empty() const { return command.Editor2().ParagraphCount() == 0; }
@@ -476,7 +476,8 @@ TEST(VerifyDocument, ADocumentThatShrinksWhileBeingHashedIsAReadError) {
   ui.ExpectFileDialog("Select signed file for verification", ui.document.string());
   ui.ExpectByteProgress(kHash);
   ui.ExpectError("Error reading doc.bin");
-  EXPECT_EQ(command.VerifySignature(SignerKey().record, SignatureSource::Editor, {2024, 5, 1}), VerifyOutcome::Failed);
+  EXPECT_EQ(command.VerifySignature(SignerKey().record, SignatureSource::Editor, {2024, 5, 1}).outcome,
+            VerifyOutcome::Failed);
   EXPECT_EQ(ui.byteMeters.size(), 3u) << "the start, 8192 bytes, then the short read";
   EXPECT_EQ(command.Editor2().ParagraphCount(), 0u);
 }

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Building and printing the --json documents.
+#include "cli/JsonReport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/DosDate.h"
+
+namespace tamrel::cli::json {
+
+namespace {
+
+std::string Hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+Json IsoDate(std::uint32_t dosDate) {
+  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
+  if (!t) return nullptr;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month, t->day, t->hour, t->minute,
+                t->second);
+  return text;
+}
+
+Json KeyIds(const std::vector<container::KeyEntry>& entries) {
+  Json ids = Json::array();
+  for (const container::KeyEntry& e : entries) ids.push_back(e.KeyIdString());
+  return ids;
+}
+
+std::string FileStatusName(container::FileStatus status) {
+  switch (status) {
+    case container::FileStatus::Decrypted:
+      return "ok";
+    case container::FileStatus::CrcFailure:
+      return "crc-failure";
+    case container::FileStatus::UnsupportedMethod:
+      return "unsupported-method";
+    case container::FileStatus::Skipped:
+      return "skipped";
+    case container::FileStatus::Stopped:
+      break;
+  }
+  return "stopped";
+}
+
+}  // namespace
+
+std::string ErrorKind(app::ErrorCode code) {
+  switch (code) {
+    case app::ErrorCode::Io:
+      return "io";
+    case app::ErrorCode::NotAContainer:
+      return "not-recognized";
+    case app::ErrorCode::UnsupportedFormat:
+      return "unsupported-format";
+    case app::ErrorCode::Truncated:
+      return "truncated";
+    case app::ErrorCode::Corrupt:
+      return "damaged";
+    case app::ErrorCode::WrongKey:
+      return "wrong-password";
+    case app::ErrorCode::KeyMismatch:
+      return "key-mismatch";
+    case app::ErrorCode::CrcMismatch:
+      return "crc-failure";
+    case app::ErrorCode::InvalidSignature:
+      return "invalid-signature";
+    case app::ErrorCode::Cancelled:
+      return "cancelled";
+    case app::ErrorCode::BadArgument:
+      return "usage";
+    case app::ErrorCode::LimitExceeded:
+      return "limit-exceeded";
+    case app::ErrorCode::UnknownKey:
+      return "unknown-key";
+    case app::ErrorCode::Internal:
+      break;
+  }
+  return "internal";
+}
+
+Json Error(const app::Error& error) {
+  std::string message = error.message;
+  std::replace(message.begin(), message.end(), '\r', '\n');
+  Json out;
+  out["kind"] = ErrorKind(error.code);
+  out["message"] = message;
+  out["errno"] = error.systemError != 0 ? Json(error.systemError) : Json(nullptr);
+  return out;
+}
+
+Json Document(const std::string& command, int status, const std::optional<app::Error>& error) {
+  Json out;
+  out["schema"] = kSchema;
+  out["command"] = command;
+  out["status"] = status;
+  out["error"] = error ? Error(*error) : Json(nullptr);
+  return out;
+}
+
+Json Container(const container::Container& c) {
+  const bool publicKey = c.format.form == container::HeaderForm::PublicKey;
+  Json out;
+  out["name"] = c.displayName;
+  out["formatCode"] = c.format.code;
+  out["cipher"] = c.format.cipherName;
+  out["keyForm"] = publicKey ? "public" : "private";
+  out["encoding"] = c.reader.Form() == container::ReaderForm::Armor ? "armor" : "binary";
+  out["split"] = c.split;
+  out["headersEncrypted"] = c.header.headersEncrypted;
+  out["caseSensitive"] = publicKey ? Json(nullptr) : Json(c.header.caseSensitive);
+  out["recipients"] = publicKey ? KeyIds(c.recipients) : Json(nullptr);
+  out["trustees"] = publicKey ? KeyIds(c.trustees) : Json(nullptr);
+  out["threshold"] = publicKey ? Json(c.header.threshold) : Json(nullptr);
+  out["signer"] = c.signature ? Json(c.signature->KeyIdString()) : Json(nullptr);
+  out["fileCount"] = c.files.size();
+  out["listingComplete"] = !c.listingStop.has_value();
+  return out;
+}
+
+Json ListedFile(const container::FileRow& row, std::size_t index) {
+  const container::LocalHeader& h = row.header;
+  const std::int64_t size = h.fileSize;
+  Json f;
+  f["index"] = index;
+  f["name"] = h.Name();
+  f["shortName"] = h.shortName;
+  f["size"] = size;
+  f["storedSize"] = h.storedSize;
+  f["ratio"] = size == 0 ? 0 : (size - h.storedSize) * 100 / size;
+  f["date"] = IsoDate(h.fileDate);
+  f["crc32"] = Hex32(h.crc);
+  f["method"] = h.method == 0 ? "stored" : h.method == 1 ? "lzss" : "unknown";
+  f["line"] = row.displayLine;
+  return f;
+}
+
+void AddOutcome(Json& file, const container::FileOutcome& outcome, const std::string& sink) {
+  file["output"] = outcome.outputName;
+  file["sink"] = sink;
+  file["status"] = FileStatusName(outcome.status);
+  file["crc32Found"] = outcome.crcFound ? Json(Hex32(*outcome.crcFound)) : Json(nullptr);
+}
+
+std::string SignatureVerdict(container::SignatureVerdict verdict) {
+  switch (verdict) {
+    case container::SignatureVerdict::Authentic:
+      return "authentic";
+    case container::SignatureVerdict::Invalid:
+      return "invalid";
+    case container::SignatureVerdict::NotPerformed:
+      return "not-performed";
+    case container::SignatureVerdict::Cancelled:
+      return "cancelled";
+    case container::SignatureVerdict::Unusable:
+      break;
+  }
+  return "unusable-key";
+}
+
+Json Key(const keys::TPubKeyRecord& record, const keys::CivilDate& today, bool isDefault) {
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", static_cast<unsigned>(record.ExpYear()),
+                static_cast<unsigned>(record.ExpMonth()), static_cast<unsigned>(record.ExpDay()));
+  Json k;
+  k["keyId"] = keys::KeyIdString(record);
+  k["userId"] = record.UserName();
+  k["bits"] = 512 * (record.KeySize() + 1);
+  k["expires"] = date;
+  k["expired"] = keys::IsExpired(record, today);
+  k["default"] = isDefault;
+  k["line"] = keys::DisplayLine(record);
+  return k;
+}
+
+bool Print(const Json& document) {
+  // 8-bit names that are not UTF-8 are shown with the replacement character, never dropped.
+  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace tamrel::cli::json
