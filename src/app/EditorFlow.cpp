@@ -129,7 +129,8 @@ bool EditorFlow::ReadFile(const std::string& path) {
 }
 
 bool EditorFlow::WriteFile(const std::string& path) {
-  if (savesAsUtf8 && m_ui.Ask(MessageKind::Information, MessageId::TextSavedAsUtf8, kSavedAsUtf8, {Button::Ok, Button::Cancel}) != Button::Ok)
+  if (savesAsUtf8 && m_ui.Ask(MessageKind::Information, MessageId::TextSavedAsUtf8, kSavedAsUtf8,
+                              {Button::Ok, Button::Cancel}) != Button::Ok)
     return false;
   const FileResult result = m_editor.SaveToFile(path, lineEnds);
   if (!result.Ok()) {

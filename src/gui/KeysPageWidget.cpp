@@ -17,10 +17,7 @@ namespace tamrel::gui {
 
 KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, const app::SettingsState& settings,
                                QWidget* parent)
-    : QWidget(parent),
-      m_flow(flow),
-      m_verifyFlow(verify),
-      m_settings(settings) {
+    : QWidget(parent), m_flow(flow), m_verifyFlow(verify), m_settings(settings) {
   setObjectName(QStringLiteral("KeysPage"));
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("KeyLabel"));

@@ -132,7 +132,7 @@ class MainWindow : public QMainWindow {
 
   bool m_narrowScreen = false;
   bool m_startMinimized = false;
-  bool m_activated = false;  // the first activation has run
+  bool m_activated = false;                              // the first activation has run
   std::optional<std::filesystem::path> m_requestedOpen;  // from a later start, not opened yet
   bool m_openWaiting = false;                            // a look at whether it can be opened is due
 };

@@ -3,10 +3,10 @@
 // a later start asks it to come to the front (and to open the later start's file) and ends.
 #pragma once
 
+#include <QByteArray>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
-#include <QByteArray>
 #include <QString>
 #include <filesystem>
 #include <memory>

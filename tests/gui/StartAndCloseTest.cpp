@@ -4,10 +4,10 @@
 // minimised start and a second start handing over to the running copy.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
-#include <QFile>
 #include <QTabBar>
 
 #include "forge/ContainerForge.h"
@@ -212,7 +212,9 @@ TEST_F(SecondStart, BringsTheRunningCopyToTheFrontAndEnds) {
 
 TEST_F(SecondStart, HandsItsFileToTheRunningCopyWhichOpensItOnTheDecryptPage) {
   // A name relative to the second start's own working directory, in UTF-8.
-  const std::filesystem::path container = Container(dir / "in" / "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93.tmr");
+  const std::filesystem::path container = Container(dir / "in" /
+                                                    "Gr\xC3\xBC\xC3\x9F"
+                                                    "e \xE2\x9C\x93.tmr");
   StartFirst();
   form->PageControl()->setCurrentWidget(form->EditorPage());
   form->DecryptPageView()->SourceGroup()->SetItemIndex(2);

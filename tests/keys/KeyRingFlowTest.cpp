@@ -187,8 +187,8 @@ TEST_F(PageFixture, DeleteAsksThenRemovesTheSelectedRecords) {
   EXPECT_FALSE(page.deleteEnabled);
 
   page.selected = {true, true, true};
-  ui.ExpectMessage(MessageKind::Confirmation, "3 keys selected.  Delete from key ring?\r+00000001, +00000003, +00000005",
-                   Button::Ok);
+  ui.ExpectMessage(MessageKind::Confirmation,
+                   "3 keys selected.  Delete from key ring?\r+00000001, +00000003, +00000005", Button::Ok);
   page.DeleteSelectedKeys();
   EXPECT_EQ(page.keyRingLabel, "0 keys in d.tpk");
   EXPECT_EQ(std::filesystem::file_size(path), 7u);
