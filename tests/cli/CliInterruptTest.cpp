@@ -50,7 +50,7 @@ TEST(CliInterrupt, CtrlCDuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOn
   const CliResult r = process.Finish();
 
   EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_EQ(r.out, "0 files decrypted.\n");
+  EXPECT_EQ(r.out, "0 files decrypted.\nDecryption was cancelled.\n");
   EXPECT_EQ(r.err, "Interrupted.\n");
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(work)) left.push_back(e.path().filename().string());
