@@ -86,6 +86,15 @@ QString NearestDirectory(const std::string& directory) {
   return path;
 }
 
+// Enter gives the first button, except where that would replace or delete the user's data:
+// there it keeps them.
+app::Button DefaultAnswer(app::MessageId id, const std::vector<app::Button>& buttons) {
+  app::Button safe = buttons.front();
+  if (id == app::MessageId::OverwriteQuestion) safe = app::Button::No;
+  if (id == app::MessageId::DeleteKeysQuestion) safe = app::Button::Cancel;
+  return std::find(buttons.begin(), buttons.end(), safe) != buttons.end() ? safe : buttons.front();
+}
+
 }  // namespace
 
 QWidget* GuiInteraction::DialogParent() const {
@@ -102,7 +111,7 @@ app::Button GuiInteraction::Message(const app::MessageRequest& request) {
     QPushButton* pushButton = box.addButton(ToStandard(b));
     if (b == app::Button::All) pushButton->setText(QStringLiteral("&All"));
   }
-  box.setDefaultButton(ToStandard(buttons.front()));
+  box.setDefaultButton(ToStandard(DefaultAnswer(request.id, buttons)));
   const bool hasCancel = std::find(buttons.begin(), buttons.end(), app::Button::Cancel) != buttons.end();
   if (hasCancel) box.setEscapeButton(ToStandard(app::Button::Cancel));
   box.exec();

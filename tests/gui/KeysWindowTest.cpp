@@ -69,6 +69,10 @@ TEST_F(KeysWindowTest, ExportNewImportAndDeleteMoveKeysThroughTheEditor) {
   EXPECT_EQ(test::ReadFileBytes(dir / "new.tpk"), test::ReadFileBytes(dir / "friends.tpk"));
 
   SelectRows({0});
+  // Enter keeps the key; the question names it.
+  AnswerMessages({{"1 key selected.  Delete from key ring?\n-0BADBEEF", QMessageBox::Cancel, true}});
+  Press("KeyDeleteBtn");
+  EXPECT_EQ(Text("KeyLabel"), "2 keys in new.tpk");
   AnswerMessage("1 key selected.  Delete from key ring?\n-0BADBEEF", QMessageBox::Ok);
   Press("KeyDeleteBtn");
   EXPECT_EQ(Text("KeyLabel"), "1 key in new.tpk");
@@ -137,8 +141,16 @@ TEST_F(KeysWindowTest, ASignedFileVerifiesAlikeFromDiskAndFromTheEditor) {
     const char* lineEnd;
   };
   const Case cases[] = {
-      {"UTF-8 with LF", {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x82\xAC 5", "\xE6\x97\xA5\xE6\x9C\xAC"}, "\n"},
-      {"Windows-1252 with CR LF", {"Gr\xFC\xDF" "e aus K\xF6ln \x80 5", "\x93quoted\x94"}, "\r\n"},
+      {"UTF-8 with LF",
+       {"Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln \xE2\x82\xAC 5",
+        "\xE6\x97\xA5\xE6\x9C\xAC"},
+       "\n"},
+      {"Windows-1252 with CR LF",
+       {"Gr\xFC\xDF"
+        "e aus K\xF6ln \x80 5",
+        "\x93quoted\x94"},
+       "\r\n"},
   };
   forge::WriteKeyRingFile(dir / "friends.tpk", {test::SignerKey().record});
   Start();
