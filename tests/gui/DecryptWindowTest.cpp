@@ -14,8 +14,8 @@
 
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
-#include "gui/DecryptKeyDialog.h"
 #include "forge/Signer.h"
+#include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
 #include "gui/KeySelectionDialog.h"
 #include "gui/PasswordDialog.h"
@@ -169,13 +169,34 @@ TEST_F(DecryptWindowTest, DecryptingIntoTheEditorFirstAsksAboutItsUnsavedText) {
   EXPECT_TRUE(form->Editor1().Modified());
 
   // Yes saves the notes first, then the file replaces them.
-  AnswerMessage(question, QMessageBox::Yes);
+  AnswerMessages({{question, QMessageBox::Yes}, {"first.txt decrypted into editor."}});
   ChooseFileNext(dir / "notes.txt");
   AnswerPassword("secret");
-  AnswerMessage("first.txt decrypted into editor.");
   Press("DecryptDecryptBtn");
   EXPECT_EQ(test::ReadFileBytes(dir / "notes.txt"), "my unsaved notes\r\n");
   EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+
+  // No lets the file replace them unsaved (the session key is known by now).
+  form->Editor1().SetText("more notes");
+  form->EditorPage()->EditorChanged();
+  form->Editor1().SetModified(true);
+  AnswerMessages({{question, QMessageBox::No}, {"first.txt decrypted into editor."}});
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+  EXPECT_EQ(test::ReadFileBytes(dir / "notes.txt"), "my unsaved notes\r\n");
+}
+
+TEST_F(DecryptWindowTest, EnterKeepsAnExistingFileRatherThanReplacingIt) {
+  const std::filesystem::path container = PasswordContainer();
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
+  test::WriteFileBytes(out / "first.txt", "my edits");
+  SelectLine(0);
+  AnswerPassword("secret");
+  AnswerDestination(out);
+  AnswerMessages({{"first.txt already exists.  Overwrite?", QMessageBox::No, true}, {"0 files decrypted."}});
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(test::ReadFileBytes(out / "first.txt"), "my edits");
 }
 
 TEST_F(DecryptWindowTest, AWrongPasswordIsToldThenMayBeTypedAgain) {
@@ -186,13 +207,12 @@ TEST_F(DecryptWindowTest, AWrongPasswordIsToldThenMayBeTypedAgain) {
   WhenShown<gui::PasswordDialog>(
       [this](gui::PasswordDialog& dialog) {
         TypeIn(dialog, "Password", QStringLiteral("wrong"));
-        AnswerMessage("Password is incorrect");
         AnswerPassword("secret");
         PressIn(dialog, "OKBtn");
       },
       "password dialog");
   AnswerDestination(out);
-  AnswerMessage("1 file decrypted.");
+  AnswerMessages({{"Password is incorrect"}, {"1 file decrypted."}});
   Press("DecryptDecryptBtn");
   EXPECT_EQ(test::ReadFileBytes(out / "first.txt"), "one\r\ntwo\r\n");
 }
@@ -212,8 +232,7 @@ TEST_F(DecryptWindowTest, TheSignersOwnKeyIsOfferedWhenTheDefaultKeyRingHoldsIt)
   Start({QString::fromStdString((dir / "signed.tmr").string())});
   ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));
   AnswerPassword("secret");
-  AnswerMessage("Plaintext was signed with public key -0051A7ED.\nWould you like to verify the signature?",
-                QMessageBox::Yes);
+
   std::string offered;
   WhenShown<gui::KeySelectionDialog>(
       [&](gui::KeySelectionDialog& dialog) {
@@ -222,7 +241,10 @@ TEST_F(DecryptWindowTest, TheSignersOwnKeyIsOfferedWhenTheDefaultKeyRingHoldsIt)
       },
       "signer's key selection");
   AnswerDestination(out);
-  AnswerMessages({{"1 file decrypted."}, {"VERIFIED: Signature is authentic."}});
+  AnswerMessages(
+      {{"Plaintext was signed with public key -0051A7ED.\nWould you like to verify the signature?", QMessageBox::Yes},
+       {"1 file decrypted."},
+       {"VERIFIED: Signature is authentic."}});
   Press("DecryptSelectBtn");
   Press("DecryptDecryptBtn");
   EXPECT_EQ(offered, "-0051A7ED Sam Signer <sam@x>");
