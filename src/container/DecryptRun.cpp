@@ -147,7 +147,8 @@ bool DecryptRun::Prepare() {
                                         {app::Button::Yes, app::Button::No});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
-    if (answer == app::Button::Yes && m_flow.m_signatureCheck->SelectSignerKey(m_c.signature->KeyIdString(), keySize, keyId)) {
+    if (answer == app::Button::Yes &&
+        m_flow.m_signatureCheck->SelectSignerKey(m_c.signature->KeyIdString(), keySize, keyId)) {
       if (keySize != m_c.signature->KeySize || keyId != m_c.signature->KeyID) {
         return Fail(app::Error::Make(app::ErrorCode::KeyMismatch, app::MessageId::SignerKeyMismatch,
                                      "Selected key id does not match signer's key id."));
