@@ -393,10 +393,7 @@ TEST_F(TextBufferFiles, LoadMakesOneTrimmedParagraphPerLineAndClearsModified) {
 }
 
 TEST_F(TextBufferFiles, EveryLineEndFormLoadsItsLinesAndSavesBackAsItWasRead) {
-  const Lines written{
-      "Gr\xC3\xBC\xC3\x9F"
-      "e",
-      "", "  indented", "8-bit \xE9t\xE9", "last"};
+  const Lines& written = test::SampleTextLines();
   for (const test::TextFileCase& c : test::TextFileCases(written)) {
     for (const std::string& name : test::TextFileNames()) {
       TextBuffer buffer;

@@ -211,10 +211,7 @@ TEST_F(TextFileOnDisk, APipeIsReadWithTheLineEndOfItsWholeText) {
 }
 
 TEST_F(TextFileOnDisk, EveryFormReadsTheSameLinesUnderEveryName) {
-  const Lines written{
-      "Gr\xC3\xBC\xC3\x9F"
-      "e",
-      "", "  indented", "8-bit \xE9t\xE9", "last"};
+  const Lines& written = test::SampleTextLines();
   for (const test::TextFileCase& c : test::TextFileCases(written)) {
     for (const std::string& name : test::TextFileNames()) {
       TextFile file;

@@ -3,7 +3,6 @@
 // Import from it, Delete, and Verify with the editor as the signature source.
 #include <QApplication>
 
-#include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
 #include "forge/Signer.h"
 #include "gui/KeysPageWidget.h"
@@ -109,14 +108,7 @@ TEST_F(KeysWindowTest, VerifyChecksTheSignedTextInTheEditorWithTheSelectedKey) {
 }
 
 TEST_F(KeysWindowTest, VerifyLeavesTheContainerOfTheDecryptPageOpen) {
-  forge::ContainerOptions options;
-  options.formatCode = 7;
-  options.password = "secret";
-  forge::ForgeFile file;
-  file.longName = "a.txt";
-  file.content = {'a'};
-  options.files = {file};
-  forge::WriteBinaryFile(dir / "box.tmr", forge::ForgeContainer(options));
+  WriteSmallContainer(dir / "box.tmr", 1);
   forge::WriteKeyRingFile(dir / "friends.tpk", {test::SignerKey().record});
   Start({QString::fromStdString((dir / "box.tmr").string())});
   ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));

@@ -187,18 +187,7 @@ struct SecondStart : ProgramFixture {
     EXPECT_EQ(second.exitCode(), 0);
   }
 
-  std::filesystem::path Container(const std::filesystem::path& path) {
-    forge::ContainerOptions options;
-    options.formatCode = 7;
-    options.password = "secret";
-    forge::ForgeFile file;
-    file.longName = "a.txt";
-    file.content = {'a'};
-    options.files = {file, file};
-    std::filesystem::create_directories(path.parent_path());
-    forge::WriteBinaryFile(path, forge::ForgeContainer(options));
-    return path;
-  }
+  static std::filesystem::path Container(const std::filesystem::path& path) { return WriteSmallContainer(path, 2); }
 };
 
 TEST_F(SecondStart, BringsTheRunningCopyToTheFrontAndEnds) {

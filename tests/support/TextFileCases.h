@@ -50,4 +50,13 @@ inline const std::vector<std::string>& TextFileNames() {
   return names;
 }
 
+// Lines of text that hold UTF-8, 8-bit bytes, an empty line and leading blanks.
+inline const std::vector<std::string>& SampleTextLines() {
+  static const std::vector<std::string> lines{
+      "Gr\xC3\xBC\xC3\x9F"
+      "e",
+      "", "  indented", "8-bit \xE9t\xE9", "last"};
+  return lines;
+}
+
 }  // namespace tamrel::test
