@@ -18,7 +18,7 @@ namespace {
 constexpr char kRaise[] = "raise";
 constexpr char kOpen[] = "open ";
 constexpr int kTimeoutMs = 1000;
-constexpr qsizetype kMaxRequest = 64 * 1024;  // a path, written out twice, fits many times over
+constexpr qsizetype kMaxRequest = qsizetype{64} * 1024;  // a path, written out twice, fits many times over
 }  // namespace
 
 SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), m_key(std::move(key)) {
