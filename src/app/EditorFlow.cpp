@@ -52,8 +52,15 @@ bool EditorFlow::QuerySaveEditor() {
 void EditorFlow::ClearEditor() {
   if (!QuerySaveEditor()) return;
   m_editor.Clear();
-  fileName.clear();
+  NewDocument(std::string());
   m_ui.EditorChanged();
+}
+
+void EditorFlow::NewDocument(const std::string& name) {
+  fileName = name;
+  lineEnds = LineEnds::Classic;
+  savesAsUtf8 = false;
+  ++documentNumber;
 }
 
 void EditorFlow::Open() {
@@ -108,24 +115,30 @@ std::string EditorFlow::CaretText(std::size_t paragraph, std::string_view shown,
 
 bool EditorFlow::ReadFile(const std::string& path) {
   if (showBusy) showBusy(true);
-  const FileResult result = m_editor.LoadFromFile(path);
+  LineEnds ends = LineEnds::Classic;
+  const FileResult result = m_editor.LoadFromFile(path, &ends);
   if (showBusy) showBusy(false);
   if (!result.Ok()) {
     m_ui.ShowError(MessageId::TextFileOpenFailed, FailureText("Error opening ", path, result));
     return false;
   }
-  fileName = path;
+  NewDocument(path);
+  lineEnds = ends;
   m_ui.EditorChanged();
   return true;
 }
 
 bool EditorFlow::WriteFile(const std::string& path) {
-  const FileResult result = m_editor.SaveToFile(path);
+  if (savesAsUtf8 && m_ui.Ask(MessageKind::Information, MessageId::TextSavedAsUtf8, kSavedAsUtf8,
+                              {Button::Ok, Button::Cancel}) != Button::Ok)
+    return false;
+  const FileResult result = m_editor.SaveToFile(path, lineEnds);
   if (!result.Ok()) {
     m_ui.ShowError(MessageId::TextFileWriteFailed, FailureText("Error writing ", path, result));
     return false;
   }
   fileName = path;
+  savesAsUtf8 = false;
   return true;
 }
 

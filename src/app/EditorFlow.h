@@ -22,6 +22,15 @@ class EditorFlow {
 
   // The current file's full name, as the status bar shows it; empty means no file.
   std::string fileName;
+  // How the current file ended its lines; a save writes them the same way. New text and text
+  // from elsewhere (decrypted, typed) gets the classic CR LF.
+  LineEnds lineEnds = LineEnds::Classic;
+  // The window shows the text in the 8-bit code page of its file and keeps it so, until the
+  // user adds a character that code page cannot hold: the window then keeps the text as UTF-8
+  // and sets this, so that the next save says so before it writes.
+  bool savesAsUtf8 = false;
+  // Changes whenever the text becomes another document (cleared, opened, decrypted into).
+  std::size_t documentNumber = 0;
   // Told true before a file is read and false after it, so the window can show the busy
   // cursor meanwhile. May be empty.
   std::function<void(bool busy)> showBusy;
@@ -35,6 +44,9 @@ class EditorFlow {
   // Opens a given file (a file dropped on the page) after the save question; true when the
   // file was read into the editor.
   bool OpenFile(const std::string& path);
+  // The text now comes from elsewhere (a decrypted file) under this name: what was known of
+  // the previous file no longer holds.
+  void NewDocument(const std::string& name);
 
   // The status bar's modified mark: "modified" or nothing.
   std::string ModifiedText() const;
@@ -47,6 +59,9 @@ class EditorFlow {
 
   static constexpr const char* kFilter = "All files (*.*)|*.*|Text files (*.txt)|*.txt|Tamrel files (*.tmr)|*.tmr";
   static constexpr const char* kSaveQuestion = "The text in the editor has changed.\rDo you want to save the changes?";
+  static constexpr const char* kSavedAsUtf8 =
+      "The text holds characters that Windows-1252, the 8-bit encoding of its file, cannot hold.\r"
+      "It is saved as UTF-8.";
 
  private:
   bool ReadFile(const std::string& path);

@@ -14,6 +14,8 @@ enum class MessageId {
   TextFileOpenFailed,   // "Error opening " ...
   TextFileTooLong,      // "Error reading " + name + ": more than 1000000 lines."
   TextFileWriteFailed,  // "Error writing " ...
+  PrintFailed,          // "The text could not be printed" ... (no printer, or the file cannot be written)
+  TextSavedAsUtf8,      // the text holds characters its 8-bit code page cannot: it is saved as UTF-8
   SettingsWriteFailed,  // the settings file could not be written at the end
 
   // Opening a container.
@@ -55,6 +57,7 @@ enum class MessageId {
   FilesDecrypted,            // n + " files decrypted."
   DecryptedIntoEditor,       // name + " decrypted into editor."
   DecryptedOntoClipboard,    // name + " decrypted onto clipboard."
+  RunCancelled,              // [n + " files decrypted.\r"] + "Decryption was cancelled."
   VerificationNotPerformed,  // "Signature verification was not performed\rbecause not all of the files were decrypted."
 
   // Signatures.

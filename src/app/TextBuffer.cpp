@@ -15,8 +15,6 @@ namespace tamrel::app {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 std::size_t NextTabStop(std::size_t column) { return (column / kTabSize + 1) * kTabSize; }
@@ -191,13 +189,14 @@ CaretPosition TextBuffer::LocateCaret(std::size_t paragraph, std::size_t offset)
   return {linesBefore + static_cast<std::size_t>(piece - pieces.begin()) + 1, column + 1};
 }
 
-FileResult TextBuffer::LoadFromFile(const std::filesystem::path& path) {
+FileResult TextBuffer::LoadFromFile(const std::filesystem::path& path, LineEnds* ends) {
   TextFile file;
   if (FileResult opened = file.Open(path); !opened.Ok()) return opened;
   std::vector<std::string> paragraphs;
   std::string line;
   while (file.ReadLine(line, kMaxParagraphLength)) paragraphs.push_back(NormalizeParagraph(line));
   if (!file.Status().Ok()) return file.Status();
+  if (ends) *ends = file.Ends();
   m_paragraphs = std::move(paragraphs);
   m_wrapCounts.assign(m_paragraphs.size(), 0);
   ForgetFrom(0);
@@ -205,14 +204,15 @@ FileResult TextBuffer::LoadFromFile(const std::filesystem::path& path) {
   return {};
 }
 
-FileResult TextBuffer::SaveToFile(const std::filesystem::path& path) {
+FileResult TextBuffer::SaveToFile(const std::filesystem::path& path, LineEnds ends) {
+  const std::string_view lineEnd = LineEndBytes(ends);
   auto writer = AtomicFile::Create(path);
   if (!writer) return FileResult::FromErrno(FileError::Create, writer.error().systemError);
   std::size_t count = m_paragraphs.size();
   if (count > 0 && m_paragraphs.back().empty()) --count;  // no final empty line
   for (std::size_t i = 0; i < count; ++i) {
     Status written = (*writer)->Write(m_paragraphs[i].data(), m_paragraphs[i].size());
-    if (written) written = (*writer)->Write(kLineEnd.data(), kLineEnd.size());
+    if (written) written = (*writer)->Write(lineEnd.data(), lineEnd.size());
     if (!written) return FileResult::FromErrno(FileError::Write, written.error().systemError);
   }
   if (Status committed = (*writer)->Commit(); !committed)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading a text file line by line through one fixed buffer.
+// Reading a text file line by line through one fixed buffer, with the line end of the file.
 #include "app/TextFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,40 +18,60 @@ constexpr char kLf = '\n';
 constexpr char kEndOfText = '\x1A';
 }  // namespace
 
+std::string_view LineEndBytes(LineEnds ends) { return ends == LineEnds::LineFeed ? "\n" : "\r\n"; }
+
 FileResult FileResult::FromErrno(FileError error, int errorNumber) {
   return FileResult{error, std::strerror(errorNumber)};
 }
 
-TextFile::TextFile(ByteSource source) : m_source(std::move(source)) {}
+TextFile::TextFile(SourceOpener opener) : m_opener(std::move(opener)) { Restart(); }
 
 TextFile::~TextFile() { Close(); }
 
 FileResult TextFile::Open(const std::filesystem::path& path) {
   Close();
-  // A directory is refused here, before the caller gives up its old text.
-  if (app::Status opened = m_file.Open(path); !opened)
-    return FileResult::FromErrno(FileError::Open, opened.error().systemError);
-  m_source = [this](std::span<char> into) -> std::optional<std::size_t> {
-    const std::size_t got = m_file.Read(reinterpret_cast<std::uint8_t*>(into.data()), into.size());
-    if (got == 0 && m_file.ReadError() != 0) {
-      errno = m_file.ReadError();
-      return std::nullopt;
-    }
-    return got;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileResult::FromErrno(FileError::Open, errno);
+  // A pipe is kept in a spool so it can be read a second time; a directory is refused here,
+  // before the caller gives up its old text.
+  if (app::Status attached = m_file.Attach(fd, /*keepForRereading=*/true); !attached) {
+    ::close(fd);
+    return FileResult::FromErrno(FileError::Open, attached.error().systemError);
+  }
+  m_fd = fd;
+  m_opener = [this]() -> ByteSource {
+    m_file.Seek(0);
+    return [this](std::span<char> into) -> std::optional<std::size_t> {
+      const std::size_t got = m_file.Read(reinterpret_cast<std::uint8_t*>(into.data()), into.size());
+      if (got == 0 && m_file.ReadError() != 0) {
+        errno = m_file.ReadError();
+        return std::nullopt;
+      }
+      return got;
+    };
   };
-  m_pos = m_end = 0;
-  m_ended = false;
-  m_afterCr = false;
+  m_ends.reset();
   m_status = {};
+  Restart();
   return {};
 }
 
 void TextFile::Close() {
-  if (m_file.IsOpen()) {
+  if (m_fd >= 0) {
     m_file.Close();
+    ::close(m_fd);
+    m_fd = -1;
+    m_opener = nullptr;
     m_source = nullptr;
   }
   m_pos = m_end = 0;
+}
+
+void TextFile::Restart() {
+  m_source = m_opener ? m_opener() : nullptr;
+  m_pos = m_end = 0;
+  m_ended = false;
+  m_afterCr = false;
 }
 
 bool TextFile::Refill() {
@@ -72,8 +95,35 @@ bool TextFile::Refill() {
   return true;
 }
 
+bool TextFile::DecideLineEnds() {
+  bool holdsCr = false;
+  while (Refill()) {
+    const char* begin = m_buffer.data();
+    const char* end = begin + m_end;
+    const char* stop = std::find_if(begin, end, [](char c) { return c == kCr || c == kEndOfText; });
+    if (stop != end) {
+      holdsCr = *stop == kCr;
+      break;
+    }
+  }
+  m_ends = holdsCr ? LineEnds::Classic : LineEnds::LineFeed;
+  if (!m_status.Ok()) {
+    m_ends = LineEnds::Classic;
+    return false;
+  }
+  Restart();
+  return true;
+}
+
+LineEnds TextFile::Ends() {
+  if (!m_ends) DecideLineEnds();
+  return *m_ends;
+}
+
 bool TextFile::ReadLine(std::string& line, std::size_t limit) {
   line.clear();
+  if (!m_ends && !DecideLineEnds()) return false;
+  const char lineEnd = *m_ends == LineEnds::Classic ? kCr : kLf;
   bool haveLine = false;  // a character or a line end has been seen since the last line
   for (;;) {
     if (m_pos == m_end && !Refill()) return haveLine && m_status.Ok();
@@ -86,15 +136,15 @@ bool TextFile::ReadLine(std::string& line, std::size_t limit) {
     }
     const char* begin = m_buffer.data() + m_pos;
     const char* end = m_buffer.data() + m_end;
-    const char* stop = std::find_if(begin, end, [](char c) { return c == kCr || c == kEndOfText; });
+    const char* stop = std::find_if(begin, end, [lineEnd](char c) { return c == lineEnd || c == kEndOfText; });
     const std::size_t count = static_cast<std::size_t>(stop - begin);
     if (line.size() < limit) line.append(begin, std::min(count, limit - line.size()));
     haveLine = haveLine || count > 0;
     m_pos += count;
     if (stop == end) continue;
     ++m_pos;
-    if (*stop == kCr) {
-      m_afterCr = true;
+    if (*stop == lineEnd) {
+      m_afterCr = lineEnd == kCr;
       return true;
     }
     m_ended = true;  // 0x1A: nothing after it belongs to the text

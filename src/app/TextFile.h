@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading a text file line by line: CR ends a line, an LF directly after it belongs to the
-// line end, any other LF is an ordinary character, 0x1A ends the text. Also owns FileResult,
-// the outcome of a text file operation.
+// Reading a text file line by line. The line end is decided per file: a file whose text holds
+// no CR at all ends its lines at LF; any other file is read by the classic rule (CR ends a
+// line, an LF directly after it belongs to the line end, any other LF is an ordinary
+// character). In both, 0x1A ends the text. Also owns FileResult, the outcome of a text file
+// operation.
 #pragma once
 
 #include <array>
@@ -36,7 +38,19 @@ struct FileResult {
   static FileResult FromErrno(FileError error, int errorNumber);
 };
 
+// How a file's lines end.
+enum class LineEnds {
+  Classic,   // CR, with an LF directly after it belonging to it (files of the original platform)
+  LineFeed,  // LF: the file's text holds no CR
+};
+
+// The bytes that end a line when text is written in this form.
+std::string_view LineEndBytes(LineEnds ends);
+
 // Streams lines through one fixed buffer, so a file of any size is read with constant memory.
+// Deciding the line end needs the whole text, so the file is read twice when it holds no CR: a
+// scan that stops at the first CR or 0x1A, then the lines. A pipe is kept in an unlinked spool
+// file meanwhile (ReadOnlyFile), never in memory.
 class TextFile {
  public:
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
@@ -45,9 +59,11 @@ class TextFile {
   // Fills the front of the span and returns how many bytes it put there, 0 at the end of the
   // data, or nullopt when reading failed (errno then describes the failure).
   using ByteSource = std::function<std::optional<std::size_t>(std::span<char>)>;
+  // Gives a source that reads the data from its start; called once per pass over the data.
+  using SourceOpener = std::function<ByteSource()>;
 
   TextFile() = default;
-  explicit TextFile(ByteSource source);
+  explicit TextFile(SourceOpener opener);
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -61,17 +77,27 @@ class TextFile {
   // failed read; Status() tells the two apart.
   bool ReadLine(std::string& line, std::size_t limit = kNoLimit);
 
+  // How this file's lines end (scans the file when no line has been read yet). Classic when
+  // the scan failed.
+  LineEnds Ends();
+
   // Ok unless a read failed.
   const FileResult& Status() const { return m_status; }
 
  private:
   bool Refill();
+  void Restart();
+  // Reads the text up to its first CR or 0x1A; false after a failed read.
+  bool DecideLineEnds();
 
+  SourceOpener m_opener;
   ByteSource m_source;
   ReadOnlyFile m_file;
+  int m_fd = -1;  // the descriptor m_file reads, owned here
   std::array<char, kBufferSize> m_buffer{};
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
+  std::optional<LineEnds> m_ends;
   bool m_ended = false;    // source exhausted, 0x1A seen, or a read failed
   bool m_afterCr = false;  // the last line ended with CR, so a leading LF is part of that end
   FileResult m_status;

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "app/PrintableText.h"
 #include "cli/JsonReport.h"
@@ -62,17 +60,9 @@ app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const s
   return app::Ok();
 }
 
-bool ReadInput(const std::string& input, std::string& text) {
-  if (input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
-  }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
+// Key blocks are read as the editor reads a text file, so both find the same lines.
+bool ReadInput(const std::string& input, app::TextBuffer& editor) {
+  return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input).Ok();
 }
 
 int ImportStatus(const keys::ImportOutcome& outcome) {
@@ -119,13 +109,11 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     case KeysAction::List:
       return PrintList(page, k.json);
     case KeysAction::Import: {
-      std::string text;
-      if (!ReadInput(k.input, text)) {
+      if (!ReadInput(k.input, editor)) {
         app::Error unreadable = app::Error::Make(app::ErrorCode::Io, "Error opening " + k.input);
         ui.Fail(unreadable);
         return failed(unreadable);
       }
-      editor.SetText(text);
       return ImportStatus(page.ImportKeys());
     }
     case KeysAction::Export: {

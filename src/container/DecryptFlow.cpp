@@ -234,8 +234,9 @@ app::Status DecryptFlow::OpenContainer(Source source) {
     const app::Button answer = m_ui.Ask(app::MessageKind::Information, app::MessageId::HeadersEncrypted,
                                         c.displayName + " headers are encrypted, select OK to decrypt.",
                                         {app::Button::Ok, app::Button::Cancel});
-    app::Status recovered = answer == app::Button::Ok ? RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs)
-                                                      : app::Status(app::Error::Cancel());
+    app::Status recovered = answer == app::Button::Ok
+                                ? RecoverSessionKey(c, m_keyDialog, m_ui, m_dialogs, m_passwordTries)
+                                : app::Status(app::Error::Cancel());
     if (!recovered) {
       CloseContainer();
       return recovered;  // its messages were shown

@@ -4,6 +4,7 @@
 // page widget only draws this state and forwards its events.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ class DecryptFlow {
   void SetOutputStream(int fd) { m_outputStream = fd; }
   // How large files are deciphered (tests force the parallel path on small files).
   void SetDecipherOptions(const DecipherOptions& options) { m_decipherOptions = options; }
+  // How often a wrong password may be typed before recovery fails (1: at once, as a script
+  // expects; the desktop program lets the user retype it).
+  void SetPasswordTries(int tries) { m_passwordTries = tries; }
+  // Asked before a run into the editor replaces its text: whether the text may go (the editor
+  // page's question about unsaved text). Without it the text is replaced as it stands.
+  void SetEditorGuard(std::function<bool()> mayReplaceEditor) { m_mayReplaceEditor = std::move(mayReplaceEditor); }
 
   // The open container, or null.
   const Container* Open() const { return m_container.get(); }
@@ -102,6 +109,8 @@ class DecryptFlow {
   std::optional<ContainerInput> m_input;  // taken by the next TMR file Open
   int m_outputStream = -1;
   DecipherOptions m_decipherOptions;
+  int m_passwordTries = 1;
+  std::function<bool()> m_mayReplaceEditor;
 
   friend class DecryptRun;
 };

@@ -31,6 +31,8 @@ std::uint64_t SizeOf(const LocalHeader& header) {
   return header.fileSize > 0 ? static_cast<std::uint64_t>(header.fileSize) : 0;
 }
 
+constexpr const char* kRunCancelled = "Decryption was cancelled.";
+
 // "Write error, disk may be full.", keeping the system's reason for programs.
 app::Error WriteError(const app::Error& cause) {
   return app::Error::Make(app::ErrorCode::Io, app::MessageId::WriteFailed, "Write error, disk may be full.",
@@ -133,8 +135,13 @@ bool DecryptRun::Prepare() {
     return Fail(app::Error::Make(app::ErrorCode::BadArgument, app::MessageId::OnlyOneFileForText,
                                  "Only 1 file at a time can be decrypted\rinto the editor or clipboard."));
   }
+  // The editor's text is not replaced before its owner had the chance to keep it.
+  if (m_target == Target::Editor && m_flow.m_mayReplaceEditor && !m_flow.m_mayReplaceEditor())
+    return Stop(app::Error::Cancel());
   if (!m_c.sessionKeyReady) {
-    if (app::Status recovered = RecoverSessionKey(m_c, m_flow.m_keyDialog, m_ui, m_flow.m_dialogs); !recovered)
+    if (app::Status recovered =
+            RecoverSessionKey(m_c, m_flow.m_keyDialog, m_ui, m_flow.m_dialogs, m_flow.m_passwordTries);
+        !recovered)
       return Stop(recovered.error());
   }
 
@@ -145,7 +152,8 @@ bool DecryptRun::Prepare() {
                                         {app::Button::Yes, app::Button::No});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
-    if (answer == app::Button::Yes && m_flow.m_signatureCheck->SelectSignerKey(keySize, keyId)) {
+    if (answer == app::Button::Yes &&
+        m_flow.m_signatureCheck->SelectSignerKey(m_c.signature->KeyIdString(), keySize, keyId)) {
       if (keySize != m_c.signature->KeySize || keyId != m_c.signature->KeyID) {
         return Fail(app::Error::Make(app::ErrorCode::KeyMismatch, app::MessageId::SignerKeyMismatch,
                                      "Selected key id does not match signer's key id."));
@@ -214,16 +222,23 @@ DecryptOutcome DecryptRun::Run() {
   m_progress.reset();
 
   const bool aborted = m_c.abortFlag;
+  // A run the user stopped never reads as one that ran to its end.
+  const bool cancelled = m_outcome.stop && m_outcome.stop->code == app::ErrorCode::Cancelled;
   if (m_target == Target::Editor || m_target == Target::Clipboard) {
     if (!aborted && m_outcome.decrypted > 0) {
       if (m_target == Target::Editor)
         m_ui.ShowInformation(app::MessageId::DecryptedIntoEditor, m_lastName + " decrypted into editor.");
       else
         m_ui.ShowInformation(app::MessageId::DecryptedOntoClipboard, m_lastName + " decrypted onto clipboard.");
+    } else if (cancelled) {
+      m_ui.ShowInformation(app::MessageId::RunCancelled, kRunCancelled);
     }
   } else {
-    m_ui.ShowInformation(app::MessageId::FilesDecrypted,
-                         app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.");
+    const std::string count = app::CountText(static_cast<long long>(m_outcome.decrypted), "file") + " decrypted.";
+    if (cancelled)
+      m_ui.ShowInformation(app::MessageId::RunCancelled, count + "\r" + kRunCancelled);
+    else
+      m_ui.ShowInformation(app::MessageId::FilesDecrypted, count);
   }
 
   if (m_verify) {

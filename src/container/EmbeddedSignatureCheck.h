@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "container/ContainerFormat.h"
 #include "container/DecryptOutcome.h"
@@ -16,9 +17,10 @@ namespace tamrel::container {
 class EmbeddedSignatureCheck {
  public:
   virtual ~EmbeddedSignatureCheck() = default;
-  // Lets the user choose the signer's key; false when no key was chosen. On true the
-  // chosen key's KeySize and KeyID are filled in.
-  virtual bool SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) = 0;
+  // Lets the user choose the signer's key, offering first the key named by signerKeyId (the
+  // signer's key ID string); false when no key was chosen. On true the chosen key's KeySize
+  // and KeyID are filled in.
+  virtual bool SelectSignerKey(const std::string& signerKeyId, std::uint8_t& keySize, std::uint32_t& keyId) = 0;
   // Checks r and s against the digest of all plaintext with the chosen key, shows the verdict
   // and returns it (Cancelled: no verdict; Unusable: the key record cannot be used, reported).
   virtual SignatureVerdict VerifyEmbeddedSignature(const SignatureBlock& block,

@@ -72,12 +72,17 @@ std::string DamagedKeyText(const std::string& keyId) {
 }  // namespace
 
 app::Status RecoverSessionKey(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui,
-                              ContainerDialogs& dialogs) {
-  return SessionKeyRecovery(container, dialog, ui, dialogs).Run();
+                              ContainerDialogs& dialogs, int passwordTries) {
+  return SessionKeyRecovery(container, dialog, ui, dialogs, passwordTries).Run();
 }
 
 app::Status SessionKeyRecovery::Run() {
-  return m_container.format.form == HeaderForm::PrivateKey ? PrivateKeyProcedure() : PublicKeyProcedure();
+  for (int tries = 1;; ++tries) {
+    app::Status recovered =
+        m_container.format.form == HeaderForm::PrivateKey ? PrivateKeyProcedure() : PublicKeyProcedure();
+    // A mistyped password is told, then asked for again; trustees start their round afresh.
+    if (recovered || recovered.error().code != app::ErrorCode::WrongKey || tries >= m_passwordTries) return recovered;
+  }
 }
 
 app::Status SessionKeyRecovery::PrivateKeyProcedure() {

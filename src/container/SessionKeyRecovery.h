@@ -25,14 +25,16 @@ class ContainerDialogs;
 // were. Every message has already been shown through ui when this returns; the error code
 // tells Cancelled (no message), WrongKey (check value mismatch), Corrupt (a damaged key
 // record or an unreachable trustee threshold) or Internal (the dialog lists another
-// container's entries).
+// container's entries). With passwordTries above 1, a wrong password (after its message) asks
+// for the password again, up to that many tries in all.
 app::Status RecoverSessionKey(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui,
-                              ContainerDialogs& dialogs);
+                              ContainerDialogs& dialogs, int passwordTries = 1);
 
 class SessionKeyRecovery {
  public:
-  SessionKeyRecovery(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui, ContainerDialogs& dialogs)
-      : m_container(container), m_dialog(dialog), m_ui(ui), m_dialogs(dialogs) {}
+  SessionKeyRecovery(Container& container, DecryptKeyRequest& dialog, app::Interaction& ui, ContainerDialogs& dialogs,
+                     int passwordTries = 1)
+      : m_container(container), m_dialog(dialog), m_ui(ui), m_dialogs(dialogs), m_passwordTries(passwordTries) {}
 
   app::Status Run();
 
@@ -53,6 +55,7 @@ class SessionKeyRecovery {
   DecryptKeyRequest& m_dialog;
   app::Interaction& m_ui;
   ContainerDialogs& m_dialogs;
+  int m_passwordTries;
 };
 
 }  // namespace tamrel::container

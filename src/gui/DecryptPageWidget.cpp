@@ -24,7 +24,7 @@ DecryptPageWidget::DecryptPageWidget(container::DecryptFlow& flow, QWidget* pare
       m_files, FileTableModel::kSortRole, [this](int row) { return m_files->Line(row); }, this);
   m_list->setObjectName(QStringLiteral("DecryptListBox"));
   m_list->setAccessibleName(QStringLiteral("Files"));
-  m_list->horizontalHeader()->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
+  m_list->SetStretchColumn(FileTableModel::Name);
   m_label->setBuddy(m_list);
 
   m_sourceGroup =

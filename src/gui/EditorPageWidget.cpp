@@ -3,10 +3,12 @@
 // text buffer, the editor's keys and mouse buttons, dropped files and printing.
 #include "gui/EditorPageWidget.h"
 
+#include "gui/ClipboardText.h"
 #include "gui/EditorSync.h"
 #include "gui/GuiInteraction.h"
 #include "gui/Icons.h"
 #include "gui/TextPrinter.h"
+#include "gui/UntrustedText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,14 +60,30 @@ QString DroppedFile(const QMimeData* data) {
 }
 
 // The editor asks for room for its 80 columns (the wrap width ApplyFont sets) and 25 lines.
+// What it copies carries the bytes the selection stands for.
 class EditorView : public QTextEdit {
  public:
   using QTextEdit::QTextEdit;
+
+  EditorSync* sync = nullptr;
 
   QSize sizeHint() const override {
     const int frame = 2 * frameWidth();
     return {lineWrapColumnOrWidth() + frame + verticalScrollBar()->sizeHint().width(),
             fontMetrics().lineSpacing() * 25 + frame};
+  }
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    if (!sync) return QTextEdit::createMimeDataFromSelection();
+    std::string bytes;
+    const QStringList blocks = textCursor().selectedText().split(QChar(QChar::ParagraphSeparator));
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+      std::size_t unused = 0;
+      if (i > 0) bytes += "\r\n";
+      bytes += sync->BlockBytes(blocks[i], 0, unused);
+    }
+    return TextMimeData(bytes, sync->Encoding());
   }
 };
 
@@ -80,14 +98,15 @@ QFont EditorFont(int points) {
 
 EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1,
                                    QWidget* parent)
-    : QWidget(parent), m_editor1(editor1), m_flow(settings, ui, editor1), m_font(EditorFont(10)) {
+    : QWidget(parent), m_editor1(editor1), m_ui(ui), m_flow(settings, ui, editor1), m_font(EditorFont(10)) {
   m_flow.showBusy = ShowBusyCursor;
 
   auto* toolBar = new QFrame(this);
   toolBar->setObjectName(QStringLiteral("EditorPanel1"));
   BuildToolBar(toolBar);
 
-  m_editor = new EditorView(this);
+  auto* view = new EditorView(this);
+  m_editor = view;
   m_editor->setObjectName(QStringLiteral("Editor1"));
   m_editor->setAccessibleName(QStringLiteral("Editor text"));
   m_editor->setAcceptRichText(false);
@@ -114,7 +133,12 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
   m_editor->installEventFilter(this);
   m_editor->viewport()->installEventFilter(this);
   m_sync = new EditorSync(*m_editor, m_editor1, this);
+  view->sync = m_sync;
   connect(m_sync, &EditorSync::Changed, this, &EditorPageWidget::UpdateStatus);
+  connect(m_sync, &EditorSync::EncodingChanged, this, [this] {
+    m_flow.savesAsUtf8 = true;
+    UpdateStatus();
+  });
   connect(m_editor, &QTextEdit::cursorPositionChanged, this, &EditorPageWidget::UpdateStatus);
   // Keeps the buttons exact also after keys the editor handles itself (Ctrl+A, Shift+arrows).
   connect(m_editor, &QTextEdit::selectionChanged, this, &EditorPageWidget::UpdateEditButtons);
@@ -185,6 +209,7 @@ void EditorPageWidget::BuildStatusBar(QWidget* bar) {
     return label;
   };
   m_fileNameLabel = panel("EditorPanel3", "File name", nullptr);
+  m_encodingLabel = panel("EditorEncoding", "Encoding", "Windows-1252");
   m_modifiedLabel = panel("EditorPanel4", "Modified", "modified");
   m_insertModeLabel = panel("EditorPanel5", "Insert mode", "overwrite");
   m_caretLabel = panel("EditorPanel6", "Caret position", "L: 00000 of 00000  C: 000");
@@ -242,13 +267,14 @@ QPrinter& EditorPageWidget::Printer() {
 }
 
 void EditorPageWidget::EditorChanged() {
-  m_sync->Reload();
+  m_sync->Reload(m_flow.documentNumber != m_shownDocument);
+  m_shownDocument = m_flow.documentNumber;
   Refresh();
 }
 
 void EditorPageWidget::SetFileName(const std::string& name) {
-  m_flow.fileName = name;
-  m_fileNameLabel->setText(PathToQt(name));
+  m_flow.NewDocument(name);
+  m_fileNameLabel->setText(ShownName(name));
 }
 
 bool EditorPageWidget::QuerySaveEditor() {
@@ -264,7 +290,8 @@ bool EditorPageWidget::OpenFile(const QString& path) {
 }
 
 void EditorPageWidget::Refresh() {
-  m_fileNameLabel->setText(PathToQt(m_flow.fileName));
+  m_fileNameLabel->setText(ShownName(m_flow.fileName));
+  m_fileNameLabel->setToolTip(m_fileNameLabel->text());
   UpdateStatus();
   UpdateEditButtons();
 }
@@ -272,10 +299,12 @@ void EditorPageWidget::Refresh() {
 void EditorPageWidget::UpdateStatus() {
   m_modifiedLabel->setText(ToQt(m_flow.ModifiedText()));
   m_insertModeLabel->setText(ToQt(app::EditorFlow::InsertModeText(m_editor->overwriteMode())));
+  m_encodingLabel->setText(QString::fromLatin1(EncodingName(m_sync->Encoding())));
   const QTextCursor cursor = m_editor->textCursor();
   const QTextBlock block = cursor.block();
-  m_caretLabel->setText(ToQt(m_flow.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, FromQt(block.text()),
-                                              static_cast<std::size_t>(cursor.positionInBlock()))));
+  std::size_t offset = 0;
+  const std::string shown = m_sync->BlockBytes(block.text(), cursor.positionInBlock(), offset);
+  m_caretLabel->setText(ToQt(m_flow.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, shown, offset)));
 }
 
 void EditorPageWidget::UpdateEditButtons() {
@@ -303,18 +332,34 @@ void EditorPageWidget::onSaveClicked() {
   Refresh();
 }
 
-void EditorPageWidget::onPrinterSetupClicked() {
+bool EditorPageWidget::ChoosePrinter(const QString& title) {
   QPrintDialog dialog(&Printer(), this);
+  dialog.setObjectName(QStringLiteral("PrintDialog"));
+  dialog.setWindowTitle(title);
+  // Printing to a PDF file needs no printer at all, so it is always offered.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  dialog.exec();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  m_printerChosen = true;
+  return true;
 }
 
+void EditorPageWidget::onPrinterSetupClicked() { ChoosePrinter(QStringLiteral("Setup printer")); }
+
 void EditorPageWidget::onPrintClicked() {
+  // Without a printer set up there is nothing to print on yet: ask for one first.
+  if (!m_printerChosen && !ChoosePrinter(QStringLiteral("Print file"))) return;
   const std::vector<std::string> lines = app::PrintLines(m_editor1);
   QPrinter& printer = Printer();
   ShowBusyCursor(true);
-  PrintTextLines(printer, EditorFont(10), lines);
+  const bool printed = PrintTextLines(printer, EditorFont(10), lines);
   ShowBusyCursor(false);
+  if (printed) return;
+  const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+  const QString where = toFile ? printer.outputFileName() : printer.printerName();
+  std::string text = "The text could not be printed";
+  if (!where.isEmpty()) text += (toFile ? " to " : " on ") + PathFromQt(where);
+  text += toFile ? ".\rThe file cannot be written." : ".\rThe printer is not available.";
+  m_ui.ShowError(app::MessageId::PrintFailed, text);
 }
 
 void EditorPageWidget::onCutClicked() {

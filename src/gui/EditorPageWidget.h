@@ -91,11 +91,16 @@ class EditorPageWidget : public QWidget {
                        void (EditorPageWidget::*handler)());
   void ApplyFont();
   void Refresh();
+  // The print dialog; true when the user chose a printer (or a file) and pressed Print.
+  bool ChoosePrinter(const QString& title);
 
   app::TextBuffer& m_editor1;
+  app::Interaction& m_ui;
   app::EditorFlow m_flow;
   QFont m_font;
   std::unique_ptr<QPrinter> m_printer;
+  bool m_printerChosen = false;     // set up or chosen for printing once in this run
+  std::size_t m_shownDocument = 0;  // the flow's document the view was last filled with
   EditorSync* m_sync = nullptr;
 
   QTextEdit* m_editor = nullptr;
@@ -108,6 +113,7 @@ class EditorPageWidget : public QWidget {
   QAction* m_copyItem = nullptr;
   QAction* m_pasteItem = nullptr;
   QLabel* m_fileNameLabel = nullptr;
+  QLabel* m_encodingLabel = nullptr;
   QLabel* m_modifiedLabel = nullptr;
   QLabel* m_insertModeLabel = nullptr;
   QLabel* m_caretLabel = nullptr;

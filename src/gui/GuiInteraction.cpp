@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "gui/ClipboardText.h"
 #include "gui/DecryptKeyDialog.h"
 #include "gui/EditorPageWidget.h"
 #include "gui/KeySelectionDialog.h"
@@ -23,7 +24,7 @@
 
 namespace tamrel::gui {
 
-QString ToQt(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQt(const std::string& text) { return ShowBytes(text); }
 
 QString MessageText(const std::string& text) {
   QString shown = ToQt(text);
@@ -36,11 +37,6 @@ QString PathToQt(const std::string& path) {
 }
 
 std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-std::string FromQt(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 namespace {
 
@@ -90,6 +86,15 @@ QString NearestDirectory(const std::string& directory) {
   return path;
 }
 
+// Enter gives the first button, except where that would replace or delete the user's data:
+// there it keeps them.
+app::Button DefaultAnswer(app::MessageId id, const std::vector<app::Button>& buttons) {
+  app::Button safe = buttons.front();
+  if (id == app::MessageId::OverwriteQuestion) safe = app::Button::No;
+  if (id == app::MessageId::DeleteKeysQuestion) safe = app::Button::Cancel;
+  return std::find(buttons.begin(), buttons.end(), safe) != buttons.end() ? safe : buttons.front();
+}
+
 }  // namespace
 
 QWidget* GuiInteraction::DialogParent() const {
@@ -106,7 +111,7 @@ app::Button GuiInteraction::Message(const app::MessageRequest& request) {
     QPushButton* pushButton = box.addButton(ToStandard(b));
     if (b == app::Button::All) pushButton->setText(QStringLiteral("&All"));
   }
-  box.setDefaultButton(ToStandard(buttons.front()));
+  box.setDefaultButton(ToStandard(DefaultAnswer(request.id, buttons)));
   const bool hasCancel = std::find(buttons.begin(), buttons.end(), app::Button::Cancel) != buttons.end();
   if (hasCancel) box.setEscapeButton(ToStandard(app::Button::Cancel));
   box.exec();
@@ -184,17 +189,9 @@ void GuiInteraction::SetEditorFileName(const std::string& name) {
   if (m_dialogs.editorPage) m_dialogs.editorPage->SetFileName(name);
 }
 
-std::optional<std::string> GuiInteraction::ClipboardText() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (!data || !data->hasText()) return std::nullopt;
-  return FromQt(data->text());
-}
+std::optional<std::string> GuiInteraction::ClipboardText() { return ClipboardBytes(); }
 
-bool GuiInteraction::SetClipboardText(const std::string& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->setText(ToQt(text));
-  return clipboard->text() == ToQt(text);
-}
+bool GuiInteraction::SetClipboardText(const std::string& text) { return PlaceOnClipboard(text); }
 
 void GuiInteraction::Pause(int milliseconds) {
   QEventLoop loop;

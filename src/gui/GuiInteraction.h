@@ -75,10 +75,10 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
   std::function<void(const app::MessageRequest&)> m_messageObserver;
 };
 
-// 8-bit text as the widgets show it: every byte one character, "\r" a line break.
+// Text bytes as the widgets show them (UTF-8 when valid, else Windows-1252); in a message,
+// "\r" is a line break.
 QString ToQt(const std::string& text);
 QString MessageText(const std::string& text);
-std::string FromQt(const QString& text);
 // File names are the file system's own bytes, whatever their encoding.
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);

@@ -16,12 +16,8 @@
 namespace tamrel::gui {
 
 KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, const app::SettingsState& settings,
-                               std::function<void()> closeOpenContainer, QWidget* parent)
-    : QWidget(parent),
-      m_flow(flow),
-      m_verifyFlow(verify),
-      m_settings(settings),
-      m_closeOpenContainer(std::move(closeOpenContainer)) {
+                               QWidget* parent)
+    : QWidget(parent), m_flow(flow), m_verifyFlow(verify), m_settings(settings) {
   setObjectName(QStringLiteral("KeysPage"));
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("KeyLabel"));
@@ -35,7 +31,7 @@ KeysPageWidget::KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify
       m_keys, KeyTableModel::kSortRole, [this](int row) { return m_keys->Line(row); }, this);
   m_list->setObjectName(QStringLiteral("KeyListBox"));
   m_list->setAccessibleName(QStringLiteral("Keys"));
-  m_list->horizontalHeader()->setSectionResizeMode(KeyTableModel::UserId, QHeaderView::Stretch);
+  m_list->SetStretchColumn(KeyTableModel::UserId);
   m_label->setBuddy(m_list);
 
   auto* keyRingGroup = new QGroupBox(QStringLiteral("  Key Ring"), this);
@@ -165,7 +161,7 @@ void KeysPageWidget::onSelectionChanged() {
 }
 
 void KeysPageWidget::onVerifyClicked() {
-  if (m_closeOpenContainer) m_closeOpenContainer();
+  // The Decrypt page's container stays open: verification keeps its own buffers and state.
   const std::optional<keys::TPubKeyRecord> key = m_flow.ReadSelectedKey();
   if (!key) return;
   const int source = m_signatureGroup->ItemIndex();

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
-#include <functional>
 
 #include "app/Settings.h"
 #include "gui/RadioGroup.h"
@@ -22,10 +21,9 @@ class KeysPageWidget : public QWidget {
   Q_OBJECT
 
  public:
-  // closeOpenContainer: closes the Decrypt page's TMR file when one is open (Verify does it first).
   // settings: where the default key is named, for its marker.
   KeysPageWidget(keys::KeyRingFlow& flow, sign::VerifyFlow& verify, const app::SettingsState& settings,
-                 std::function<void()> closeOpenContainer, QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
 
   RadioGroup* SignatureGroup() const { return m_signatureGroup; }
   RowTable* KeyTable() const { return m_list; }
@@ -53,7 +51,6 @@ class KeysPageWidget : public QWidget {
   keys::KeyRingFlow& m_flow;
   sign::VerifyFlow& m_verifyFlow;
   const app::SettingsState& m_settings;
-  std::function<void()> m_closeOpenContainer;
   QLabel* m_label;
   KeyTableModel* m_keys;
   RowTable* m_list;

@@ -43,12 +43,7 @@ MainWindow::MainWindow(LaunchOptions options)
   m_pages = new QTabWidget(this);
   m_pages->setObjectName(QStringLiteral("PageControl1"));
   m_decryptView = new DecryptPageWidget(m_decryptFlow, m_pages);
-  m_keysView = new KeysPageWidget(
-      m_keyRingFlow, m_verifyFlow, m_settings,
-      [this]() {
-        if (m_decryptFlow.closeEnabled) m_decryptView->onCloseClicked();
-      },
-      m_pages);
+  m_keysView = new KeysPageWidget(m_keyRingFlow, m_verifyFlow, m_settings, m_pages);
   m_editorPage = new EditorPageWidget(m_settings, m_ui, m_editor1, m_pages);
   m_pages->addTab(m_decryptView, QStringLiteral("Decrypt"));
   m_pages->addTab(m_keysView, QStringLiteral("Keys"));
@@ -63,6 +58,10 @@ MainWindow::MainWindow(LaunchOptions options)
        {static_cast<QWidget*>(m_decryptView), static_cast<QWidget*>(m_keysView), static_cast<QWidget*>(m_editorPage)})
     page->installEventFilter(this);
 
+  // A person at the keyboard may mistype a password; and the editor's text is not replaced by
+  // a decrypted file before the editor page has asked about keeping it.
+  m_decryptFlow.SetPasswordTries(3);
+  m_decryptFlow.SetEditorGuard([this] { return m_editorPage->QuerySaveEditor(); });
   m_ui.SetDialogs({.editorPage = m_editorPage});
   m_ui.SetMessageObserver([this](const app::MessageRequest& message) { ShowResult(message); });
   setAcceptDrops(true);
@@ -145,6 +144,27 @@ void MainWindow::OpenPendingContainer(const std::filesystem::path& path) {
   m_pages->setCurrentWidget(m_decryptView);
   m_decryptView->SourceGroup()->SetItemIndex(0);
   m_decryptView->onOpenClicked();
+}
+
+void MainWindow::OpenFromAnotherStart(const QByteArray& path) {
+  m_requestedOpen = std::filesystem::path(path.toStdString());
+  OpenRequestedWhenIdle();
+}
+
+void MainWindow::OpenRequestedWhenIdle() {
+  if (!m_requestedOpen) return;
+  // A dialog, a menu or a run owns the window now; the file waits until it is done.
+  if (!isEnabled() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    if (!m_openWaiting) {
+      m_openWaiting = true;
+      QTimer::singleShot(200, this, [this] {
+        m_openWaiting = false;
+        OpenRequestedWhenIdle();
+      });
+    }
+    return;
+  }
+  OpenPendingContainer(*std::exchange(m_requestedOpen, std::nullopt));
 }
 
 void MainWindow::BringToFront() {

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
@@ -59,6 +60,9 @@ class MainWindow : public QMainWindow {
 
   // Brings the window to the front, restoring it when minimised (a second start asks this).
   void BringToFront();
+  // A later start's file: opened on the Decrypt page as Open does, as soon as no dialog or
+  // run is in progress (the latest request wins while one is).
+  void OpenFromAnotherStart(const QByteArray& path);
 
   // The command-line argument as a full path (the container opened at the first activation).
   static std::filesystem::path LongPathName(const QString& argument);
@@ -92,6 +96,7 @@ class MainWindow : public QMainWindow {
  private:
   void Initialize();
   void OpenPendingContainer(const std::filesystem::path& path);
+  void OpenRequestedWhenIdle();
   void UpdateTabWidth();
   void BuildStatusBar();
   void UpdateStatusBar();
@@ -127,7 +132,9 @@ class MainWindow : public QMainWindow {
 
   bool m_narrowScreen = false;
   bool m_startMinimized = false;
-  bool m_activated = false;  // the first activation has run
+  bool m_activated = false;                              // the first activation has run
+  std::optional<std::filesystem::path> m_requestedOpen;  // from a later start, not opened yet
+  bool m_openWaiting = false;                            // a look at whether it can be opened is due
 };
 
 inline constexpr const char* kApplicationTitle = "T3Decrypt";

@@ -12,13 +12,19 @@
 
 #include "gui/DialogFrame.h"
 #include "gui/GuiInteraction.h"
+#include "gui/TextCodec.h"
 
 namespace tamrel::gui {
 
 crypto::SecretString TakeFieldSecret(const QLineEdit& field) {
-  QByteArray bytes = field.text().toLatin1();
-  crypto::SecretString secret(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  crypto::SecureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
+  // The original system's passwords are 8-bit text; one it could not have typed keeps every
+  // character as UTF-8 rather than losing some.
+  const QString text = field.text();
+  std::optional<std::string> bytes = EncodeText(text, TextEncoding::Windows1252);
+  if (!bytes) bytes = EncodeText(text, TextEncoding::Utf8);
+  crypto::SecretString secret;
+  secret.str().assign(bytes->data(), bytes->size());
+  crypto::SecureWipe(bytes->data(), bytes->size());
   return secret;
 }
 

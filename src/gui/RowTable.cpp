@@ -16,6 +16,10 @@
 
 namespace tamrel::gui {
 
+namespace {
+constexpr int kReadableNameChars = 24;
+}  // namespace
+
 RowTable::RowTable(QAbstractItemModel* model, int sortRole, std::function<std::string(int)> line, QWidget* parent)
     : QTableView(parent), m_proxy(new QSortFilterProxyModel(this)), m_line(std::move(line)) {
   model->setParent(this);
@@ -40,6 +44,11 @@ RowTable::RowTable(QAbstractItemModel* model, int sortRole, std::function<std::s
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!m_drawing) emit RowSelectionChanged();
   });
+  // The columns follow the rows they show.
+  connect(m_proxy, &QAbstractItemModel::modelReset, this, &RowTable::FitColumns);
+  connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &RowTable::FitColumns);
+  connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &RowTable::FitColumns);
+  connect(m_proxy, &QAbstractItemModel::dataChanged, this, &RowTable::FitColumns);
 
   auto* copy = new QAction(tr("&Copy"), this);
   copy->setShortcut(QKeySequence::Copy);
@@ -50,6 +59,33 @@ RowTable::RowTable(QAbstractItemModel* model, int sortRole, std::function<std::s
 }
 
 int RowTable::SourceRow(const QModelIndex& viewIndex) const { return m_proxy->mapToSource(viewIndex).row(); }
+
+void RowTable::SetStretchColumn(int column) {
+  m_stretchColumn = column;
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  FitColumns();
+}
+
+void RowTable::FitColumns() {
+  if (m_stretchColumn < 0 || m_fitting) return;
+  m_fitting = true;
+  QHeaderView* header = horizontalHeader();
+  const auto wanted = [&](int column) { return std::max(sizeHintForColumn(column), header->sectionSizeHint(column)); };
+  int others = 0;
+  for (int column = 0; column < m_proxy->columnCount(); ++column) {
+    if (column == m_stretchColumn || header->isSectionHidden(column)) continue;
+    header->resizeSection(column, wanted(column));
+    others += header->sectionSize(column);
+  }
+  const int readable = std::min(wanted(m_stretchColumn), fontMetrics().averageCharWidth() * kReadableNameChars);
+  header->resizeSection(m_stretchColumn, std::max(viewport()->width() - others, readable));
+  m_fitting = false;
+}
+
+bool RowTable::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) FitColumns();
+  return QTableView::viewportEvent(event);
+}
 
 std::vector<bool> RowTable::SelectedRows() const {
   std::vector<bool> selected(static_cast<std::size_t>(m_proxy->sourceModel()->rowCount()), false);

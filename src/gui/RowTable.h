@@ -32,6 +32,10 @@ class RowTable : public QTableView {
   void CopyRows() const;
   // Index of the source row at a view position.
   int SourceRow(const QModelIndex& viewIndex) const;
+  // The column that takes the room the others leave (the names): the others are as wide as
+  // their contents and headers, and it is never narrower than a readable name, so a narrow
+  // window scrolls sideways rather than squeezing the names to nothing.
+  void SetStretchColumn(int column);
 
  signals:
   // The user changed the selection (not emitted while SelectRows draws it).
@@ -39,10 +43,15 @@ class RowTable : public QTableView {
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void FitColumns();
+
   QSortFilterProxyModel* m_proxy;
+  int m_stretchColumn = -1;
+  bool m_fitting = false;
   std::function<std::string(int)> m_line;
   bool m_drawing = false;
 };

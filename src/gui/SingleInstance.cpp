@@ -13,8 +13,12 @@
 namespace tamrel::gui {
 
 namespace {
-constexpr char kRaise[] = "raise\n";
+// One request a line: "raise", or "open " and the path's bytes in hexadecimal (a file name may
+// hold any byte but the line's end).
+constexpr char kRaise[] = "raise";
+constexpr char kOpen[] = "open ";
 constexpr int kTimeoutMs = 1000;
+constexpr qsizetype kMaxRequest = qsizetype{64} * 1024;  // a path, written out twice, fits many times over
 }  // namespace
 
 SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), m_key(std::move(key)) {
@@ -50,7 +54,7 @@ QString SingleInstance::KeyFor(const std::filesystem::path& settingsFile) {
       .filePath(QStringLiteral("t3decrypt-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest)));
 }
 
-bool SingleInstance::Claim() {
+bool SingleInstance::Claim(const std::optional<std::filesystem::path>& file) {
   // The lock decides who runs (a lock left by a copy that died counts as free); the socket
   // only carries the request to come to the front.
   m_lock = std::make_unique<QLockFile>(m_key + QStringLiteral(".lock"));
@@ -66,7 +70,9 @@ bool SingleInstance::Claim() {
     QLocalSocket socket;
     socket.connectToServer(m_key);
     if (socket.waitForConnected(kTimeoutMs)) {
-      socket.write(kRaise);
+      const std::string bytes = file ? file->string() : std::string();
+      socket.write(file ? kOpen + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex() + '\n'
+                        : QByteArray(kRaise) + '\n');
       socket.waitForBytesWritten(kTimeoutMs);
       socket.disconnectFromServer();
       return false;
@@ -80,8 +86,26 @@ void SingleInstance::Accept() {
   while (QLocalSocket* socket = m_server.nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
-      if (socket->readAll().contains(kRaise)) emit Activated();
+      // Only this user can connect; still, a request is a line of bounded length.
+      while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxRequest);
+        if (!line.endsWith('\n')) return socket->abort();
+        Take(line.trimmed());
+      }
+      if (socket->bytesAvailable() >= kMaxRequest) socket->abort();
     });
+  }
+}
+
+void SingleInstance::Take(const QByteArray& request) {
+  if (request == kRaise) {
+    emit Activated();
+  } else if (request.startsWith(kOpen)) {
+    const QByteArray path = QByteArray::fromHex(request.mid(static_cast<qsizetype>(sizeof kOpen) - 1));
+    if (!path.isEmpty() && !path.contains('\0')) {
+      emit Activated();
+      emit OpenRequested(path);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Names from files (file names, user IDs) as the window shows them: UTF-8 when they are valid
-// UTF-8, else 8-bit text, with control characters escaped (as everywhere: app::Printable).
+// UTF-8, else Windows-1252, with control characters escaped.
 #pragma once
 
 #include <QString>

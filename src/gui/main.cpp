@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// t3decrypt: the desktop program. One running copy; a later start brings it to the front.
+// t3decrypt: the desktop program. One running copy; a later start brings it to the front and
+// hands it its file.
 #include <QApplication>
+#include <filesystem>
+#include <optional>
 
 #include "app/Settings.h"
 #include "gui/MainWindow.h"
@@ -28,12 +31,18 @@ int main(int argc, char** argv) {
       options.arguments << argument;
   }
 
+  // A file given to a later start opens in the running copy, named by a full path since the
+  // running copy has a working directory of its own.
+  std::optional<std::filesystem::path> file;
+  if (!options.arguments.isEmpty()) file = tamrel::gui::MainWindow::LongPathName(options.arguments.front());
   tamrel::gui::SingleInstance instance(tamrel::gui::SingleInstance::KeyFor(options.settingsFile));
-  if (!instance.Claim()) return 0;
+  if (!instance.Claim(file)) return 0;
 
   tamrel::gui::MainWindow form1(options);
   form1.CreateDialogs();
   QObject::connect(&instance, &tamrel::gui::SingleInstance::Activated, &form1, &tamrel::gui::MainWindow::BringToFront);
+  QObject::connect(&instance, &tamrel::gui::SingleInstance::OpenRequested, &form1,
+                   &tamrel::gui::MainWindow::OpenFromAnotherStart);
   form1.show();
   return QApplication::exec();
 }

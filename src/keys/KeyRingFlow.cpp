@@ -157,9 +157,18 @@ app::Status KeyRingFlow::OpenDefaultKeyRing() {
 app::Result<std::size_t> KeyRingFlow::DeleteSelectedKeys() {
   const std::size_t n = SelectedCount();
   if (n == 0 || keyRingPath.empty()) return std::size_t{0};
+  // The question names the keys it would delete, the first ten of them.
+  constexpr std::size_t kNamed = 10;
+  std::string named;
+  std::size_t listed = 0;
+  for (std::size_t i = 0; i < selected.size() && i < records.size() && listed < kNamed; ++i) {
+    if (!selected[i]) continue;
+    named += (listed++ > 0 ? ", " : "") + KeyIdString(records[i]);
+  }
+  if (n > listed) named += " and " + std::to_string(n - listed) + " more";
   const app::Button answer =
       m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::DeleteKeysQuestion,
-               app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?",
+               app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?\r" + named,
                {app::Button::Ok, app::Button::Cancel});
   if (answer != app::Button::Ok) return app::Error::Cancel();
   app::Status deleted = DeleteKeyRecords(keyRingPath, recordCount, selected);

@@ -35,11 +35,15 @@ void KeySelectionRequest::LoadKeyRing() {
   }
   lines.clear();
   int preselected = 0;
+  int preferred = -1;
   for (std::size_t i = 0; i < records->size(); ++i) {
     const TPubKeyRecord& record = (*records)[i];
-    if (KeyIdString(record) == SelectKeyID) preselected = static_cast<int>(i);  // the last equal one wins
+    const std::string keyId = KeyIdString(record);
+    if (keyId == SelectKeyID) preselected = static_cast<int>(i);  // the last equal one wins
+    if (!preferredKeyID.empty() && keyId == preferredKeyID) preferred = static_cast<int>(i);
     lines.push_back(DisplayLine(record));
   }
+  if (preferred >= 0) preselected = preferred;
   keyRingLabel = app::CountText(static_cast<long long>(lines.size()), "key") + " in " +
                  std::filesystem::path(SelectKeyRing).filename().string();
   itemIndex = lines.empty() ? -1 : preselected;

@@ -21,6 +21,9 @@ class KeySelectionRequest {
   std::string SelectKeyRing;
   std::string SelectKeyID;
   std::string caption;
+  // In: a key preselected rather than SelectKeyID's whenever the listed key ring holds it
+  // (the signer a container names). Empty for none.
+  std::string preferredKeyID;
 
   // What the dialog shows.
   std::string keyRingLabel = kNoKeyRing;

@@ -8,10 +8,12 @@
 
 namespace tamrel::sign {
 
-bool EmbeddedSignatureVerifier::SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) {
+bool EmbeddedSignatureVerifier::SelectSignerKey(const std::string& signerKeyId, std::uint8_t& keySize,
+                                                std::uint32_t& keyId) {
   keys::KeySelectionRequest dialog(m_settings, m_ui);
   dialog.SelectKeyRing = m_settings.DefaultKeyRing;
   dialog.SelectKeyID = m_settings.DefaultKeyID;
+  dialog.preferredKeyID = signerKeyId;
   dialog.caption = kSelectSignerCaption;
   m_dialogs.RunKeySelectionDialog(dialog);
 

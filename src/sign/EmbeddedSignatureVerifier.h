@@ -19,10 +19,11 @@ class EmbeddedSignatureVerifier : public container::EmbeddedSignatureCheck {
   EmbeddedSignatureVerifier(app::SettingsState& settings, app::Interaction& ui, keys::KeyDialogs& dialogs)
       : m_settings(settings), m_ui(ui), m_dialogs(dialogs) {}
 
-  // The selection dialog opens on DefaultKeyRing with DefaultKeyID preselected; the record at
-  // the picked position of the key ring the dialog ends on goes into SelectedPubKey. False,
-  // without a message of its own, when no key was picked or the record cannot be read.
-  bool SelectSignerKey(std::uint8_t& keySize, std::uint32_t& keyId) override;
+  // The selection dialog opens on DefaultKeyRing with the signer's key preselected where the
+  // ring holds it, else DefaultKeyID; the record at the picked position of the key ring the
+  // dialog ends on goes into SelectedPubKey. False, without a message of its own, when no key
+  // was picked or the record cannot be read.
+  bool SelectSignerKey(const std::string& signerKeyId, std::uint8_t& keySize, std::uint32_t& keyId) override;
 
   // Checks the block's r and s against the digest (ShaDigest order) with SelectedPubKey and
   // shows "VERIFIED: Signature is authentic." or "ERROR: Signature is invalid."; nothing after

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -227,6 +228,58 @@ TEST_F(EditorFixture, OpenFileAsksFirstAndReportsWhetherItRead) {
   ui.ExpectError("Error opening " + (dir / "none").string() + "\rNo such file or directory");
   EXPECT_FALSE(page.OpenFile((dir / "none").string()));
   EXPECT_EQ(page.fileName, path);
+}
+
+TEST_F(EditorFixture, AFileIsSavedWithTheLineEndItWasReadWithNewTextWithCrLf) {
+  const std::string unix = File("unix.txt", "one\ntwo\n");
+  ASSERT_TRUE(page.OpenFile(unix));
+  EXPECT_EQ(editor1.Text("|"), "one|two");
+  editor1.AppendParagraph("three");
+  ui.ExpectFileDialog("Save As", unix);
+  page.SaveAs();
+  EXPECT_EQ(ReadFileBytes(unix), "one\ntwo\nthree\n");
+
+  const std::string classic = File("classic.txt", "a\r\nb\r\n");
+  ASSERT_TRUE(page.OpenFile(classic));
+  ui.ExpectFileDialog("Save As", classic);
+  page.SaveAs();
+  EXPECT_EQ(ReadFileBytes(classic), "a\r\nb\r\n");
+
+  // Once cleared, the text is no longer the LF file's.
+  ASSERT_TRUE(page.OpenFile(unix));
+  page.ClearEditor();
+  editor1.SetText("new");
+  const std::string fresh = (dir / "fresh.txt").string();
+  ui.ExpectFileDialog("Save As", fresh);
+  page.SaveAs();
+  EXPECT_EQ(ReadFileBytes(fresh), "new\r\n");
+}
+
+TEST_F(EditorFixture, TextThatBecameUtf8SaysSoBeforeItIsWrittenAndCancelWritesNothing) {
+  constexpr const char* kNotice =
+      "The text holds characters that Windows-1252, the 8-bit encoding of its file, cannot hold.\r"
+      "It is saved as UTF-8.";
+  TypeModified(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC");
+  page.savesAsUtf8 = true;
+  const std::string path = (dir / "out.txt").string();
+  ui.ExpectFileDialog("Save As", path).ExpectMessage(MessageKind::Information, kNotice, Button::Cancel);
+  page.SaveAs();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(page.savesAsUtf8);
+
+  // The save question's Yes goes through the same notice; once written it is not told again.
+  ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Yes)
+      .ExpectFileDialog("Save As", path)
+      .ExpectMessage(MessageKind::Information, kNotice, Button::Ok);
+  EXPECT_TRUE(page.QuerySaveEditor());
+  EXPECT_EQ(ReadFileBytes(path),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC\r\n");
+  EXPECT_FALSE(page.savesAsUtf8);
+  ui.ExpectFileDialog("Save As", path);
+  page.SaveAs();
 }
 
 TEST_F(EditorFixture, BusyCursorSpansTheRead) {

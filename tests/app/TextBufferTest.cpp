@@ -3,6 +3,8 @@
 // wrapped line index, whole-text access, and loading and saving files.
 #include "app/TextBuffer.h"
 
+#include "support/TextFileCases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -390,10 +392,24 @@ TEST_F(TextBufferFiles, LoadMakesOneTrimmedParagraphPerLineAndClearsModified) {
   EXPECT_FALSE(buffer.Modified());
 }
 
-TEST_F(TextBufferFiles, LineFeedOnlyFileIsOneParagraph) {
-  TextBuffer buffer;
-  ASSERT_TRUE(buffer.LoadFromFile(Write("lf.txt", "one\ntwo\nthree\n")).Ok());
-  EXPECT_EQ(ParagraphsOf(buffer), (Lines{"one\ntwo\nthree\n"}));
+TEST_F(TextBufferFiles, EveryLineEndFormLoadsItsLinesAndSavesBackAsItWasRead) {
+  const Lines& written = test::SampleTextLines();
+  for (const test::TextFileCase& c : test::TextFileCases(written)) {
+    for (const std::string& name : test::TextFileNames()) {
+      TextBuffer buffer;
+      LineEnds ends = LineEnds::Classic;
+      const std::filesystem::path path = Write(name, c.bytes);
+      ASSERT_TRUE(buffer.LoadFromFile(path, &ends).Ok()) << c.name << ", " << name;
+      EXPECT_EQ(ParagraphsOf(buffer), c.lines) << c.name << ", " << name;
+      EXPECT_EQ(ends, c.bytes.find('\r') == std::string::npos || c.bytes.find('\r') > c.bytes.find('\x1A')
+                          ? LineEnds::LineFeed
+                          : LineEnds::Classic)
+          << c.name;
+      ASSERT_TRUE(buffer.SaveToFile(path, ends).Ok());
+      // A file with a line end after every line and nothing after its text comes back whole.
+      if (c.name == "CR LF" || c.name == "LF") EXPECT_EQ(Read(path), c.bytes) << c.name << ", " << name;
+    }
+  }
 }
 
 TEST_F(TextBufferFiles, LongLineIsCutTo32767Characters) {

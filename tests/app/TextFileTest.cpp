@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Text file line reading: line ends, 0x1A, the length limit, pieces and read failures.
+// Text file line reading: the line end of each file, 0x1A, the length limit, pieces, pipes and
+// read failures.
 #include "app/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -9,29 +10,39 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
+
+#include "support/TextFileCases.h"
 
 namespace tamrel::app {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// Hands out `data` in pieces of `pieceSize` bytes; fails with EIO once `failAt` bytes are out.
-TextFile::ByteSource PieceSource(std::string data, std::size_t pieceSize, std::size_t failAt = std::string::npos) {
-  return [data = std::move(data), pieceSize, failAt,
-          offset = std::size_t{0}](std::span<char> into) mutable -> std::optional<std::size_t> {
-    if (offset >= failAt) {
-      errno = EIO;
-      return std::nullopt;
-    }
-    std::size_t count = std::min({pieceSize, into.size(), data.size() - offset});
-    if (failAt != std::string::npos) count = std::min(count, failAt - offset);
-    std::copy_n(data.data() + offset, count, into.data());
-    offset += count;
-    return count;
+// Hands out `data` from its start in pieces of `pieceSize` bytes, each time it is opened; fails
+// with EIO once `failAt` bytes are out.
+TextFile::SourceOpener PieceSource(std::string data, std::size_t pieceSize, std::size_t failAt = std::string::npos) {
+  auto shared = std::make_shared<const std::string>(std::move(data));
+  return [shared, pieceSize, failAt]() -> TextFile::ByteSource {
+    return [shared, pieceSize, failAt,
+            offset = std::size_t{0}](std::span<char> into) mutable -> std::optional<std::size_t> {
+      if (offset >= failAt) {
+        errno = EIO;
+        return std::nullopt;
+      }
+      std::size_t count = std::min({pieceSize, into.size(), shared->size() - offset});
+      if (failAt != std::string::npos) count = std::min(count, failAt - offset);
+      std::copy_n(shared->data() + offset, count, into.data());
+      offset += count;
+      return count;
+    };
   };
 }
 
@@ -64,7 +75,17 @@ TEST(TextFile, LineEndsEndOfTextAndLimitWhateverThePieceSize) {
       {"CR LF ends lines", "a\r\nb\r\n", kNone, {"a", "b"}},
       {"last line without end", "a\r\nb", kNone, {"a", "b"}},
       {"lone CR ends a line", "a\rb", kNone, {"a", "b"}},
-      {"lone LF is a character", "a\nb\n", kNone, {"a\nb\n"}},
+      {"lone LF in a file with a CR is a character", "a\nb\n\r", kNone, {"a\nb\n"}},
+      {"a file without CR ends lines at LF", "a\nb\n", kNone, {"a", "b"}},
+      {"LF lines: empty lines kept", "\n\nx\n\n", kNone, {"", "", "x", ""}},
+      {"LF lines: last line without end", "a\nb", kNone, {"a", "b"}},
+      {"LF lines: limit", "abcdef\ngh\n", 3, {"abc", "gh"}},
+      {"LF lines: 0x1A ends the text",
+       "ab\nc\x1A"
+       "d\ne",
+       kNone,
+       {"ab", "c"}},
+      {"a CR after 0x1A is no text", "a\nb\n\x1A\r", kNone, {"a", "b"}},
       {"LF after a CR LF is a character", "a\r\n\nb", kNone, {"a", "\nb"}},
       {"LF before CR is a character", "a\n\rb", kNone, {"a\n", "b"}},
       {"CR CR LF gives an empty line", "a\r\r\nb", kNone, {"a", "", "b"}},
@@ -115,6 +136,7 @@ TEST(TextFile, ReadFailureEndsReadingAndIsReported) {
   // Fails in the middle of the second line, and once exactly at a line end.
   for (const std::size_t failAt : {std::size_t{5}, std::size_t{3}, std::size_t{0}}) {
     TextFile file(PieceSource("ab\r\ncdef\r\n", 2, failAt));
+    EXPECT_EQ(file.Ends(), LineEnds::Classic);
     const Lines lines = ReadAll(file);
     EXPECT_EQ(file.Status().error, FileError::Read) << failAt;
     EXPECT_EQ(file.Status().systemText, std::strerror(EIO));
@@ -157,12 +179,47 @@ TEST_F(TextFileOnDisk, ReadsAFileLargerThanTheBufferLineByLine) {
   EXPECT_TRUE(file.Status().Ok());
 }
 
-TEST_F(TextFileOnDisk, LineFeedOnlyFileIsOneLineCutToTheLimit) {
+TEST_F(TextFileOnDisk, ALineFeedFileEndsItsLinesAtLineFeedsAndOneCrAnywhereMakesItClassic) {
+  // Longer than several buffers, so the whole file decides, not the first piece.
   std::string data;
-  for (int i = 0; i < 100; ++i) data += "0123456789\n";
+  for (int i = 0; i < 3000; ++i) data += "0123456789\n";
   TextFile file;
   ASSERT_TRUE(file.Open(Write("lf.sig", data)).Ok());
+  EXPECT_EQ(file.Ends(), LineEnds::LineFeed);
+  EXPECT_EQ(ReadAll(file, 255), Lines(3000, "0123456789"));
+
+  ASSERT_TRUE(file.Open(Write("late-cr.sig", data + "\r")).Ok());
   EXPECT_EQ(ReadAll(file, 255), (Lines{data.substr(0, 255)}));
+  EXPECT_EQ(file.Ends(), LineEnds::Classic);
+}
+
+TEST_F(TextFileOnDisk, APipeIsReadWithTheLineEndOfItsWholeText) {
+  const std::filesystem::path fifo = m_dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += "line " + std::to_string(i) + "\n";
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
+  TextFile file;
+  const FileResult opened = file.Open(fifo);
+  Lines lines = ReadAll(file);
+  writer.join();
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_TRUE(file.Status().Ok());
+  ASSERT_EQ(lines.size(), 5000u);
+  EXPECT_EQ(lines.front(), "line 0");
+  EXPECT_EQ(lines.back(), "line 4999");
+}
+
+TEST_F(TextFileOnDisk, EveryFormReadsTheSameLinesUnderEveryName) {
+  const Lines& written = test::SampleTextLines();
+  for (const test::TextFileCase& c : test::TextFileCases(written)) {
+    for (const std::string& name : test::TextFileNames()) {
+      TextFile file;
+      ASSERT_TRUE(file.Open(Write(name, c.bytes)).Ok()) << c.name << ", " << name;
+      EXPECT_EQ(ReadAll(file), c.lines) << c.name << ", " << name;
+      EXPECT_TRUE(file.Status().Ok());
+    }
+  }
 }
 
 TEST_F(TextFileOnDisk, OpenFailuresCarryTheSystemText) {

@@ -74,9 +74,9 @@ TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne)
     EXPECT_EQ(j["status"], 128 + signal);
     EXPECT_EQ(j["error"]["kind"], "cancelled");
     EXPECT_EQ(j["decrypted"], 0);
-    EXPECT_EQ(r.err, "0 files decrypted.\nInterrupted.\n");
+    EXPECT_EQ(r.err, "0 files decrypted.\nDecryption was cancelled.\nInterrupted.\n");
   } else {
-    EXPECT_EQ(r.out, "0 files decrypted.\n");
+    EXPECT_EQ(r.out, "0 files decrypted.\nDecryption was cancelled.\n");
     EXPECT_EQ(r.err, "Interrupted.\n");
   }
   std::vector<std::string> left;

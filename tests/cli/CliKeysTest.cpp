@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "CliProcess.h"
 #include "TempDir.h"
+#include "TextFileCases.h"
 #include "forge/KeyForge.h"
 #include "keys/KeyRingFile.h"
 
@@ -117,6 +119,27 @@ TEST_F(CliKeys, ExportedBlocksImportIntoAnotherRing) {
   }
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"-000001D0", "-0A11CE00"}));
+}
+
+// Key blocks are read from a file as the editor reads it: LF, CR LF or CR line ends alike.
+TEST_F(CliKeys, ImportReadsEveryLineEndFormUnderEveryName) {
+  const CliResult exported = Run({"keys", "export", ring.string(), "0a11ce00"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::vector<std::string> lines{"Keys from Ann", "(two lines before the block)"};
+  std::istringstream text(exported.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  for (const TextFileCase& c : TextFileCases(lines)) {
+    for (const std::string& name : TextFileNames()) {
+      SCOPED_TRACE(c.name + ", " + name);
+      const std::filesystem::path copy = root / "copy.tpk";
+      std::filesystem::remove(copy);
+      ASSERT_EQ(Run({"keys", "create", copy.string()}).status, 0);
+      WriteFileBytes(root / name, c.bytes);
+      const CliResult r = Run({"keys", "import", copy.string(), (root / name).string()});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, "Key for Ann Lee <alee> added to key ring.\n");
+    }
+  }
 }
 
 TEST_F(CliKeys, DeleteRemovesOnlyTheChosenKey) {

@@ -296,6 +296,37 @@ TEST_F(Fixture, WrongPasswordAndCaseInsensitivePassword) {
   EXPECT_EQ(dialogs.passwordRequests.back().caseLabel, "Case sensitivity is OFF");
 }
 
+TEST_F(Fixture, WithRetriesAWrongPasswordIsToldThenAskedForAgainUpToThreeTimes) {
+  ContainerOptions o = PrivateBox({File("a.txt", Bytes("alpha"))});
+  o.password = "right";
+  OpenFrom(o, Where::BinaryFile);
+  page.SelectAllFiles();
+  page.SetPasswordTries(3);
+  for (const char* typed : {"wrong", "also wrong", "right"}) dialogs.passwords.push_back(typed);
+  ui.ExpectError("Password is incorrect").ExpectError("Password is incorrect");
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("1 file decrypted.");
+  page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("a.txt"), "alpha");
+  EXPECT_EQ(dialogs.passwordRequests.size(), 3u);
+
+  // The third wrong password ends the run; Cancel in a retry ends it without a word.
+  page.CloseContainer();
+  OpenFrom(o, Where::BinaryFile);
+  page.SelectAllFiles();
+  for (const char* typed : {"one", "two", "three"}) dialogs.passwords.push_back(typed);
+  ui.ExpectError("Password is incorrect").ExpectError("Password is incorrect").ExpectError("Password is incorrect");
+  const DecryptOutcome failed = page.DecryptSelected(Target::DiskFiles);
+  ASSERT_TRUE(failed.stop.has_value());
+  EXPECT_EQ(failed.stop->code, app::ErrorCode::WrongKey);
+  dialogs.passwords.push_back("wrong");
+  dialogs.passwords.push_back(std::nullopt);
+  ui.ExpectError("Password is incorrect");
+  const DecryptOutcome cancelled = page.DecryptSelected(Target::DiskFiles);
+  ASSERT_TRUE(cancelled.stop.has_value());
+  EXPECT_EQ(cancelled.stop->code, app::ErrorCode::Cancelled);
+}
+
 TEST_F(Fixture, SplitContainerWithALocalHeaderOnTheFirstLineOfAPart) {
   ContainerOptions o = PrivateBox({File("one.txt", Bytes(std::string(300, 'a'))),
                                    File("two.txt", RandomBytes(500, 2), 0), File("three.txt", Bytes("third"))});
@@ -569,6 +600,48 @@ TEST_F(RunFixture, ClipboardTargetAndItsRefusal) {
   page.DecryptSelected(Target::Clipboard);
 }
 
+TEST_F(RunFixture, TheEditorsOwnerIsAskedBeforeItsTextIsReplacedAndCanStopTheRun) {
+  OpenBox({File("note.txt", Bytes("decrypted\n"))});
+  editor.SetText("unsaved work");
+  int asked = 0;
+  page.SetEditorGuard([&] {
+    ++asked;
+    return false;
+  });
+  const DecryptOutcome stopped = page.DecryptSelected(Target::Editor);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(editor.Text(), "unsaved work");
+  ASSERT_TRUE(stopped.stop.has_value());
+  EXPECT_EQ(stopped.stop->code, app::ErrorCode::Cancelled);
+  EXPECT_TRUE(ui.log.empty()) << "nothing asked: no password, no progress, no message";
+
+  page.SetEditorGuard([&] {
+    ++asked;
+    return true;
+  });
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("note.txt decrypted into editor.");
+  page.DecryptSelected(Target::Editor);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(editor.Text(), "decrypted");
+
+  // Other targets leave the editor alone and ask nothing.
+  ui.ExpectByteProgress("Decrypting from box.tmr");
+  ui.ExpectInformation("note.txt decrypted onto clipboard.");
+  page.DecryptSelected(Target::Clipboard);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(RunFixture, ACancelledRunIntoTheEditorSaysSoAndKeepsTheText) {
+  OpenBox({File("big.txt", Bytes(std::string(100000, 'x')), 0)});
+  editor.SetText("kept");
+  ui.ExpectByteProgress("Decrypting from box.tmr", 1);
+  ui.ExpectInformation("Decryption was cancelled.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::Editor);
+  EXPECT_EQ(editor.Text(), "kept");
+  EXPECT_EQ(outcome.decrypted, 0u);
+}
+
 TEST_F(RunFixture, OnlyOneFileAtATimeIntoTheEditor) {
   OpenFrom(PrivateBox({File("a", Bytes("a")), File("b", Bytes("b"))}), Where::BinaryFile);
   page.SelectAllFiles();
@@ -593,7 +666,7 @@ TEST_F(RunFixture, OverwriteNoAllAndCancel) {
 
   ui.ExpectByteProgress("Decrypting from box.tmr");
   ui.ExpectMessage(app::MessageKind::Confirmation, "a.txt already exists.  Overwrite?", app::Button::Cancel);
-  ui.ExpectInformation("0 files decrypted.");
+  ui.ExpectInformation("0 files decrypted.\rDecryption was cancelled.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(Output("a.txt"), "old");
 }
@@ -604,7 +677,7 @@ TEST_F(RunFixture, CancelDuringTheSecondFileKeepsTheExistingFileAndLeavesNoParti
   OpenBox({File("one.bin", RandomBytes(100, 1), 0), File("two.bin", big, 0), File("three.bin", Bytes("3"), 0)});
   ui.ExpectByteProgress("Decrypting from box.tmr", 4);  // one.bin's piece, then into two.bin
   ui.ExpectMessage(app::MessageKind::Confirmation, "two.bin already exists.  Overwrite?", app::Button::Yes);
-  ui.ExpectInformation("1 file decrypted.");
+  ui.ExpectInformation("1 file decrypted.\rDecryption was cancelled.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(Output("two.bin"), "precious original");
   EXPECT_FALSE(std::filesystem::exists(out / "three.bin"));
@@ -819,7 +892,7 @@ TEST_F(RunFixture, CancelInTheMiddleOfAParallelRunLeavesNoPartialFile) {
   OpenBox({File("big.bin", big, 0), File("after.bin", Bytes("after"), 0)});
   page.SetDecipherOptions({2, 1, 0});
   ui.ExpectByteProgress("Decrypting from box.tmr", 10);
-  ui.ExpectInformation("0 files decrypted.");
+  ui.ExpectInformation("0 files decrypted.\rDecryption was cancelled.");
   const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
   EXPECT_TRUE(Entries(out).empty());
   ASSERT_TRUE(outcome.stop.has_value());

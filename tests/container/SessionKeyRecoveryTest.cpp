@@ -339,6 +339,36 @@ TEST_F(SessionKeyRecoveryTest, WrongRecipientPasswordIsFoundAfterTheExponentiati
   EXPECT_EQ(dialog.password.str(), "xxxxxxxxxxxxxxx");
 }
 
+TEST_F(SessionKeyRecoveryTest, WithRetriesAWrongRecipientOrTrusteePasswordShowsTheDialogAgain) {
+  const SessionKey key = TestSessionKey();
+  auto c = PublicContainer(11, key, {Key(kAlice)}, {}, 0);
+  dialogs.ExpectKeyDialog(Pick(kAlice, DecryptMode::Recipient, 0, "Alice pw"));
+  ui.ExpectBigNumProgress(kRecipientCaption, "Public Key ID = -0000A11C");
+  ui.ExpectError("Password is incorrect");
+  dialogs.ExpectKeyDialog(Recipient(kAlice, 0));
+  ui.ExpectBigNumProgress(kRecipientCaption, "Public Key ID = -0000A11C");
+  dialog.SetEntries(c->recipients, c->trustees, c->header.threshold);
+  ASSERT_TRUE(RecoverSessionKey(*c, dialog, ui, dialogs, 3).ok());
+  ExpectCipherDecrypts(*c, key);
+
+  // Trustees start their round again: the share decrypted before the failure is gone.
+  auto t = PublicContainer(11, key, {}, {Key(kT1), Key(kT2), Key(kT3)}, 2);
+  dialogs.ExpectKeyDialog(Trustee(kT1, 0));
+  ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000071");
+  ui.ExpectInformation("1 of 2 trustee shares required have been decrypted so far.");
+  dialogs.ExpectKeyDialog(Pick(kT2, DecryptMode::Trustee, 1, "not it"));
+  ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000072");
+  ui.ExpectError("At least 1 trustee password was incorrect");
+  dialogs.ExpectKeyDialog(Trustee(kT2, 1));
+  ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000072");
+  ui.ExpectInformation("1 of 2 trustee shares required have been decrypted so far.");
+  dialogs.ExpectKeyDialog(Trustee(kT3, 2));
+  ui.ExpectBigNumProgress(kTrusteeCaption, "Public Key ID = -00000073");
+  dialog.SetEntries(t->recipients, t->trustees, t->header.threshold);
+  ASSERT_TRUE(RecoverSessionKey(*t, dialog, ui, dialogs, 3).ok());
+  ExpectCipherDecrypts(*t, key);
+}
+
 TEST_F(SessionKeyRecoveryTest, DialogChecksKeepItOpenUntilTheUserGetsItRight) {
   auto c = PublicContainer(10, TestSessionKey(), {Key(kAlice), Key(kBob)}, {}, 0);
   dialogs.ExpectKeyDialog([](DecryptKeyRequest& d) {

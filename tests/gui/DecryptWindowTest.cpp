@@ -14,8 +14,10 @@
 
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
+#include "forge/Signer.h"
 #include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
+#include "gui/KeySelectionDialog.h"
 #include "gui/PasswordDialog.h"
 #include "gui/ProgressDialogs.h"
 #include "sign/SignTestKeys.h"
@@ -149,6 +151,105 @@ TEST_F(DecryptWindowTest, OneFileGoesIntoTheEditorAndAnotherOntoTheClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "second file");
 }
 
+TEST_F(DecryptWindowTest, DecryptingIntoTheEditorFirstAsksAboutItsUnsavedText) {
+  const std::filesystem::path container = PasswordContainer();
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
+  form->Editor1().SetText("my unsaved notes");
+  form->EditorPage()->EditorChanged();
+  form->Editor1().SetModified(true);
+  form->DecryptPageView()->TargetGroup()->SetItemIndex(1);
+  SelectLine(0);
+  const std::string question = "The text in the editor has changed.\nDo you want to save the changes?";
+
+  // Cancel: nothing is asked for and nothing decrypted.
+  AnswerMessage(question, QMessageBox::Cancel);
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(form->Editor1().Text(), "my unsaved notes");
+  EXPECT_TRUE(form->Editor1().Modified());
+
+  // Yes saves the notes first, then the file replaces them.
+  AnswerMessages({{question, QMessageBox::Yes}, {"first.txt decrypted into editor."}});
+  ChooseFileNext(dir / "notes.txt");
+  AnswerPassword("secret");
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(test::ReadFileBytes(dir / "notes.txt"), "my unsaved notes\r\n");
+  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+
+  // No lets the file replace them unsaved (the session key is known by now).
+  form->Editor1().SetText("more notes");
+  form->EditorPage()->EditorChanged();
+  form->Editor1().SetModified(true);
+  AnswerMessages({{question, QMessageBox::No}, {"first.txt decrypted into editor."}});
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+  EXPECT_EQ(test::ReadFileBytes(dir / "notes.txt"), "my unsaved notes\r\n");
+}
+
+TEST_F(DecryptWindowTest, EnterKeepsAnExistingFileRatherThanReplacingIt) {
+  const std::filesystem::path container = PasswordContainer();
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
+  test::WriteFileBytes(out / "first.txt", "my edits");
+  SelectLine(0);
+  AnswerPassword("secret");
+  AnswerDestination(out);
+  AnswerMessages({{"first.txt already exists.  Overwrite?", QMessageBox::No, true}, {"0 files decrypted."}});
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(test::ReadFileBytes(out / "first.txt"), "my edits");
+}
+
+TEST_F(DecryptWindowTest, AWrongPasswordIsToldThenMayBeTypedAgain) {
+  const std::filesystem::path container = PasswordContainer();
+  Start({QString::fromStdString(container.string())});
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
+  SelectLine(0);
+  WhenShown<gui::PasswordDialog>(
+      [this](gui::PasswordDialog& dialog) {
+        TypeIn(dialog, "Password", QStringLiteral("wrong"));
+        AnswerPassword("secret");
+        PressIn(dialog, "OKBtn");
+      },
+      "password dialog");
+  AnswerDestination(out);
+  AnswerMessages({{"Password is incorrect"}, {"1 file decrypted."}});
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(test::ReadFileBytes(out / "first.txt"), "one\r\ntwo\r\n");
+}
+
+TEST_F(DecryptWindowTest, TheSignersOwnKeyIsOfferedWhenTheDefaultKeyRingHoldsIt) {
+  const std::string plaintext = "one\r\ntwo\r\n";
+  const forge::SignaturePair pair = forge::SignBytes(test::SignerKey(), plaintext, 8);
+  forge::ContainerOptions options;
+  options.formatCode = 7;
+  options.files = {TextFile("first.txt", plaintext)};
+  options.signature = forge::ForgeSignature{0, 0x0051A7EDu, pair.r, pair.s};
+  forge::WriteBinaryFile(dir / "signed.tmr", forge::ForgeContainer(options));
+  // The default key is another one of the same ring.
+  forge::WriteKeyRingFile(dir / "mine.tpk", {test::SignerKey().record, test::OtherKey().record});
+  test::WriteFileBytes(settingsFile, "[Tamrel Options]\r\nDefaultKeyRing=" + (dir / "mine.tpk").string() +
+                                         "\r\nDefaultKeyID=-0BADBEEF\r\n");
+  Start({QString::fromStdString((dir / "signed.tmr").string())});
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));
+  AnswerPassword("secret");
+
+  std::string offered;
+  WhenShown<gui::KeySelectionDialog>(
+      [&](gui::KeySelectionDialog& dialog) {
+        offered = dialog.findChild<QComboBox*>(QStringLiteral("KeyRingCB"))->currentText().toStdString();
+        PressIn(dialog, "BitBtn2");
+      },
+      "signer's key selection");
+  AnswerDestination(out);
+  AnswerMessages(
+      {{"Plaintext was signed with public key -0051A7ED.\nWould you like to verify the signature?", QMessageBox::Yes},
+       {"1 file decrypted."},
+       {"VERIFIED: Signature is authentic."}});
+  Press("DecryptSelectBtn");
+  Press("DecryptDecryptBtn");
+  EXPECT_EQ(offered, "-0051A7ED Sam Signer <sam@x>");
+}
+
 TEST_F(DecryptWindowTest, APublicKeyContainerIsOpenedThroughTheDecryptKeyDialog) {
   const forge::ForgedKey& key = test::OtherKey();  // "-0BADBEEF", password "olga's pw"
   StartWithPublicKeyContainer(key, 11, TextFile("letter.txt", "for Olga\r\n"));
@@ -193,7 +294,7 @@ TEST_F(DecryptWindowTest, CancelInTheDecryptionProgressWindowStopsAtOnceAndLeave
         mainWindowEnabledAfterCancel = form->isEnabled();
       },
       "decryption progress window");
-  AnswerMessage("0 files decrypted.");
+  AnswerMessage("0 files decrypted.\nDecryption was cancelled.");
   Press("DecryptSelectBtn");
   Press("DecryptDecryptBtn");
   EXPECT_TRUE(mainWindowEnabledAfterCancel);

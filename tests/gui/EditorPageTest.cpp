@@ -2,6 +2,8 @@
 // The Editor page's wiring: edits in the view reach the text buffer paragraph by paragraph,
 // the status panels and buttons follow the editor, the context menu opens where it should,
 // printing produces pages, and a dropped file or the Open button load into the view.
+#include "EditorPageFixture.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -27,121 +29,6 @@
 
 namespace tamrel::guitest {
 namespace {
-
-// Answers message boxes and file dialogs from queues and forwards the editor notifications
-// to the page, as the program's own interaction layer does.
-class QueuedInteraction : public app::Interaction {
- public:
-  struct Answer {
-    std::string text;
-    app::Button button;
-  };
-  std::deque<Answer> messages;
-  std::deque<app::FileDialogReply> files;
-  std::vector<app::FileDialogRequest> fileRequests;
-  gui::EditorPageWidget* page = nullptr;
-
-  app::Button Message(const app::MessageRequest& request) override {
-    if (messages.empty()) {
-      ADD_FAILURE() << "unexpected message: " << request.text;
-      return request.buttons.front();
-    }
-    const Answer answer = messages.front();
-    messages.pop_front();
-    EXPECT_EQ(request.text, answer.text);
-    return answer.button;
-  }
-  app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override {
-    fileRequests.push_back(request);
-    if (files.empty()) {
-      ADD_FAILURE() << "unexpected file dialog: " << request.title;
-      return {};
-    }
-    const app::FileDialogReply reply = files.front();
-    files.pop_front();
-    return reply;
-  }
-  std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string&, const std::string&) override {
-    ADD_FAILURE() << "no progress window expected";
-    return nullptr;
-  }
-  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string&) override {
-    ADD_FAILURE() << "no progress window expected";
-    return nullptr;
-  }
-  void EditorChanged() override { page->EditorChanged(); }
-  void SetEditorFileName(const std::string& name) override { page->SetFileName(name); }
-  std::optional<std::string> ClipboardText() override {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText()) return std::nullopt;
-    return data->text().toLatin1().toStdString();
-  }
-  bool SetClipboardText(const std::string& text) override {
-    QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
-    return true;
-  }
-};
-
-struct EditorPageTest : ::testing::Test {
-  test::TempDir dir;
-  app::SettingsState settings;
-  QueuedInteraction ui;
-  app::TextBuffer editor1;
-  QWidget window;
-  gui::EditorPageWidget* page;
-  QTextEdit* view;
-
-  EditorPageTest() {
-    settings.LastDir = dir.path().string();
-    page = new gui::EditorPageWidget(settings, ui, editor1, &window);
-    ui.page = page;
-    (new QVBoxLayout(&window))->addWidget(page);
-    window.resize(700, 420);
-    window.move(60, 40);
-    window.show();
-    view = page->Editor();
-    view->setFocus();
-    QApplication::processEvents();
-  }
-  ~EditorPageTest() override {
-    page->Menu()->hide();
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(ui.files.empty());
-  }
-
-  std::string Panel(const char* name) { return Child<QLabel>(window, name)->text().toStdString(); }
-  bool Enabled(const char* name) {
-    if (auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(name))) return button->isEnabled();
-    return Child<QAction>(window, name)->isEnabled();
-  }
-  void Show(const std::string& text) {
-    editor1.SetText(text);
-    page->EditorChanged();
-  }
-};
-
-// The view's text as the buffer must hold it: each line without its trailing blanks and tabs.
-std::string TrimmedView(const QTextEdit& view) {
-  std::string text;
-  for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
-    std::string line = block.text().toLatin1().toStdString();
-    line.erase(line.find_last_not_of(" \t") + 1);
-    if (block != view.document()->begin()) text += "\n";
-    text += line;
-  }
-  return text;
-}
-
-void Place(QTextEdit* view, int position, int anchor = -1) {
-  QTextCursor cursor = view->textCursor();
-  cursor.setPosition(anchor < 0 ? position : anchor);
-  if (anchor >= 0) cursor.setPosition(position, QTextCursor::KeepAnchor);
-  view->setTextCursor(cursor);
-}
-
-void Key(QTextEdit* view, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(view, key, modifiers);
-}
 
 struct EditScript {
   const char* name;
@@ -371,8 +258,7 @@ TEST_F(EditorPageTest, PrintingWritesOnePdfPagePerPageFullOfLines) {
   for (int i = 0; i < 150; ++i) text += "line " + std::to_string(i) + "\n";
   Show(text);
   const std::filesystem::path pdf = dir / "out.pdf";
-  page->Printer().setOutputFormat(QPrinter::PdfFormat);
-  page->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+  PrintToPdfNext(pdf);
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);
 
   const std::string bytes = test::ReadFileBytes(pdf);
@@ -430,7 +316,7 @@ TEST_F(EditorPageTest, OpenAndSaveButtonsRunTheFlows) {
 }
 
 // The keys for these (Ctrl+Shift+O, Ctrl+S, Ctrl+P) belong to the main window's menu.
-TEST_F(EditorPageTest, OpenSaveAndPrintButtonsAndSetupShowsThePrinterDialog) {
+TEST_F(EditorPageTest, OpenSaveAndPrintButtonsAndThePrintDialogAlwaysOffersAPdfFile) {
   ui.files.push_back({std::nullopt, dir.path().string()});
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorOpenSB"), Qt::LeftButton);
   ui.files.push_back({std::nullopt, dir.path().string()});
@@ -439,21 +325,38 @@ TEST_F(EditorPageTest, OpenSaveAndPrintButtonsAndSetupShowsThePrinterDialog) {
   EXPECT_EQ(ui.fileRequests[0].title, "Select a file to open");
   EXPECT_EQ(ui.fileRequests[1].title, "Save As");
 
-  const std::filesystem::path pdf = dir / "keys.pdf";
-  page->Printer().setOutputFormat(QPrinter::PdfFormat);
-  page->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+  // Before any set-up, Print asks for a printer first; Cancel prints nothing.
+  WhenShown<QPrintDialog>([](QPrintDialog& dialog) { dialog.reject(); }, "print dialog");
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);
-  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_TRUE(ui.messages.empty());
 
-  QPrinter* shown = nullptr;
-  WhenShown<QPrintDialog>(
-      [&](QPrintDialog& dialog) {
-        shown = dialog.printer();
-        dialog.reject();
-      },
-      "printer setup dialog");
+  // Set-up offers a PDF file, and so does it again after a printer has been chosen once.
+  QStringList printers;
+  const std::filesystem::path first = dir / "first.pdf";
+  PrintToPdfNext(first, &printers);
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorSetupSB"), Qt::LeftButton);
-  EXPECT_EQ(shown, &page->Printer());
+  EXPECT_TRUE(printers.contains(QStringLiteral("Print to File (PDF)"))) << printers.join(u',').toStdString();
+  QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);  // no dialog now
+  EXPECT_EQ(test::ReadFileBytes(first).substr(0, 5), "%PDF-");
+
+  const std::filesystem::path second = dir / "second.pdf";
+  printers.clear();
+  PrintToPdfNext(second, &printers);
+  Child<QAction>(window, "EdPop04")->trigger();
+  EXPECT_TRUE(printers.contains(QStringLiteral("Print to File (PDF)")));
+  Child<QAction>(window, "EdPop05")->trigger();
+  EXPECT_EQ(test::ReadFileBytes(second).substr(0, 5), "%PDF-");
+}
+
+TEST_F(EditorPageTest, AFailedPrintIsReported) {
+  Show("text");
+  const std::filesystem::path pdf = dir / "no such folder" / "out.pdf";
+  PrintToPdfNext(pdf);
+  ui.messages.push_back(
+      {"The text could not be printed to " + pdf.string() + ".\rThe file cannot be written.", app::Button::Ok});
+  QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 }  // namespace

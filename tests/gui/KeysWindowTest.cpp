@@ -68,7 +68,11 @@ TEST_F(KeysWindowTest, ExportNewImportAndDeleteMoveKeysThroughTheEditor) {
   EXPECT_EQ(test::ReadFileBytes(dir / "new.tpk"), test::ReadFileBytes(dir / "friends.tpk"));
 
   SelectRows({0});
-  AnswerMessage("1 key selected.  Delete from key ring?", QMessageBox::Ok);
+  // Enter keeps the key; the question names it.
+  AnswerMessages({{"1 key selected.  Delete from key ring?\n-0BADBEEF", QMessageBox::Cancel, true}});
+  Press("KeyDeleteBtn");
+  EXPECT_EQ(Text("KeyLabel"), "2 keys in new.tpk");
+  AnswerMessage("1 key selected.  Delete from key ring?\n-0BADBEEF", QMessageBox::Ok);
   Press("KeyDeleteBtn");
   EXPECT_EQ(Text("KeyLabel"), "1 key in new.tpk");
   EXPECT_EQ(Lines("KeyListBox").front().toStdString(), "-0051A7ED Sam Signer <sam@x>");
@@ -101,6 +105,64 @@ TEST_F(KeysWindowTest, VerifyChecksTheSignedTextInTheEditorWithTheSelectedKey) {
   SelectRows({0});  // the other key: the text names the signer's key
   AnswerMessage("Public key mismatch.  Document\nwas signed with key: -0051A7ED.");
   Press("KeyVerifyBtn");
+}
+
+TEST_F(KeysWindowTest, VerifyLeavesTheContainerOfTheDecryptPageOpen) {
+  WriteSmallContainer(dir / "box.tmr", 1);
+  forge::WriteKeyRingFile(dir / "friends.tpk", {test::SignerKey().record});
+  Start({QString::fromStdString((dir / "box.tmr").string())});
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));
+  form->Editor1().SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello"}, 4)));
+  form->EditorPage()->EditorChanged();
+  OpenKeyRing(dir / "friends.tpk");
+  SelectRows({0});
+  form->KeysPageView()->SignatureGroup()->SetItemIndex(1);
+  AnswerMessage("VERIFIED: Signature is authentic.");
+  Press("KeyVerifyBtn");
+  EXPECT_EQ(Text("DecryptLabel"), "1 file in box.tmr");
+  EXPECT_EQ(Rows("DecryptListBox"), 1);
+  EXPECT_TRUE(Find<QAbstractButton>("DecryptCloseBtn")->isEnabled());
+}
+
+// A signed file gives the same verdict whether Verify reads it from disk or from the editor
+// that opened it: the editor holds the file's bytes, whatever their encoding and line ends.
+TEST_F(KeysWindowTest, ASignedFileVerifiesAlikeFromDiskAndFromTheEditor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* lineEnd;
+  };
+  const Case cases[] = {
+      {"UTF-8 with LF",
+       {"Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln \xE2\x82\xAC 5",
+        "\xE6\x97\xA5\xE6\x9C\xAC"},
+       "\n"},
+      {"Windows-1252 with CR LF",
+       {"Gr\xFC\xDF"
+        "e aus K\xF6ln \x80 5",
+        "\x93quoted\x94"},
+       "\r\n"},
+  };
+  forge::WriteKeyRingFile(dir / "friends.tpk", {test::SignerKey().record});
+  Start();
+  OpenKeyRing(dir / "friends.tpk");
+  SelectRows({0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path signedFile = dir / (std::string(c.name) + ".sig");
+    test::WriteFileBytes(signedFile, forge::JoinLines(forge::ClearSign(test::SignerKey(), c.lines, 5), c.lineEnd));
+    form->KeysPageView()->SignatureGroup()->SetItemIndex(0);
+    ChooseFileNext(signedFile);
+    AnswerMessage("VERIFIED: Signature is authentic.");
+    Press("KeyVerifyBtn");
+
+    ASSERT_TRUE(form->EditorPage()->OpenFile(QString::fromStdString(signedFile.string())));
+    form->PageControl()->setCurrentIndex(1);
+    form->KeysPageView()->SignatureGroup()->SetItemIndex(1);
+    AnswerMessage("VERIFIED: Signature is authentic.");
+    Press("KeyVerifyBtn");
+  }
 }
 
 }  // namespace

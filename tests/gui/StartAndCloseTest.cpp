@@ -4,11 +4,13 @@
 // minimised start and a second start handing over to the running copy.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QTabBar>
 
+#include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
 #include "gui/ConfigurationDialog.h"
 #include "gui/DecryptPageWidget.h"
@@ -158,25 +160,75 @@ TEST_F(StartAndCloseTest, AMinimisedStartShowsTheWindowThenMinimisesItOnce) {
   EXPECT_FALSE(form->isMinimized());
 }
 
-TEST_F(StartAndCloseTest, ASecondStartBringsTheRunningCopyToTheFrontAndEnds) {
-  Start();
-  gui::SingleInstance first(gui::SingleInstance::KeyFor(settingsFile));
-  ASSERT_TRUE(first.Claim());
-  QObject::connect(&first, &gui::SingleInstance::Activated, form.get(), &gui::MainWindow::BringToFront);
+struct SecondStart : ProgramFixture {
+  std::unique_ptr<gui::SingleInstance> first;
+
+  // The window under test answers later starts, as main() wires it.
+  void StartFirst() {
+    Start();
+    first = std::make_unique<gui::SingleInstance>(gui::SingleInstance::KeyFor(settingsFile));
+    ASSERT_TRUE(first->Claim());
+    QObject::connect(first.get(), &gui::SingleInstance::Activated, form.get(), &gui::MainWindow::BringToFront);
+    QObject::connect(first.get(), &gui::SingleInstance::OpenRequested, form.get(),
+                     &gui::MainWindow::OpenFromAnotherStart);
+  }
+
+  // Runs the program again with these arguments in this working directory; it must end at once.
+  void RunSecond(const QStringList& arguments, const std::filesystem::path& workDir) {
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAMREL_SETTINGS"), QString::fromStdString(settingsFile.string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(workDir.string()));
+    second.start(QStringLiteral(TAMREL_GUI_PATH), arguments);
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+
+  static std::filesystem::path Container(const std::filesystem::path& path) { return WriteSmallContainer(path, 2); }
+};
+
+TEST_F(SecondStart, BringsTheRunningCopyToTheFrontAndEnds) {
+  StartFirst();
   form->showMinimized();
   ASSERT_TRUE(form->isMinimized());
-
-  QProcess second;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("TAMREL_SETTINGS"), QString::fromStdString(settingsFile.string()));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  second.setProcessEnvironment(environment);
-  second.start(QStringLiteral(TAMREL_GUI_PATH), {QStringLiteral("ignored.tmr")});
-  ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
+  RunSecond({}, dir.path());
   EXPECT_TRUE(WaitFor([&] { return !form->isMinimized(); }));
   EXPECT_FALSE(std::filesystem::exists(settingsFile));  // the second copy wrote nothing
+}
+
+TEST_F(SecondStart, HandsItsFileToTheRunningCopyWhichOpensItOnTheDecryptPage) {
+  // A name relative to the second start's own working directory, in UTF-8.
+  const std::filesystem::path container = Container(dir / "in" /
+                                                    "Gr\xC3\xBC\xC3\x9F"
+                                                    "e \xE2\x9C\x93.tmr");
+  StartFirst();
+  form->PageControl()->setCurrentWidget(form->EditorPage());
+  form->DecryptPageView()->SourceGroup()->SetItemIndex(2);
+  RunSecond({QString::fromUtf8("--"), QString::fromStdString(container.filename().string())}, container.parent_path());
+  ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
+  EXPECT_EQ(form->PageControl()->currentWidget(), form->DecryptPageView());
+  EXPECT_EQ(form->DecryptLogic().Open()->path, container);
+  EXPECT_EQ(Text("DecryptLabel"), "2 files in Grüße ✓.tmr");
+}
+
+TEST_F(SecondStart, AFileArrivingWhileADialogIsOpenWaitsForIt) {
+  const std::filesystem::path container = Container(dir / "box.tmr");
+  StartFirst();
+  bool openedMeanwhile = true;
+  WhenShown<QMessageBox>(
+      [&](QMessageBox& box) {
+        form->OpenFromAnotherStart(QByteArray::fromStdString(container.string()));
+        QTest::qWait(500);
+        openedMeanwhile = Rows("DecryptListBox") != 0;
+        box.accept();
+      },
+      "message box");
+  QMessageBox::information(form.get(), QStringLiteral("Busy"), QStringLiteral("A question of the user's"));
+  EXPECT_FALSE(openedMeanwhile);
+  EXPECT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
 }
 
 }  // namespace

@@ -174,21 +174,39 @@ TEST_F(PageFixture, DeleteAsksThenRemovesTheSelectedRecords) {
   page.OpenKeyRing();
   page.selected = {false, true, false, true, false};
   page.SelectionChanged();
-  ui.ExpectMessage(MessageKind::Confirmation, "2 keys selected.  Delete from key ring?", Button::Cancel);
+  ui.ExpectMessage(MessageKind::Confirmation, "2 keys selected.  Delete from key ring?\r+00000002, +00000004",
+                   Button::Cancel);
   page.DeleteSelectedKeys();
   EXPECT_EQ(page.recordCount, 5u);
 
-  ui.ExpectMessage(MessageKind::Confirmation, "2 keys selected.  Delete from key ring?", Button::Ok);
+  ui.ExpectMessage(MessageKind::Confirmation, "2 keys selected.  Delete from key ring?\r+00000002, +00000004",
+                   Button::Ok);
   page.DeleteSelectedKeys();
   EXPECT_EQ(page.lines, (std::vector<std::string>{"+00000001 A", "+00000003 C", "+00000005 E"}));
   EXPECT_EQ(page.keyRingLabel, "3 keys in d.tpk");
   EXPECT_FALSE(page.deleteEnabled);
 
   page.selected = {true, true, true};
-  ui.ExpectMessage(MessageKind::Confirmation, "3 keys selected.  Delete from key ring?", Button::Ok);
+  ui.ExpectMessage(MessageKind::Confirmation,
+                   "3 keys selected.  Delete from key ring?\r+00000001, +00000003, +00000005", Button::Ok);
   page.DeleteSelectedKeys();
   EXPECT_EQ(page.keyRingLabel, "0 keys in d.tpk");
   EXPECT_EQ(std::filesystem::file_size(path), 7u);
+}
+
+TEST_F(PageFixture, DeleteNamesTenKeysAndCountsTheRest) {
+  std::vector<TPubKeyRecord> records;
+  for (std::uint32_t id = 1; id <= 12; ++id) records.push_back(Key("K", id));
+  Open(Ring("many.tpk", records));
+  page.OpenKeyRing();
+  page.selected.assign(12, true);
+  page.SelectionChanged();
+  ui.ExpectMessage(MessageKind::Confirmation,
+                   "12 keys selected.  Delete from key ring?\r+00000001, +00000002, +00000003, +00000004, "
+                   "+00000005, +00000006, +00000007, +00000008, +00000009, +0000000A and 2 more",
+                   Button::Cancel);
+  page.DeleteSelectedKeys();
+  EXPECT_EQ(page.recordCount, 12u);
 }
 
 TEST_F(PageFixture, CloseForgetsTheKeyRing) {

@@ -34,7 +34,9 @@ struct SelectFixture : ::testing::Test {
     forge::WriteKeyRingFile(dir / name, records);
     return (dir / name).string();
   }
-  bool Select() { return verifier.SelectSignerKey(keySize, keyId); }
+  std::string signer;  // the signer's key ID string the container names
+
+  bool Select() { return verifier.SelectSignerKey(signer, keySize, keyId); }
 };
 
 TEST_F(SelectFixture, OpensOnTheDefaultKeyAndReadsThePickedRecord) {
@@ -56,6 +58,35 @@ TEST_F(SelectFixture, OpensOnTheDefaultKeyAndReadsThePickedRecord) {
   EXPECT_EQ(keyId, 0x0051A7EDu);
   EXPECT_TRUE(verifier.SelectedPubKey.bytes == SignerKey().record.bytes);
   EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_F(SelectFixture, PreselectsTheSignersKeyWhereverTheKeyRingHoldsIt) {
+  settings.DefaultKeyRing = Ring("mine.tpk", {OtherKey().record, SignerKey(1).record, SignerKey().record});
+  settings.DefaultKeyID = "+00B0B001";
+  signer = "-0051A7ED";
+  dialogs.Pick();
+  ASSERT_TRUE(Select());
+  EXPECT_EQ(dialogs.shown.at(0).preselected, 2);
+  EXPECT_EQ(keyId, 0x0051A7EDu);
+
+  // A ring without the signer's key opens on the default key, as before.
+  signer = "*1536AB0C";
+  dialogs.Pick();
+  ASSERT_TRUE(Select());
+  EXPECT_EQ(dialogs.shown.at(1).preselected, 1);
+
+  // So does a ring the user switches to in the dialog.
+  const std::string other = Ring("b.tpk", {OtherKey().record, SignerKey().record});
+  signer = "-0051A7ED";
+  int preselected = -1;
+  dialogs.steps.push_back([&](keys::KeySelectionRequest& d) {
+    ui.ExpectFileDialog("Select a key ring file to open", other, "/keys");
+    d.ChooseKeyRing();
+    preselected = d.itemIndex;
+  });
+  ASSERT_TRUE(Select());
+  EXPECT_EQ(preselected, 1);
+  EXPECT_EQ(keyId, 0x0051A7EDu);
 }
 
 TEST_F(SelectFixture, ReadsFromTheKeyRingTheDialogEndsOn) {

@@ -14,6 +14,7 @@
 #include "ScriptedInteraction.h"
 #include "SignTestKeys.h"
 #include "TempDir.h"
+#include "TextFileCases.h"
 #include "forge/Signer.h"
 
 namespace tamrel::sign {
@@ -206,8 +207,11 @@ TEST_F(VerifyFlowTest, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
        "No signature found in Editor."},
       {"plain text file", SignatureSource::DiskFile, [&] { Place(SignatureSource::DiskFile, kLetter, "plain.sig"); },
        "No signature found in plain.sig."},
-      {"file with line feeds alone is one line", SignatureSource::DiskFile,
-       [&] { ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/lf.sig", JoinLines(signedLetter, "\n"))); },
+      // A file with a CR is read by the classic rule, where an LF alone is part of a line.
+      {"file with line feeds and one CR is one line", SignatureSource::DiskFile,
+       [&] {
+         ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/lf.sig", JoinLines(signedLetter, "\n") + "\r"));
+       },
        "No signature found in lf.sig."},
   };
   for (const Case& c : cases) {
@@ -215,6 +219,20 @@ TEST_F(VerifyFlowTest, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
     ui.ExpectInformation(c.message);
     EXPECT_EQ(Verify(c.source), VerifyOutcome::Failed) << c.name;
     EXPECT_TRUE(Editor2Empty()) << c.name;
+  }
+}
+
+TEST_F(VerifyFlowTest, ASignatureFileIsReadInEveryLineEndFormUnderEveryName) {
+  const auto lines = Concat({{"From: Sam", "Re: the letter"}, forge::ClearSign(SignerKey(), kLetter, 21)});
+  for (const test::TextFileCase& c : test::TextFileCases(lines)) {
+    for (const std::string& name : test::TextFileNames()) {
+      SCOPED_TRACE(c.name + ", " + name);
+      ui.ExpectFileDialog("Select a SIG file to verify", Write("sigs/" + name, c.bytes), (dir / "sigs").string());
+      ExpectVerdict(name, true);
+      EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Authentic);
+      // The classic rule keeps an LF alone inside its line: the first two lines of the mixed form are one.
+      EXPECT_EQ(command.Editor2().Paragraph(1), c.lines[0]);
+    }
   }
 }
 

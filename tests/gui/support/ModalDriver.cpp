@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <memory>
 
@@ -103,6 +104,7 @@ void AnswerMessages(std::vector<ExpectedMessage> messages) {
           box.reject();
           return;
         }
+        if (first.isDefault) EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), button) << first.text;
         button->click();
       },
       "message \"" + first.text + "\"");

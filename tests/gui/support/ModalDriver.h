@@ -41,6 +41,7 @@ T* FindShown() {
 struct ExpectedMessage {
   std::string text;
   QMessageBox::StandardButton button = QMessageBox::Ok;
+  bool isDefault = false;  // also check that the button is the one Enter presses
 };
 
 // Answers the next message boxes in order, checking each text; the chain of answers is set

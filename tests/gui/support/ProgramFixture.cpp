@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QLabel>
 
+#include "forge/ContainerForge.h"
+
 namespace tamrel::guitest {
 
 std::string ProgramFixture::Text(const char* labelName) {
@@ -40,6 +42,19 @@ void ChooseFileNext(const std::filesystem::path& file) {
         static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept checks the choice
       },
       "file dialog for " + file.string());
+}
+
+std::filesystem::path WriteSmallContainer(const std::filesystem::path& path, std::size_t count) {
+  forge::ContainerOptions options;
+  options.formatCode = 7;
+  options.password = "secret";
+  forge::ForgeFile file;
+  file.longName = "a.txt";
+  file.content = {'a'};
+  options.files.assign(count, file);
+  std::filesystem::create_directories(path.parent_path());
+  forge::WriteBinaryFile(path, forge::ForgeContainer(options));
+  return path;
 }
 
 }  // namespace tamrel::guitest

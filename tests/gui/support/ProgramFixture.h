@@ -74,5 +74,8 @@ void PressIn(QWidget& dialog, const char* name);
 void TypeIn(QWidget& dialog, const char* name, const QString& text);
 // Answers the next file dialog with this file (open or save).
 void ChooseFileNext(const std::filesystem::path& file);
+// Writes a small container at path (its folder made as needed): `count` one-byte files
+// named a.txt under the password "secret".
+std::filesystem::path WriteSmallContainer(const std::filesystem::path& path, std::size_t count);
 
 }  // namespace tamrel::guitest
