@@ -51,6 +51,9 @@ class VerifyFlow::Run {
   // Step 3: false when the command ends (the outcome is set).
   bool FillEditor2(SignatureSource source);
   bool ReadSignatureFile();
+  // The file dialog for a file to read, in LastDir (which follows the dialog); nothing, and
+  // the command ended as cancelled, when the user cancels.
+  std::optional<std::string> ChooseFileToRead(std::string title, std::string defaultExtension, std::string filter);
   void AppendLinesOf(const app::TextBuffer& text);
   // Step 5: the question and the document; false when the command ends.
   bool OpenDocument();
@@ -205,23 +208,27 @@ void VerifyFlow::Run::AppendLinesOf(const app::TextBuffer& text) {
   }
 }
 
-bool VerifyFlow::Run::ReadSignatureFile() {
+std::optional<std::string> VerifyFlow::Run::ChooseFileToRead(std::string title, std::string defaultExtension,
+                                                             std::string filter) {
   app::FileDialogRequest request;
   request.mode = app::FileDialogRequest::Mode::Open;
-  request.title = "Select a SIG file to verify";
-  request.defaultExtension = "sig";
-  request.filter = kSigFilter;
+  request.title = std::move(title);
+  request.defaultExtension = std::move(defaultExtension);
+  request.filter = std::move(filter);
   request.initialDirectory = m_c.m_settings.LastDir;
-  const app::FileDialogReply reply = m_ui.ChooseFile(request);
+  app::FileDialogReply reply = m_ui.ChooseFile(request);
   m_c.m_settings.LastDir = reply.directory;
-  if (!reply.path) {
-    End(VerifyOutcome::Cancelled);
-    return false;
-  }
-  m_c.m_sourceName = FileNameOf(*reply.path);
+  if (!reply.path) End(VerifyOutcome::Cancelled);
+  return std::move(reply.path);
+}
+
+bool VerifyFlow::Run::ReadSignatureFile() {
+  const std::optional<std::string> path = ChooseFileToRead("Select a SIG file to verify", "sig", kSigFilter);
+  if (!path) return false;
+  m_c.m_sourceName = FileNameOf(*path);
 
   app::TextFile file;
-  if (!file.Open(*reply.path).Ok()) {
+  if (!file.Open(*path).Ok()) {
     Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error opening " + m_c.m_sourceName);
     return false;
   }
@@ -249,19 +256,10 @@ bool VerifyFlow::Run::OpenDocument() {
     End(VerifyOutcome::Cancelled);
     return false;
   }
-  app::FileDialogRequest request;
-  request.mode = app::FileDialogRequest::Mode::Open;
-  request.title = "Select signed file for verification";
-  request.filter = kAllFilter;
-  request.initialDirectory = m_c.m_settings.LastDir;
-  const app::FileDialogReply reply = m_ui.ChooseFile(request);
-  m_c.m_settings.LastDir = reply.directory;
-  if (!reply.path) {
-    End(VerifyOutcome::Cancelled);
-    return false;
-  }
-  m_c.m_documentName = FileNameOf(*reply.path);
-  if (!m_document.Open(*reply.path)) {
+  const std::optional<std::string> path = ChooseFileToRead("Select signed file for verification", "", kAllFilter);
+  if (!path) return false;
+  m_c.m_documentName = FileNameOf(*path);
+  if (!m_document.Open(*path)) {
     Fail(app::ErrorCode::Io, app::MessageId::DocumentOpenFailed, "Error opening " + m_c.m_documentName);
     return false;
   }
