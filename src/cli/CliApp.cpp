@@ -3,9 +3,12 @@
 #include "cli/CliApp.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "cli/DecryptCommand.h"
 #include "cli/ExitStatus.h"
@@ -13,6 +16,7 @@
 #include "cli/ListCommand.h"
 #include "cli/StandardOutput.h"
 #include "cli/TerminalInteraction.h"
+#include "cli/UsageCheck.h"
 #include "cli/VerifyCommand.h"
 
 namespace tamrel::cli {
@@ -67,7 +71,8 @@ int RunCommand(int argc, char** argv) {
   CLI::App* dec = app.add_subcommand("decrypt", "Decrypt all or the named files of a container");
   dec->add_option("CONTAINER", decrypt.container, "TMR container, or - for standard input")->required();
   dec->add_option("NAME", decrypt.names, "Files to decrypt (default: all)");
-  dec->add_option("-o,--output", decrypt.directory, "Destination directory (default: the current directory)");
+  const CLI::Option* outputDirectory =
+      dec->add_option("-o,--output", decrypt.directory, "Destination directory (default: the current directory)");
   dec->add_flag("--stdout", decrypt.toStdout, "Write the one file to standard output");
   dec->add_flag("--json", decrypt.json, "Print what happened as one JSON document");
   dec->add_option("--overwrite", overwrite, "Existing files: ask (on a terminal), all or none")
@@ -109,6 +114,7 @@ int RunCommand(int argc, char** argv) {
   keysExport->add_option("RING", keysOptions.ring, "Key ring file")->required();
   keysExport->add_option("KEYID", keysOptions.keyIds, "Key IDs to export (e.g. -- -0000A11C)")->required();
   keysExport->add_option("-o,--output", keysOptions.output, "File to write (default: standard output)");
+  keysExport->add_flag("--force", keysOptions.force, "Replace the file of -o if it exists");
   CLI::App* keysDelete = keys->add_subcommand("delete", "Delete the chosen keys from a key ring");
   keysDelete->add_option("RING", keysOptions.ring, "Key ring file")->required();
   keysDelete->add_option("KEYID", keysOptions.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")->required();
@@ -122,21 +128,33 @@ int RunCommand(int argc, char** argv) {
     WriteOut(out.str());
     return code == 0 ? kExitOk : kExitBadInput;
   }
-  if (static_cast<int>(!common.passwords.file.empty()) + static_cast<int>(common.passwords.fd >= 0) +
-          static_cast<int>(!common.passwords.env.empty()) >
-      1) {
-    std::fprintf(stderr, "Give only one of --password-file, --password-fd and --password-env.\n");
-    return kExitBadInput;
-  }
+  if (std::optional<std::string> wrong = CheckPasswordSource(common.passwords)) return UsageError(*wrong);
+  if (dec->parsed() && decrypt.toStdout && outputDirectory->count() > 0)
+    return UsageError("--stdout and -o/--output exclude each other: the one file goes to standard output");
 
+  std::vector<GivenKeyId> keyIds;
+  if (!common.keys.keyId.empty()) keyIds.push_back({"--key", common.keys.keyId});
+  for (const std::string& trustee : common.keys.trustees) keyIds.push_back({"--trustee", trustee});
   if (!verifyWith.empty()) {
     const std::size_t colon = verifyWith.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == verifyWith.size()) {
-      std::fprintf(stderr, "--verify-with takes RING:KEYID.\n");
-      return kExitBadInput;
-    }
+    if (colon == std::string::npos || colon == 0 || colon + 1 == verifyWith.size())
+      return UsageError("--verify-with takes RING:KEYID, not " + Quoted(verifyWith));
     common.keys.verifyRing = verifyWith.substr(0, colon);
     common.keys.verifyKey = verifyWith.substr(colon + 1);
+    keyIds.push_back({"--verify-with", common.keys.verifyKey});
+  }
+  for (const std::string& id : keysOptions.keyIds) keyIds.push_back({"KEYID", id});
+  if (std::optional<std::string> wrong = CheckKeyIds(keyIds)) return UsageError(*wrong);
+
+  if (!common.settingsFile.empty())
+    if (std::optional<std::string> wrong = CheckReadableFile("settings file", common.settingsFile))
+      return UsageError(*wrong);
+  if (keysExport->parsed() && !keysOptions.output.empty() && !keysOptions.force) {
+    // Only what surely exists is refused here; the file is created exclusively in any case.
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(keysOptions.output, ec).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none)
+      return UsageError(Quoted(keysOptions.output) + " already exists: give --force to replace it");
   }
 
   CatchInterrupt();

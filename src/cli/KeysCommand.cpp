@@ -2,13 +2,17 @@
 // The keys commands over the Keys page logic, with its messages.
 #include "cli/KeysCommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
 
 #include "app/PrintableText.h"
 #include "cli/JsonReport.h"
 #include "cli/StandardOutput.h"
+#include "cli/UsageCheck.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeyRingFlow.h"
 
@@ -63,6 +67,23 @@ app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const s
 // Key blocks are read as the editor reads a text file, so both find the same lines.
 bool ReadInput(const std::string& input, app::TextBuffer& editor) {
   return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input).Ok();
+}
+
+// Writes text as the file at path: a new file, or with replace an existing one (never through a
+// link). 0, or the errno of what failed.
+int WriteNewFile(const std::string& path, const std::string& text, bool replace) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL), 0666);
+  if (fd < 0) return errno;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && error == 0) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 int ImportStatus(const keys::ImportOutcome& outcome) {
@@ -123,14 +144,11 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
       if (k.output.empty()) {
         WriteOut(blocks);
-      } else {
-        std::ofstream out(k.output, std::ios::binary | std::ios::trunc);
-        out << blocks;
-        if (!out.flush()) {
-          app::Error unwritable = app::Error::Make(app::ErrorCode::Io, "Error creating " + k.output);
-          ui.Fail(unwritable);
-          return failed(unwritable);
-        }
+      } else if (const int error = WriteNewFile(k.output, blocks, k.force); error != 0) {
+        app::Error unwritable = app::Error::Make(
+            app::ErrorCode::Io, Diagnostic("cannot write " + Quoted(k.output) + ": " + std::strerror(error)), error);
+        ui.Fail(unwritable);
+        return failed(unwritable);
       }
       if (outcome.stop) return ExitStatusFor(outcome.stop->code);
       return outcome.refused.empty() ? kExitOk : kExitBadInput;

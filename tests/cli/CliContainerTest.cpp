@@ -376,7 +376,7 @@ TEST_F(CliContainer, InvalidInputAndBadUsageExitWithTwo) {
       {{"frobnicate"}, ""},
       {{"decrypt", "x.tmr", "--overwrite", "sometimes"}, ""},
       {{"test", "x.tmr", "--password-env", "A", "--password-file", "b"},
-       "Give only one of --password-file, --password-fd and --password-env.\n"},
+       "t3decrypt-cli: give only one of --password-file, --password-fd and --password-env\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Checking the parsed options before any work starts.
+#include "cli/UsageCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/PrintableText.h"
+#include "cli/ExitStatus.h"
+
+namespace tamrel::cli {
+
+std::string Diagnostic(const std::string& text) { return "t3decrypt-cli: " + text; }
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "%s\n", Diagnostic(text).c_str());
+  return kExitBadInput;
+}
+
+std::string Quoted(const std::string& text) { return "'" + app::EscapeControls(text) + "'"; }
+
+bool IsWellFormedKeyId(const std::string& text) {
+  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '*') ? 1 : 0;
+  if (text.size() != sign + 8) return false;
+  for (std::size_t i = sign; i < text.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+std::optional<std::string> CheckKeyIds(const std::vector<GivenKeyId>& ids) {
+  for (const GivenKeyId& given : ids)
+    if (!IsWellFormedKeyId(given.id))
+      return "malformed key ID " + Quoted(given.id) + " (" + given.option +
+             "): give 8 hexadecimal digits, with or without the sign, such as -0A11CE00";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckReadableFile(const std::string& what, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+    ::close(fd);
+  }
+  if (error == 0) return std::nullopt;
+  return "cannot open " + what + " " + Quoted(path) + ": " + std::strerror(error);
+}
+
+std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords) {
+  const int sources = static_cast<int>(!passwords.file.empty()) + static_cast<int>(passwords.fd >= 0) +
+                      static_cast<int>(!passwords.env.empty());
+  if (sources > 1) return "give only one of --password-file, --password-fd and --password-env";
+  return std::nullopt;
+}
+
+}  // namespace tamrel::cli

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The checks made on the options once they are parsed, before any work starts: options that
+// exclude each other, key IDs that cannot be one, files and descriptors that must be usable. A
+// failed check is a usage error: "t3decrypt-cli: ..." on standard error and status 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/PasswordSource.h"
+
+namespace tamrel::cli {
+
+// The tool's own diagnostic: the program's name, then the text.
+std::string Diagnostic(const std::string& text);
+
+// Prints Diagnostic(text) on standard error and returns the usage error status.
+int UsageError(const std::string& text);
+
+// A path or other outside text for a diagnostic: in single quotes, control characters escaped.
+std::string Quoted(const std::string& text);
+
+// "-0A11CE00", "+0000002F", "*00000001" or the eight hexadecimal digits alone, in any case.
+bool IsWellFormedKeyId(const std::string& text);
+
+// Each given key ID with the option that gave it; the message for the first malformed one.
+struct GivenKeyId {
+  std::string option;
+  std::string id;
+};
+std::optional<std::string> CheckKeyIds(const std::vector<GivenKeyId>& ids);
+
+// The message when the file cannot be opened for reading ("cannot open settings file 'x': No
+// such file or directory"); what names the kind of file.
+std::optional<std::string> CheckReadableFile(const std::string& what, const std::string& path);
+
+// The message when the options name more than one password source.
+std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords);
+
+}  // namespace tamrel::cli

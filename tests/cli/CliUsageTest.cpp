@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// t3decrypt-cli's usage errors end to end: options that exclude each other, malformed key IDs,
+// a missing settings file and an existing export file each end with status 2 and a message
+// naming the problem, before anything is written.
+#include <gtest/gtest.h>
+
+#include "CliProcess.h"
+#include "CliSamples.h"
+#include "TempDir.h"
+#include "forge/KeyForge.h"
+
+namespace tamrel::test {
+namespace {
+
+const forge::ForgedKey& Ann() {
+  static const forge::ForgedKey key = forge::ForgeKey("Ann Lee <alee>", 0, 0x0A11CE00u, "a", {2099, 1, 1}, 31);
+  return key;
+}
+
+struct CliUsage : ::testing::Test {
+  TempDir root;
+  std::filesystem::path work = root / "work";
+  std::filesystem::path box = root / "box.tmr";
+  std::filesystem::path ring = root / "ring.tpk";
+
+  CliUsage() {
+    std::filesystem::create_directory(work);
+    WriteFileBytes(box, BinaryBytes(PasswordContainer({SampleFile("notes.txt", "NOTES.TXT", "hi\n", 0)})));
+    forge::WriteKeyRingFile(ring, {Ann().record});
+  }
+};
+
+TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
+  WriteFileBytes(root / "pw.txt", "open sesame\n");
+  WriteFileBytes(root / "old.txt", "keep me");
+  std::filesystem::create_directory(root / "out");
+  const std::string pw = (root / "pw.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    std::vector<std::pair<std::string, std::string>> env = {};
+  };
+  const std::string keyIdForm = "): give 8 hexadecimal digits, with or without the sign, such as -0A11CE00\n";
+  const std::vector<Case> cases = {
+      {{"decrypt", box.string(), "notes.txt", "--stdout", "-o", (root / "out").string(), "--password-file", pw},
+       "t3decrypt-cli: --stdout and -o/--output exclude each other: the one file goes to standard output\n"},
+      {{"decrypt", box.string(), "--key=xyz", "--password-file", pw},
+       "t3decrypt-cli: malformed key ID 'xyz' (--key" + keyIdForm},
+      {{"test", box.string(), "--trustee=-0000070", "--password-file", pw},
+       "t3decrypt-cli: malformed key ID '-0000070' (--trustee" + keyIdForm},
+      {{"test", box.string(), "--verify-with", ring.string() + ":0A11CE00x", "--password-file", pw},
+       "t3decrypt-cli: malformed key ID '0A11CE00x' (--verify-with" + keyIdForm},
+      {{"test", box.string(), "--verify-with", "ring.tpk", "--password-file", pw},
+       "t3decrypt-cli: --verify-with takes RING:KEYID, not 'ring.tpk'\n"},
+      {{"verify", "letter.sig", "--keyring", ring.string(), "--key", "0A11CE0G"},
+       "t3decrypt-cli: malformed key ID '0A11CE0G' (--key" + keyIdForm},
+      {{"keys", "delete", ring.string(), "--", "+0A11CE00", "-0A11\x1b[0m"},
+       "t3decrypt-cli: malformed key ID '-0A11\\x1b[0m' (KEYID" + keyIdForm},
+      {{"list", box.string(), "--settings", (root / "absent.ini").string()},
+       "t3decrypt-cli: cannot open settings file '" + (root / "absent.ini").string() +
+           "': No such file or directory\n"},
+      {{"--settings", (root / "out").string(), "list", box.string()},
+       "t3decrypt-cli: cannot open settings file '" + (root / "out").string() + "': Is a directory\n"},
+      {{"keys", "export", ring.string(), "0A11CE00", "-o", (root / "old.txt").string()},
+       "t3decrypt-cli: '" + (root / "old.txt").string() + "' already exists: give --force to replace it\n"},
+      {{"test", box.string(), "--password-env", "A", "--password-file", pw},
+       "t3decrypt-cli: give only one of --password-file, --password-fd and --password-env\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    CliCall call;
+    call.args = c.args;
+    call.env = c.env;
+    call.workDir = work;
+    const CliResult r = RunCli(call);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(EntryNames(work).empty());
+  }
+  EXPECT_EQ(ReadFileBytes(root / "old.txt"), "keep me");
+  EXPECT_TRUE(std::filesystem::is_empty(root / "out"));
+}
+
+TEST_F(CliUsage, ExportReplacesAnExistingFileOnlyWithForce) {
+  const std::filesystem::path out = root / "ann.txt";
+  WriteFileBytes(out, "keep me");
+  CliCall call;
+  call.args = {"keys", "export", ring.string(), "0A11CE00", "-o", out.string()};
+  call.workDir = work;
+  const CliResult refused = RunCli(call);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(ReadFileBytes(out), "keep me");
+
+  call.args.push_back("--force");
+  const CliResult forced = RunCli(call);
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  call.args = {"keys", "export", ring.string(), "0A11CE00"};
+  const CliResult shown = RunCli(call);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Begin TmrKey"), std::string::npos) << shown.out;
+  EXPECT_EQ(ReadFileBytes(out), shown.out);
+}
+
+// A link where the export file goes is not followed, even with --force.
+TEST_F(CliUsage, ExportNeverWritesThroughALink) {
+  WriteFileBytes(root / "target.txt", "keep me");
+  std::filesystem::create_symlink(root / "target.txt", root / "link.txt");
+  CliCall call;
+  call.args = {"keys", "export", ring.string(), "0A11CE00", "-o", (root / "link.txt").string(), "--force"};
+  call.workDir = work;
+  const CliResult r = RunCli(call);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.ends_with("t3decrypt-cli: cannot write '" + (root / "link.txt").string() +
+                              "': Too many levels of symbolic links\n"))
+      << r.err;
+  EXPECT_EQ(ReadFileBytes(root / "target.txt"), "keep me");
+}
+
+}  // namespace
+}  // namespace tamrel::test
