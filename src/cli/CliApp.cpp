@@ -23,11 +23,14 @@ namespace tamrel::cli {
 
 namespace {
 
-void AddPasswordOptions(CLI::App& command, CommonOptions& common) {
+// The --password-fd options of every command, to tell whether one was given.
+using FdOptions = std::vector<const CLI::Option*>;
+
+void AddPasswordOptions(CLI::App& command, CommonOptions& common, FdOptions& fdOptions) {
   command.add_option("--password-file", common.passwords.file,
                      "Read the password from this file (one line per password)");
-  command.add_option("--password-fd", common.passwords.fd,
-                     "Read the password from this open file descriptor (one line per password)");
+  fdOptions.push_back(command.add_option("--password-fd", common.passwords.fd,
+                                         "Read the password from this open file descriptor (one line per password)"));
   command.add_option("--password-env", common.passwords.env,
                      "Read the password from the environment variable of this name");
 }
@@ -54,6 +57,7 @@ int RunCommand(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // --settings also after the command
   CommonOptions common;
+  FdOptions fdOptions;
   app.add_option("--settings", common.settingsFile, "Settings file to read instead of the desktop program's");
 
   std::string container;
@@ -61,7 +65,7 @@ int RunCommand(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "List the files of a container");
   list->add_option("CONTAINER", container, "TMR container, or - for standard input")->required();
   list->add_flag("--json", json, "Print the facts as JSON");
-  AddPasswordOptions(*list, common);
+  AddPasswordOptions(*list, common, fdOptions);
   AddKeyOptions(*list, common);
 
   DecryptOptions decrypt;
@@ -77,7 +81,7 @@ int RunCommand(int argc, char** argv) {
   dec->add_flag("--json", decrypt.json, "Print what happened as one JSON document");
   dec->add_option("--overwrite", overwrite, "Existing files: ask (on a terminal), all or none")
       ->check(CLI::IsMember({"ask", "all", "none"}));
-  AddPasswordOptions(*dec, common);
+  AddPasswordOptions(*dec, common, fdOptions);
   AddKeyOptions(*dec, common);
   std::string verifyWith;
   AddVerifyOptions(*dec, common, verifyWith);
@@ -87,7 +91,7 @@ int RunCommand(int argc, char** argv) {
   CLI::App* test = app.add_subcommand("test", "Decrypt every file without keeping it and check every CRC-32");
   test->add_option("CONTAINER", testContainer, "TMR container, or - for standard input")->required();
   test->add_flag("--json", testJson, "Print what happened as one JSON document");
-  AddPasswordOptions(*test, common);
+  AddPasswordOptions(*test, common, fdOptions);
   AddKeyOptions(*test, common);
   AddVerifyOptions(*test, common, verifyWith);
 
@@ -128,6 +132,7 @@ int RunCommand(int argc, char** argv) {
     WriteOut(out.str());
     return code == 0 ? kExitOk : kExitBadInput;
   }
+  for (const CLI::Option* fd : fdOptions) common.passwords.fdGiven = common.passwords.fdGiven || fd->count() > 0;
   if (std::optional<std::string> wrong = CheckPasswordSource(common.passwords)) return UsageError(*wrong);
   if (dec->parsed() && decrypt.toStdout && outputDirectory->count() > 0)
     return UsageError("--stdout and -o/--output exclude each other: the one file goes to standard output");

@@ -3,128 +3,133 @@
 #include "cli/PasswordSource.h"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "cli/ControllingTerminal.h"
+#include "cli/UsageCheck.h"
 
 namespace tamrel::cli {
 
 namespace {
 
-// Reads a descriptor to its end into text; false on a read error.
-bool ReadAll(int fd, crypto::SecretString& text) {
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    text.str().append(buffer, static_cast<std::size_t>(n));
-  }
-  crypto::SecureWipe(buffer, sizeof buffer);
-  return true;
-}
-
-// One password per line; "\r\n" line ends are accepted.
-void SplitLines(const std::string& text, std::vector<crypto::SecretString>& out) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    out.emplace_back(text.substr(start, stop - start));
-    start = end + 1;
-  }
+// A line without its "\n" or "\r\n" end.
+void DropLineEnd(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
 }  // namespace
 
-bool PasswordSource::LoadGiven() {
-  if (m_loaded) return true;
-  m_loaded = true;
-  crypto::SecretString text;
+PasswordSource::~PasswordSource() {
+  if (m_ownsFd) ::close(m_fd);
+}
+
+std::string PasswordSource::SourceName() const {
+  if (!m_options.file.empty()) return Quoted(m_options.file);
+  if (m_options.fdGiven) return "file descriptor " + std::to_string(m_options.fd);
+  return "the environment variable " + m_options.env;
+}
+
+int PasswordSource::LineSource() {
+  if (m_fd >= 0) return m_fd;
   if (!m_options.file.empty()) {
-    const int fd = ::open(m_options.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !ReadAll(fd, text)) {
-      if (fd >= 0) ::close(fd);
-      m_failure = "Cannot read the password file " + m_options.file + ".";
-      return false;
+    m_fd = ::open(m_options.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+      m_failure = Diagnostic("cannot open password file " + Quoted(m_options.file) + ": " + std::strerror(errno));
+      return -1;
     }
-    ::close(fd);
-  } else if (m_options.fd >= 0) {
-    if (!ReadAll(m_options.fd, text)) {
-      m_failure = "Cannot read a password from file descriptor " + std::to_string(m_options.fd) + ".";
-      return false;
-    }
-  } else if (!m_options.env.empty()) {
-    const char* value = std::getenv(m_options.env.c_str());
-    if (value == nullptr) {
-      m_failure = "The environment variable " + m_options.env + " is not set.";
-      return false;
-    }
-    text.str() = value;
+    m_ownsFd = true;
   } else {
-    return true;  // no source given: prompt
+    m_fd = m_options.fd;
   }
-  SplitLines(text.str(), m_given);
-  if (m_given.empty()) m_given.emplace_back();
-  return true;
+  return m_fd;
+}
+
+std::optional<crypto::SecretString> PasswordSource::NextLine() {
+  const int fd = LineSource();
+  if (fd < 0) return std::nullopt;
+  // One byte at a time: nothing after the line is taken from a descriptor the caller shares,
+  // and a pipe kept open by its writer gives each line as soon as it arrives.
+  crypto::SecretString line;
+  line.str().reserve(512);
+  bool any = false;
+  while (!m_ended) {
+    char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) {
+      m_interrupted = true;
+      m_failure = "Interrupted.";
+      return std::nullopt;
+    }
+    if (n < 0) {
+      m_failure = Diagnostic("cannot read a password from " + SourceName() + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+    if (n == 0) {
+      m_ended = true;
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    line.str().push_back(c);
+    c = 0;
+  }
+  if (!any) return std::nullopt;
+  DropLineEnd(line.str());
+  return line;
+}
+
+std::optional<crypto::SecretString> PasswordSource::NextVariableLine() {
+  const char* value = std::getenv(m_options.env.c_str());
+  if (value == nullptr) {
+    m_failure = "The environment variable " + m_options.env + " is not set.";
+    return std::nullopt;
+  }
+  const std::string_view text(value);
+  if (m_variableOffset >= text.size()) return std::nullopt;
+  std::size_t end = text.find('\n', m_variableOffset);
+  if (end == std::string_view::npos) end = text.size();
+  crypto::SecretString line(std::string(text.substr(m_variableOffset, end - m_variableOffset)));
+  m_variableOffset = end + 1;
+  DropLineEnd(line.str());
+  return line;
 }
 
 std::optional<crypto::SecretString> PasswordSource::Next(const std::string& prompt) {
-  if (!LoadGiven()) return std::nullopt;
-  const bool given = !m_options.file.empty() || m_options.fd >= 0 || !m_options.env.empty();
-  if (given) {
-    if (m_next >= m_given.size()) {
+  if (Given()) {
+    std::optional<crypto::SecretString> line = m_options.env.empty() ? NextLine() : NextVariableLine();
+    if (line) ++m_next;
+    if (line || !m_failure.empty()) return line;
+    // The source ended: before its first line it was empty, later it had too few lines.
+    if (m_next == 0)
+      m_failure = Diagnostic("no password: " + SourceName() + " is empty");
+    else
       m_failure = "Not enough passwords given: one line is needed for each password.";
-      return std::nullopt;
-    }
-    return m_given[m_next++];
+    return std::nullopt;
   }
-  return Prompt(prompt);
-}
-
-std::optional<crypto::SecretString> PasswordSource::Prompt(const std::string& prompt) {
-  // Asking without a terminal would hang a script.
-  if (!::isatty(STDIN_FILENO)) {
+  ControllingTerminal terminal;
+  if (!terminal.Usable()) {
+    // Without a terminal there is nobody to ask, and waiting would hang a script.
     m_failure = "A password is needed: use --password-file, --password-fd or --password-env, or run on a terminal.";
     return std::nullopt;
   }
-  std::fprintf(stderr, "%s: ", prompt.c_str());
-  std::fflush(stderr);
-  termios saved{};
-  const bool haveTermios = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (haveTermios) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ECHONL;
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
   crypto::SecretString typed;
-  bool ok = true;
-  for (;;) {
-    char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) {
-      // Ctrl-C at the prompt cancels.
+  switch (terminal.Ask(prompt + ": ", true, typed)) {
+    case ControllingTerminal::Answer::Line:
+      return typed;
+    case ControllingTerminal::Answer::Interrupted:
       m_interrupted = true;
-      ok = false;
+      m_failure = "Interrupted.";
       break;
-    }
-    if (n <= 0 || c == '\n') break;
-    typed.str().push_back(c);
+    case ControllingTerminal::Answer::Failed:
+      m_failure = Diagnostic(std::string("cannot read the password from the terminal: ") + std::strerror(errno));
+      break;
   }
-  if (haveTermios) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  if (!ok) {
-    std::fputc('\n', stderr);
-    m_failure = "Interrupted.";
-    return std::nullopt;
-  }
-  return typed;
+  return std::nullopt;
 }
 
 }  // namespace tamrel::cli

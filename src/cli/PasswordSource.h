@@ -1,41 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where passwords come from: a file, an open file descriptor, an environment variable, or a
-// prompt on the terminal with echo off. Never from a command-line argument.
+// prompt on the controlling terminal with echo off. Never from a command-line argument.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "crypto/SecureWipe.h"
 
 namespace tamrel::cli {
 
 struct PasswordOptions {
-  std::string file;  // --password-file
-  int fd = -1;       // --password-fd
-  std::string env;   // --password-env NAME
+  std::string file;      // --password-file
+  int fd = -1;           // --password-fd
+  bool fdGiven = false;  // --password-fd was given (a negative number too)
+  std::string env;       // --password-env NAME
 };
 
 class PasswordSource {
  public:
   explicit PasswordSource(PasswordOptions options) : m_options(std::move(options)) {}
+  ~PasswordSource();
+  PasswordSource(const PasswordSource&) = delete;
+  PasswordSource& operator=(const PasswordSource&) = delete;
 
   // The next password: line n of the file, descriptor or variable for the n-th request (one
-  // per trustee), or typed at the prompt. nullopt when none can be had; Failure() says why.
+  // per trustee), read only when it is needed, or typed at the prompt. nullopt when none can be
+  // had; Failure() says why.
   std::optional<crypto::SecretString> Next(const std::string& prompt);
   const std::string& Failure() const { return m_failure; }
   bool Interrupted() const { return m_interrupted; }
 
  private:
-  bool LoadGiven();
-  std::optional<crypto::SecretString> Prompt(const std::string& prompt);
+  bool Given() const { return !m_options.file.empty() || m_options.fdGiven || !m_options.env.empty(); }
+  // The descriptor the lines are read from; -1 (Failure() set) when it cannot be had.
+  int LineSource();
+  std::optional<crypto::SecretString> NextLine();
+  std::optional<crypto::SecretString> NextVariableLine();
+  // What the source is called in messages.
+  std::string SourceName() const;
 
   PasswordOptions m_options;
-  bool m_loaded = false;
-  std::vector<crypto::SecretString> m_given;
+  int m_fd = -1;
+  bool m_ownsFd = false;
+  bool m_ended = false;  // the source has no more lines
   std::size_t m_next = 0;
+  std::size_t m_variableOffset = 0;
   std::string m_failure;
   bool m_interrupted = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/ControllingTerminal.h"
 #include "cli/StandardOutput.h"
 #include "container/DecryptKeyRequest.h"
 #include "keys/KeyRingFile.h"
@@ -25,8 +26,6 @@ volatile std::sig_atomic_t g_stopSignal = 0;
 extern "C" void OnStopSignal(int signal) {
   if (g_stopSignal == 0) g_stopSignal = signal;
 }
-
-bool OnTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
 
 bool HasButton(const app::MessageRequest& request, app::Button button) {
   return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
@@ -144,20 +143,16 @@ void TerminalInteraction::ReleaseSuccessLine() {
   m_heldSuccessLine.reset();
 }
 
-app::Button TerminalInteraction::AskOnTerminal(const app::MessageRequest& request) {
-  std::fprintf(stderr, "%s [y]es, [n]o, [a]ll, [c]ancel: ", AsLines(request.text).c_str());
-  std::fflush(stderr);
-  std::string line;
-  for (;;) {
-    char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n <= 0 || c == '\n') break;
-    line.push_back(c);
-  }
-  const char answer = line.empty() ? 'n' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
-  if (Interrupted() || answer == 'c') return app::Button::Cancel;
-  if (answer == 'y') return app::Button::Yes;
-  if (answer == 'a' && HasButton(request, app::Button::All)) return app::Button::All;
+app::Button TerminalInteraction::AskOnTerminal(ControllingTerminal& terminal, const app::MessageRequest& request) {
+  crypto::SecretString line;
+  const ControllingTerminal::Answer answer =
+      terminal.Ask(AsLines(request.text) + " [y]es, [n]o, [a]ll, [c]ancel: ", false, line);
+  if (answer == ControllingTerminal::Answer::Interrupted || Interrupted()) return app::Button::Cancel;
+  const char first =
+      line.empty() ? 'n' : static_cast<char>(std::tolower(static_cast<unsigned char>(line.str().front())));
+  if (answer != ControllingTerminal::Answer::Line || first == 'c') return app::Button::Cancel;
+  if (first == 'y') return app::Button::Yes;
+  if (first == 'a' && HasButton(request, app::Button::All)) return app::Button::All;
   return app::Button::No;
 }
 
@@ -182,7 +177,10 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   }
   if (HasButton(request, app::Button::All)) {  // an existing file
     if (overwrite == Overwrite::All) return app::Button::All;
-    if (overwrite == Overwrite::Ask && OnTerminal()) return AskOnTerminal(request);
+    if (overwrite == Overwrite::Ask) {
+      ControllingTerminal terminal;
+      if (terminal.Usable()) return AskOnTerminal(terminal, request);
+    }
     std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
     return app::Button::No;
   }

@@ -21,6 +21,8 @@
 
 namespace tamrel::cli {
 
+class ControllingTerminal;
+
 enum class Overwrite {
   Ask,
   All,
@@ -79,7 +81,7 @@ class TerminalInteraction : public app::Interaction, public container::Container
 
  private:
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
-  app::Button AskOnTerminal(const app::MessageRequest& request);
+  app::Button AskOnTerminal(ControllingTerminal& terminal, const app::MessageRequest& request);
   // A result line: on standard output, or standard error when that carries data.
   void ShowResult(const std::string& text) const;
 

@@ -54,9 +54,17 @@ std::optional<std::string> CheckReadableFile(const std::string& what, const std:
 }
 
 std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords) {
-  const int sources = static_cast<int>(!passwords.file.empty()) + static_cast<int>(passwords.fd >= 0) +
+  const int sources = static_cast<int>(!passwords.file.empty()) + static_cast<int>(passwords.fdGiven) +
                       static_cast<int>(!passwords.env.empty());
   if (sources > 1) return "give only one of --password-file, --password-fd and --password-env";
+  if (!passwords.file.empty()) return CheckReadableFile("password file", passwords.file);
+  if (passwords.fdGiven) {
+    const std::string named = "--password-fd " + std::to_string(passwords.fd);
+    if (passwords.fd < 0) return named + ": not a file descriptor";
+    const int flags = ::fcntl(passwords.fd, F_GETFL);
+    if (flags < 0) return named + ": " + std::strerror(errno);
+    if ((flags & O_ACCMODE) == O_WRONLY) return named + ": not open for reading";
+  }
   return std::nullopt;
 }
 

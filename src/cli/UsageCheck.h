@@ -35,7 +35,8 @@ std::optional<std::string> CheckKeyIds(const std::vector<GivenKeyId>& ids);
 // such file or directory"); what names the kind of file.
 std::optional<std::string> CheckReadableFile(const std::string& what, const std::string& path);
 
-// The message when the options name more than one password source.
+// The message when the password source the options name cannot be used at all: more than one
+// source, a file that cannot be opened, a descriptor that is not open for reading.
 std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords);
 
 }  // namespace tamrel::cli

@@ -3,12 +3,14 @@
 #include "CliProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -36,11 +38,21 @@ CliProcess::CliProcess(const CliCall& call) {
   m_outPiped = call.stdoutTake.has_value();
   if (m_outPiped && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   int fdPipe[2] = {-1, -1};
-  if (!call.fdText.empty()) {
-    if (::pipe(fdPipe) != 0) throw std::runtime_error("pipe");
+  if (!call.fdText.empty() || call.fdPipe || call.fdKeptOpen) {
+    if (::pipe2(fdPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (::write(fdPipe[1], call.fdText.data(), call.fdText.size()) != static_cast<ssize_t>(call.fdText.size()))
       throw std::runtime_error("write");
-    ::close(fdPipe[1]);
+    if (call.fdKeptOpen)
+      m_fdWriter = fdPipe[1];
+    else
+      ::close(fdPipe[1]);
+  }
+  std::string terminalName;
+  if (call.onTerminal) {
+    m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0)
+      throw std::runtime_error("pseudo-terminal");
+    terminalName = ::ptsname(m_terminal);
   }
   std::vector<std::string> argv{TAMREL_CLI_PATH};
   argv.insert(argv.end(), call.args.begin(), call.args.end());
@@ -75,15 +87,26 @@ CliProcess::CliProcess(const CliCall& call) {
     posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fdPipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, fdPipe[0], 5);
+  // A session leader without a terminal that opens one gets it as its controlling terminal;
+  // only the descriptor is closed again.
+  if (call.onTerminal) {
+    posix_spawn_file_actions_addopen(&actions, 9, terminalName.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_addclose(&actions, 9);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, call.workDir.c_str());
+  // Never the tester's own terminal: a prompt there would wait for somebody at the keyboard.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   std::vector<char*> rawArgs;
   for (std::string& a : argv) rawArgs.push_back(a.data());
   rawArgs.push_back(nullptr);
   std::vector<char*> rawEnv;
   for (std::string& e : env) rawEnv.push_back(e.data());
   rawEnv.push_back(nullptr);
-  const int spawned = ::posix_spawn(&m_pid, rawArgs[0], &actions, nullptr, rawArgs.data(), rawEnv.data());
+  const int spawned = ::posix_spawn(&m_pid, rawArgs[0], &actions, &attributes, rawArgs.data(), rawEnv.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw std::runtime_error("posix_spawn");
   if (fdPipe[0] >= 0) ::close(fdPipe[0]);
   if (m_outPiped) {
@@ -117,14 +140,74 @@ CliProcess::CliProcess(const CliCall& call) {
   }
 }
 
-CliResult CliProcess::Finish() {
+CliProcess::~CliProcess() {
+  if (m_pid > 0) Finish(std::chrono::milliseconds(0));
+}
+
+bool CliProcess::ReadTerminal(int waitMs) {
+  pollfd ready{m_terminal, POLLIN, 0};
+  if (::poll(&ready, 1, waitMs) <= 0) return false;
+  char piece[512];
+  const ssize_t n = ::read(m_terminal, piece, sizeof piece);
+  if (n <= 0) {
+    // The tool closed its terminal: nothing more will come.
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    return false;
+  }
+  m_terminalText.append(piece, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool CliProcess::WaitForTerminal(const std::string& text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (m_terminalText.find(text) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    ReadTerminal(static_cast<int>(std::min<long long>(left.count(), 50)));
+  }
+  return true;
+}
+
+void CliProcess::Type(const std::string& text) const {
+  if (::write(m_terminal, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("typing on the terminal");
+}
+
+CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
   int raw = 0;
-  ::waitpid(m_pid, &raw, 0);
+  bool timedOut = false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (::waitpid(m_pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timedOut = true;
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, &raw, 0);
+      break;
+    }
+    // The terminal is read meanwhile, so that a tool writing to it never waits for room.
+    if (m_terminal >= 0)
+      ReadTerminal(2);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  m_pid = -1;
+  if (m_fdWriter >= 0) ::close(m_fdWriter);
+  m_fdWriter = -1;
+  if (m_terminal >= 0) {
+    // What is still buffered; once the tool is gone and it is read, the master reports an error.
+    while (ReadTerminal(0)) {
+    }
+    ::close(m_terminal);
+    m_terminal = -1;
+  }
   if (m_feeder.joinable()) m_feeder.join();
   if (m_taker.joinable()) m_taker.join();
   CliResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.signalled = WIFSIGNALED(raw);
+  result.timedOut = timedOut;
+  result.terminal = m_terminalText;
   std::error_code missing;
   result.out = m_outPiped ? m_taken : std::filesystem::exists(m_outPath, missing) ? ReadFileBytes(m_outPath) : "";
   result.err = ReadFileBytes(m_errPath);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ struct CliCall {
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path workDir;  // the child's current directory; captures go beside it
   std::string fdText;             // when not empty, readable on descriptor 5
+  bool fdPipe = false;            // descriptor 5 is a pipe even when fdText is empty
+  bool fdKeptOpen = false;        // the writer of descriptor 5 stays open until the tool ends
+  // The tool runs in a session of its own; with this, a new pseudo-terminal is its controlling
+  // terminal (/dev/tty), which the test reads and types on. Without, it has none.
+  bool onTerminal = false;
   // Standard output: captured, unless it goes to this file (such as /dev/full), or into a pipe
   // whose reader takes this many bytes and then closes it, as `| head -c N` does.
   std::filesystem::path stdoutFile;
@@ -30,18 +36,32 @@ struct CliCall {
 struct CliResult {
   int status = -1;         // exit status, or 128 + signal
   bool signalled = false;  // killed by a signal rather than exiting
+  bool timedOut = false;   // still running at the deadline, then killed
   std::string out;
   std::string err;
+  std::string terminal;  // everything written on the pseudo-terminal
 };
 
 // Starts the tool without waiting; Finish collects the result.
 class CliProcess {
  public:
   explicit CliProcess(const CliCall& call);
+  ~CliProcess();
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
   pid_t Pid() const { return m_pid; }
-  CliResult Finish();
+  // Waits for the end; after limit the tool is killed and the result says it timed out.
+  CliResult Finish(std::chrono::milliseconds limit = std::chrono::minutes(4));
+
+  // The pseudo-terminal of onTerminal: waits until its output holds text (false at the
+  // deadline or once the tool closed it), and types on it.
+  bool WaitForTerminal(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  void Type(const std::string& text) const;
 
  private:
+  // Reads what the terminal has, waiting up to waitMs for it; false when nothing came.
+  bool ReadTerminal(int waitMs);
+
   pid_t m_pid = -1;
   std::thread m_feeder;  // writes a piped standard input
   std::thread m_taker;   // reads a piped standard output
@@ -50,6 +70,9 @@ class CliProcess {
   std::filesystem::path m_outPath;
   std::filesystem::path m_errPath;
   std::filesystem::path m_inPath;
+  int m_fdWriter = -1;  // descriptor 5's writer, kept open
+  int m_terminal = -1;  // the pseudo-terminal's master side
+  std::string m_terminalText;
 };
 
 CliResult RunCli(const CliCall& call);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli's usage errors end to end: options that exclude each other, malformed key IDs,
-// a missing settings file and an existing export file each end with status 2 and a message
-// naming the problem, before anything is written.
+// missing files, unusable or empty password sources and an existing export file each end with
+// status 2 and a message naming the problem, before anything is written.
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
@@ -32,6 +32,7 @@ struct CliUsage : ::testing::Test {
 
 TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
   WriteFileBytes(root / "pw.txt", "open sesame\n");
+  WriteFileBytes(root / "empty.txt", "");
   WriteFileBytes(root / "old.txt", "keep me");
   std::filesystem::create_directory(root / "out");
   const std::string pw = (root / "pw.txt").string();
@@ -39,6 +40,7 @@ TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
     std::vector<std::string> args;
     std::string err;
     std::vector<std::pair<std::string, std::string>> env = {};
+    bool fdPipe = false;  // descriptor 5 is an empty pipe
   };
   const std::string keyIdForm = "): give 8 hexadecimal digits, with or without the sign, such as -0A11CE00\n";
   const std::vector<Case> cases = {
@@ -65,12 +67,28 @@ TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
        "t3decrypt-cli: '" + (root / "old.txt").string() + "' already exists: give --force to replace it\n"},
       {{"test", box.string(), "--password-env", "A", "--password-file", pw},
        "t3decrypt-cli: give only one of --password-file, --password-fd and --password-env\n"},
+      {{"test", box.string(), "--password-file", (root / "absent.txt").string()},
+       "t3decrypt-cli: cannot open password file '" + (root / "absent.txt").string() +
+           "': No such file or directory\n"},
+      {{"test", box.string(), "--password-fd", "99"}, "t3decrypt-cli: --password-fd 99: Bad file descriptor\n"},
+      {{"test", box.string(), "--password-fd=-1"}, "t3decrypt-cli: --password-fd -1: not a file descriptor\n"},
+      // Empty sources are found when the password is needed.
+      {{"test", box.string(), "--password-file", (root / "empty.txt").string()},
+       "t3decrypt-cli: no password: '" + (root / "empty.txt").string() + "' is empty\n"},
+      {{"test", box.string(), "--password-fd", "5"},
+       "t3decrypt-cli: no password: file descriptor 5 is empty\n",
+       {},
+       true},
+      {{"test", box.string(), "--password-env", "BOX_PW"},
+       "t3decrypt-cli: no password: the environment variable BOX_PW is empty\n",
+       {{"BOX_PW", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     CliCall call;
     call.args = c.args;
     call.env = c.env;
+    call.fdPipe = c.fdPipe;
     call.workDir = work;
     const CliResult r = RunCli(call);
     EXPECT_EQ(r.status, 2);

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Asking on /dev/tty, with echo off for secrets.
+#include "cli/ControllingTerminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tamrel::cli {
+
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ControllingTerminal::ControllingTerminal() : m_fd(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
+
+ControllingTerminal::~ControllingTerminal() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+ControllingTerminal::Answer ControllingTerminal::Ask(const std::string& prompt, bool secret,
+                                                     crypto::SecretString& typed) {
+  typed.str().clear();
+  if (m_fd < 0) return Answer::Failed;
+  termios saved{};
+  const bool quiet = secret && ::tcgetattr(m_fd, &saved) == 0;
+  if (quiet) {
+    termios noEcho = saved;
+    noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    noEcho.c_lflag |= ECHONL;
+    // Flushing first: what was typed ahead was not meant as this password.
+    ::tcsetattr(m_fd, TCSAFLUSH, &noEcho);
+  }
+  typed.str().reserve(512);  // fewer copies of the secret left behind by growing
+  Answer answer = WriteAll(m_fd, prompt) ? Answer::Line : Answer::Failed;
+  bool ended = false;  // Enter was pressed
+  while (answer == Answer::Line && !ended) {
+    char c = 0;
+    const ssize_t n = ::read(m_fd, &c, 1);
+    if (n < 0 && errno == EINTR) {
+      // No restart after a stop signal: Ctrl-C at the prompt cancels.
+      answer = Answer::Interrupted;
+    } else if (n < 0) {
+      answer = Answer::Failed;
+    } else if (n == 0 || c == '\n') {
+      ended = n > 0;
+      if (n == 0) break;
+    } else {
+      typed.str().push_back(c);
+    }
+    c = 0;
+  }
+  if (quiet) ::tcsetattr(m_fd, TCSAFLUSH, &saved);
+  // Enter was echoed as a line break; a prompt left by Ctrl-C or Ctrl-D needs its own.
+  if (!ended) WriteAll(m_fd, "\n");
+  if (answer != Answer::Line) typed.str().clear();
+  return answer;
+}
+
+}  // namespace tamrel::cli
