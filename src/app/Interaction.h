@@ -35,6 +35,7 @@ struct MessageRequest {
   MessageId id = MessageId::Unspecified;
   std::string text;
   std::vector<Button> buttons{Button::Ok};
+  int systemError = 0;  // errno of the failure an error message reports, 0 when none
 };
 
 struct FileDialogRequest {
@@ -101,7 +102,9 @@ class Interaction {
   virtual void Pause(int /*milliseconds*/) {}
 
   void ShowError(MessageId id, const std::string& text) { Message({MessageKind::Error, id, text, {Button::Ok}}); }
-  void ShowError(const Error& error) { ShowError(error.id, error.message); }
+  void ShowError(const Error& error) {
+    Message({MessageKind::Error, error.id, error.message, {Button::Ok}, error.systemError});
+  }
   void ShowWarning(MessageId id, const std::string& text) { Message({MessageKind::Warning, id, text, {Button::Ok}}); }
   void ShowInformation(MessageId id, const std::string& text) {
     Message({MessageKind::Information, id, text, {Button::Ok}});

@@ -13,12 +13,16 @@ app::SettingsState LoadSettings(const std::string& settingsFile) {
 ContainerSession::ContainerSession(const CommonOptions& options)
     : settings(LoadSettings(options.settingsFile)),
       ui(options.passwords, options.keys),
-      page(settings, ui, ui, editor) {}
+      page(settings, ui, ui, editor) {
+  const std::string& ring = options.keys.keyRing.empty() ? settings.DefaultKeyRing : options.keys.keyRing;
+  if (!ring.empty()) ui.NameFile(app::MessageId::KeyRingOpenFailed, ring);
+}
 
 ContainerSession::~ContainerSession() { page.CloseContainer(); }
 
 app::Status ContainerSession::Open(const std::string& container, bool decryptAfterListing) {
   if (container != "-") {
+    ui.NameFile(app::MessageId::ContainerOpenFailed, container);
     page.pendingContainer = container;
     return page.OpenContainer(container::Source::TmrFile);
   }

@@ -65,8 +65,8 @@ app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const s
 }
 
 // Key blocks are read as the editor reads a text file, so both find the same lines.
-bool ReadInput(const std::string& input, app::TextBuffer& editor) {
-  return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input).Ok();
+app::FileResult ReadInput(const std::string& input, app::TextBuffer& editor) {
+  return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input);
 }
 
 // Writes text as the file at path: a new file, or with replace an existing one (never through a
@@ -100,6 +100,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys);
   ui.messagesToStderr = k.json;
+  ui.NameFile(app::MessageId::KeyRingOpenFailed, k.ring);
   app::TextBuffer editor;
   keys::KeyRingFlow page(settings, ui, editor);
   std::error_code ec;
@@ -130,8 +131,11 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     case KeysAction::List:
       return PrintList(page, k.json);
     case KeysAction::Import: {
-      if (!ReadInput(k.input, editor)) {
-        app::Error unreadable = app::Error::Make(app::ErrorCode::Io, "Error opening " + k.input);
+      if (const app::FileResult read = ReadInput(k.input, editor); !read.Ok()) {
+        app::Error unreadable = app::Error::Make(
+            app::ErrorCode::Io, read.error != app::FileError::Open || read.systemText.empty()
+                                    ? "Error opening " + k.input
+                                    : Diagnostic("cannot open " + Quoted(k.input) + ": " + read.systemText));
         ui.Fail(unreadable);
         return failed(unreadable);
       }

@@ -8,10 +8,13 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "cli/ControllingTerminal.h"
 #include "cli/StandardOutput.h"
+#include "cli/UsageCheck.h"
 #include "container/DecryptKeyRequest.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeySelectionRequest.h"
@@ -30,6 +33,18 @@ extern "C" void OnStopSignal(int signal) {
 bool HasButton(const app::MessageRequest& request, app::Button button) {
   return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
 }
+
+// What failed, for the failures of the system that are about one file.
+struct FileFailure {
+  app::MessageId id;
+  const char* what;
+};
+constexpr FileFailure kFileFailures[] = {
+    {app::MessageId::ContainerOpenFailed, "cannot open"},
+    {app::MessageId::KeyRingOpenFailed, "cannot open"},
+    {app::MessageId::TextFileOpenFailed, "cannot open"},
+    {app::MessageId::DocumentOpenFailed, "cannot open"},
+};
 
 int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
   for (std::size_t i = 0; i < ids.size(); ++i)
@@ -119,15 +134,45 @@ bool SameKeyId(const std::string& listed, const std::string& typed) {
 
 std::string AsLines(const std::string& text) {
   std::string out = text;
-  std::replace(out.begin(), out.end(), '\r', '\n');
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\r') continue;
+    const bool sentenceEnds = i > 0 && (out[i - 1] == '.' || out[i - 1] == '?' || out[i - 1] == '!');
+    out[i] = sentenceEnds ? '\n' : ' ';
+  }
   return out;
+}
+
+std::string TerminalText(app::MessageId id, const std::string& text) {
+  switch (id) {
+    case app::MessageId::OnlyOneFileForText:  // --stdout takes the editor's and clipboard's place
+      return "Only 1 file at a time can be decrypted to standard output.";
+    case app::MessageId::KeysCopiedToEditor: {  // the key blocks went to the output, not an editor
+      const std::string_view editor = " copied to editor.";
+      if (text.ends_with(editor)) return text.substr(0, text.size() - editor.size()) + " exported.";
+      break;
+    }
+    default:
+      break;
+  }
+  return AsLines(text);
 }
 
 TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys)
     : m_passwords(std::move(passwords)), m_keys(std::move(keys)) {}
 
+void TerminalInteraction::NameFile(app::MessageId id, std::string path) { m_namedFiles[id] = std::move(path); }
+
+std::string TerminalInteraction::ErrorText(app::MessageId id, const std::string& text, int systemError) const {
+  const auto named = m_namedFiles.find(id);
+  if (systemError != 0 && named != m_namedFiles.end())
+    for (const FileFailure& failure : kFileFailures)
+      if (failure.id == id)
+        return Diagnostic(std::string(failure.what) + " " + Quoted(named->second) + ": " + std::strerror(systemError));
+  return TerminalText(id, text);
+}
+
 void TerminalInteraction::Fail(app::Error error) {
-  std::fprintf(stderr, "%s\n", AsLines(error.message).c_str());
+  std::fprintf(stderr, "%s\n", ErrorText(error.id, error.message, error.systemError).c_str());
   if (!m_failure) m_failure = std::move(error);
 }
 
@@ -160,7 +205,7 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   switch (request.kind) {
     case app::MessageKind::Error:
     case app::MessageKind::Warning:
-      std::fprintf(stderr, "%s\n", AsLines(request.text).c_str());
+      std::fprintf(stderr, "%s\n", ErrorText(request.id, request.text, request.systemError).c_str());
       return request.buttons.front();
     case app::MessageKind::Information:
     case app::MessageKind::Confirmation:
@@ -170,9 +215,9 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
   if (request.kind == app::MessageKind::Information) {
     if (request.id == app::MessageId::FilesDecrypted && holdSuccessLine)
-      m_heldSuccessLine = request.text;
+      m_heldSuccessLine = TerminalText(request.id, request.text);
     else
-      ShowResult(request.text);
+      ShowResult(TerminalText(request.id, request.text));
     return request.buttons.front();
   }
   if (HasButton(request, app::Button::All)) {  // an existing file

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The interaction interface and the container dialogs on a terminal: messages printed with
-// "\r" as a line break (errors and warnings to standard error), questions answered from the
+// The interaction interface and the container dialogs on a terminal: messages printed for the
+// terminal (errors and warnings to standard error), questions answered from the
 // options or asked only on a terminal, passwords and keys from the options, progress bars on
 // standard error when it is a terminal, and Ctrl-C, SIGTERM and SIGHUP as the Cancel button. It
 // decides nothing from what a message says: questions are told apart by their identity, and the
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,11 @@ class TerminalInteraction : public app::Interaction, public container::Container
   bool holdSuccessLine = false;
   void ReleaseSuccessLine();
 
+  // The file a failure of this kind is about, as the user named it. A failure of the system
+  // with an errno is then told as "t3decrypt-cli: cannot open 'x.tmr': No such file or
+  // directory"; without a name, or without an errno, the system's message is shown as it is.
+  void NameFile(app::MessageId id, std::string path);
+
   // A failure of the tool itself, not a message of the system (an option that names a key the
   // container does not hold, a password that cannot be had, ...): printed, and kept so the
   // command's status can tell it from a Cancel the flow saw because of it.
@@ -82,11 +88,14 @@ class TerminalInteraction : public app::Interaction, public container::Container
  private:
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
   app::Button AskOnTerminal(ControllingTerminal& terminal, const app::MessageRequest& request);
+  // An error message as the terminal shows it.
+  std::string ErrorText(app::MessageId id, const std::string& text, int systemError) const;
   // A result line: on standard output, or standard error when that carries data.
   void ShowResult(const std::string& text) const;
 
   PasswordSource m_passwords;
   KeyOptions m_keys;
+  std::map<app::MessageId, std::string> m_namedFiles;
   std::optional<app::Error> m_failure;
   std::optional<std::string> m_heldSuccessLine;
   std::size_t m_keyDialogRuns = 0;
@@ -97,7 +106,12 @@ class TerminalInteraction : public app::Interaction, public container::Container
 // A key ID as typed matches a listed one: "+0000002F", or its eight digits alone, any case.
 bool SameKeyId(const std::string& listed, const std::string& typed);
 
-// Prints a system text with each "\r" as a line break.
+// A system text for the terminal: a "\r" after the end of a sentence starts a new line; one
+// within a sentence only wrapped the text for a message box and becomes a space.
 std::string AsLines(const std::string& text);
+
+// A message as the terminal shows it: AsLines, and the few texts that speak of the desktop
+// program's windows said for the terminal.
+std::string TerminalText(app::MessageId id, const std::string& text);
 
 }  // namespace tamrel::cli

@@ -48,6 +48,8 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys);
   ui.messagesToStderr = v.json;
+  if (v.signature != "-") ui.NameFile(app::MessageId::TextFileOpenFailed, v.signature);
+  ui.NameFile(app::MessageId::DocumentOpenFailed, v.document);
   const keys::CivilDate today = keys::Today();
 
   auto finish = [&](int status, const std::optional<app::Error>& error, const sign::VerifyResult* result,
@@ -82,6 +84,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   if (ringPath.empty() || keyId.empty())
     return fail(app::Error::Make(app::ErrorCode::BadArgument,
                                  "No key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID."));
+  ui.NameFile(app::MessageId::KeyRingOpenFailed, ringPath);
   const auto records = keys::ReadKeyRing(ringPath);
   if (!records) return fail(records.error());
   const keys::TPubKeyRecord* key = nullptr;

@@ -303,7 +303,7 @@ TEST_F(CliContainer, StdoutRefusesMoreThanOneFile) {
   const CliResult r = Run({"decrypt", box.string(), "--stdout", "--password-file", PasswordFile("open sesame")});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Only 1 file at a time can be decrypted\ninto the editor or clipboard.\n");
+  EXPECT_EQ(r.err, "Only 1 file at a time can be decrypted to standard output.\n");
 }
 
 TEST_F(CliContainer, UnknownFileNameIsBadUsage) {
@@ -371,7 +371,8 @@ TEST_F(CliContainer, InvalidInputAndBadUsageExitWithTwo) {
   };
   const std::vector<Case> cases = {
       {{"list", (root / "plain.txt").string()}, "plain.txt is not a valid TMR file.\n"},
-      {{"list", (root / "absent.tmr").string()}, "Error opening absent.tmr\n"},
+      {{"list", (root / "absent.tmr").string()},
+       "t3decrypt-cli: cannot open '" + (root / "absent.tmr").string() + "': No such file or directory\n"},
       {{"list"}, ""},
       {{"frobnicate"}, ""},
       {{"decrypt", "x.tmr", "--overwrite", "sometimes"}, ""},

@@ -95,7 +95,7 @@ TEST_F(CliKeys, ExportedBlocksImportIntoAnotherRing) {
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_NE(exported.out.find("Begin TmrKey"), std::string::npos) << exported.out;
   // Opening the ring warns as the Keys page does, whatever the command.
-  EXPECT_EQ(exported.err, "ring.tpk contains 1 expired key.\n1 key copied to editor.\n");
+  EXPECT_EQ(exported.err, "ring.tpk contains 1 expired key.\n1 key exported.\n");
   ASSERT_EQ(Run({"keys", "export", ring.string(), "000001D0", "-o", (root / "old.txt").string()}).status, 0);
 
   ASSERT_EQ(Run({"keys", "create", (root / "copy.tpk").string()}).status, 0);

@@ -72,7 +72,7 @@ TEST_F(CliVerify, KeyOtherThanTheSignersIsAMismatch) {
   WriteFileBytes(root / "letter.sig", forge::JoinLines(forge::ClearSign(Signer(), kLetter, 3)));
   const CliResult r = Run({(root / "letter.sig").string(), "--key=-00000A1A"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Public key mismatch.  Document\nwas signed with key: -005161E5.\n");
+  EXPECT_EQ(r.err, "Public key mismatch.  Document was signed with key: -005161E5.\n");
 }
 
 TEST_F(CliVerify, DetachedSignatureChecksTheDocumentGiven) {
