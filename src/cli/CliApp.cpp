@@ -53,12 +53,16 @@ int RunCommand(int argc, char** argv) {
       "Tamrel 3 Decryption Module 1.01, command-line tool: lists, tests and decrypts TMR containers.\n"
       "Exit status: 0 success, 1 a check failed, 2 bad usage or invalid input, 130 interrupted.",
       "t3decrypt-cli"};
-  app.set_version_flag("--version", "t3decrypt-cli 1.01");
+  app.set_version_flag("-V,--version", "t3decrypt-cli 1.01");
   app.require_subcommand(1);
-  app.fallthrough();  // --settings also after the command
+  app.fallthrough();  // the global options also after the command
   CommonOptions common;
   FdOptions fdOptions;
   app.add_option("--settings", common.settingsFile, "Settings file to read instead of the desktop program's");
+  app.add_flag("-q,--quiet", common.output.quiet, "Print errors only: no warnings, results or progress");
+  app.add_flag("-v,--verbose", common.output.verbose, "Also tell each file's outcome (decrypt, test)");
+  bool noProgress = false;
+  app.add_flag("--no-progress", noProgress, "Show no progress bar");
 
   std::string container;
   bool json = false;
@@ -132,6 +136,8 @@ int RunCommand(int argc, char** argv) {
     WriteOut(out.str());
     return code == 0 ? kExitOk : kExitBadInput;
   }
+  common.output.progress = !noProgress;
+  if (common.output.quiet && common.output.verbose) return UsageError("-q/--quiet and -v/--verbose exclude each other");
   for (const CLI::Option* fd : fdOptions) common.passwords.fdGiven = common.passwords.fdGiven || fd->count() > 0;
   if (std::optional<std::string> wrong = CheckPasswordSource(common.passwords)) return UsageError(*wrong);
   if (dec->parsed() && decrypt.toStdout && outputDirectory->count() > 0)

@@ -12,7 +12,7 @@ app::SettingsState LoadSettings(const std::string& settingsFile) {
 
 ContainerSession::ContainerSession(const CommonOptions& options)
     : settings(LoadSettings(options.settingsFile)),
-      ui(options.passwords, options.keys),
+      ui(options.passwords, options.keys, options.output),
       page(settings, ui, ui, editor) {
   const std::string& ring = options.keys.keyRing.empty() ? settings.DefaultKeyRing : options.keys.keyRing;
   if (!ring.empty()) ui.NameFile(app::MessageId::KeyRingOpenFailed, ring);

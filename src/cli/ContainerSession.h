@@ -18,6 +18,7 @@ struct CommonOptions {
   std::string settingsFile;  // --settings; empty: the desktop program's settings file
   PasswordOptions passwords;
   KeyOptions keys;
+  OutputOptions output;
 };
 
 // Reads the settings file without letting DirStart move the current directory.

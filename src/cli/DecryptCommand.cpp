@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
+#include "app/PrintableText.h"
 #include "cli/JsonReport.h"
 #include "cli/StandardOutput.h"
 #include "sign/EmbeddedSignatureVerifier.h"
@@ -65,6 +67,37 @@ int RunStatus(const container::DecryptOutcome& outcome) {
     }
   }
   return status;
+}
+
+// -v: one line per file the run reached, on standard error, before the count of files.
+void TellOutcomes(const container::DecryptOutcome& outcome, container::Target target) {
+  for (const container::FileOutcome& f : outcome.files) {
+    std::string what;
+    switch (f.status) {
+      case container::FileStatus::Decrypted:
+        what = "OK";
+        if (target == container::Target::Stream) what += ", written to standard output";
+        if (target == container::Target::DiskFiles && f.outputName != f.storedName)
+          what += ", written as " + app::EscapeControls(f.outputName);
+        break;
+      case container::FileStatus::CrcFailure:
+        what = "CRC-32 failure";
+        break;
+      case container::FileStatus::UnsupportedMethod:
+        what = "unknown compression method, nothing decoded";
+        break;
+      case container::FileStatus::Skipped:
+        what = "skipped, the existing file was kept";
+        break;
+      case container::FileStatus::Stopped:
+        what = "stopped, nothing of it was kept";
+        break;
+      case container::FileStatus::Refused:
+        what = "refused, its name cannot be a file name here";
+        break;
+    }
+    std::fprintf(stderr, "%s: %s\n", app::EscapeControls(f.storedName).c_str(), what.c_str());
+  }
 }
 
 const char* SinkName(container::Target target) {
@@ -160,12 +193,16 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   }
 
   session.page.SetSignatureCheck(&verifier);
-  ui.holdSuccessLine = target == container::Target::Stream;
+  const bool verbose = ui.Output().verbose;
+  ui.holdSuccessLine = target == container::Target::Stream || verbose;
   const container::DecryptOutcome outcome = session.page.DecryptSelected(target);
+  if (verbose) TellOutcomes(outcome, target);
   if (target == container::Target::Stream) {
     // The count of files decrypted is said only once their bytes are out.
     if (outcome.stop && outcome.stop->id == app::MessageId::WriteFailed) NoteWriteError(outcome.stop->systemError);
     if (StandardOutputOk()) ui.ReleaseSuccessLine();
+  } else {
+    ui.ReleaseSuccessLine();
   }
   return finish(outcome.stop, &outcome);
 }

@@ -98,7 +98,7 @@ int ImportStatus(const keys::ImportOutcome& outcome) {
 
 int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
-  TerminalInteraction ui(options.passwords, options.keys);
+  TerminalInteraction ui(options.passwords, options.keys, options.output);
   ui.messagesToStderr = k.json;
   ui.NameFile(app::MessageId::KeyRingOpenFailed, k.ring);
   app::TextBuffer editor;

@@ -55,7 +55,7 @@ int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
 // A bar on standard error that redraws itself in place.
 class Bar {
  public:
-  explicit Bar(std::string caption) : m_caption(std::move(caption)), m_enabled(::isatty(STDERR_FILENO)) {}
+  Bar(std::string caption, bool wanted) : m_caption(std::move(caption)), m_enabled(wanted && ::isatty(STDERR_FILENO)) {}
   ~Bar() {
     if (m_enabled && m_drawn) std::fputc('\n', stderr);
   }
@@ -84,8 +84,8 @@ class Bar {
 
 class TerminalBigNumProgress : public app::BigNumProgressWindow {
  public:
-  TerminalBigNumProgress(const std::string& caption, std::string detail)
-      : m_bar(caption), m_detail(std::move(detail)) {}
+  TerminalBigNumProgress(const std::string& caption, std::string detail, bool wanted)
+      : m_bar(caption, wanted), m_detail(std::move(detail)) {}
   void SetMeter(int percent) override { m_bar.Set(m_detail, percent); }
   bool CancelRequested() override { return Interrupted(); }
 
@@ -96,7 +96,7 @@ class TerminalBigNumProgress : public app::BigNumProgressWindow {
 
 class TerminalByteProgress : public app::ByteProgressWindow {
  public:
-  explicit TerminalByteProgress(const std::string& caption) : m_bar(caption) {}
+  TerminalByteProgress(const std::string& caption, bool wanted) : m_bar(caption, wanted) {}
   void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
   void SetDetail(const std::string& detail) override { m_bar.Set(detail, std::max(m_bar.Percent(), 0)); }
   void SetMeters(int /*currentPercent*/, int allPercent) override { m_bar.Set(m_bar.Detail(), allPercent); }
@@ -157,8 +157,8 @@ std::string TerminalText(app::MessageId id, const std::string& text) {
   return AsLines(text);
 }
 
-TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys)
-    : m_passwords(std::move(passwords)), m_keys(std::move(keys)) {}
+TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys, OutputOptions output)
+    : m_passwords(std::move(passwords)), m_keys(std::move(keys)), m_output(output) {}
 
 void TerminalInteraction::NameFile(app::MessageId id, std::string path) { m_namedFiles[id] = std::move(path); }
 
@@ -177,6 +177,7 @@ void TerminalInteraction::Fail(app::Error error) {
 }
 
 void TerminalInteraction::ShowResult(const std::string& text) const {
+  if (m_output.quiet) return;
   if (messagesToStderr)
     std::fprintf(stderr, "%s\n", AsLines(text).c_str());
   else
@@ -204,8 +205,12 @@ app::Button TerminalInteraction::AskOnTerminal(ControllingTerminal& terminal, co
 app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   switch (request.kind) {
     case app::MessageKind::Error:
-    case app::MessageKind::Warning:
       std::fprintf(stderr, "%s\n", ErrorText(request.id, request.text, request.systemError).c_str());
+      return request.buttons.front();
+    case app::MessageKind::Warning:
+      // A CRC-32 failure is a warning in a window, but a failed check for the exit status.
+      if (!m_output.quiet || request.id == app::MessageId::CrcFailure)
+        std::fprintf(stderr, "%s\n", TerminalText(request.id, request.text).c_str());
       return request.buttons.front();
     case app::MessageKind::Information:
     case app::MessageKind::Confirmation:
@@ -226,7 +231,7 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
       ControllingTerminal terminal;
       if (terminal.Usable()) return AskOnTerminal(terminal, request);
     }
-    std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
+    if (!m_output.quiet) std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
     return app::Button::No;
   }
   if (request.id == app::MessageId::VerifySignatureQuestion && !m_keys.noVerify) return app::Button::Yes;
@@ -246,11 +251,11 @@ app::FileDialogReply TerminalInteraction::ChooseFile(const app::FileDialogReques
 
 std::unique_ptr<app::BigNumProgressWindow> TerminalInteraction::ShowBigNumProgress(const std::string& caption,
                                                                                    const std::string& detail) {
-  return std::make_unique<TerminalBigNumProgress>(caption, detail);
+  return std::make_unique<TerminalBigNumProgress>(caption, detail, ShowsProgress());
 }
 
 std::unique_ptr<app::ByteProgressWindow> TerminalInteraction::ShowByteProgress(const std::string& caption) {
-  return std::make_unique<TerminalByteProgress>(caption);
+  return std::make_unique<TerminalByteProgress>(caption, ShowsProgress());
 }
 
 bool TerminalInteraction::SetClipboardText(const std::string& /*text*/) { return false; }

@@ -41,6 +41,13 @@ struct KeyOptions {
   bool noVerify = false;  // --no-verify
 };
 
+// How much the tool says besides its data and errors.
+struct OutputOptions {
+  bool quiet = false;    // -q: errors only; no warnings, results or progress
+  bool verbose = false;  // -v: each file's outcome as well
+  bool progress = true;  // false with --no-progress
+};
+
 // Makes SIGINT, SIGTERM and SIGHUP act as the Cancel button: afterwards Interrupted() tells
 // whether one of them arrived, and InterruptedStatus() is 128 + the first one's number. SIGPIPE
 // is ignored, so a closed pipe shows as EPIPE where the output is written.
@@ -50,7 +57,9 @@ int InterruptedStatus();
 
 class TerminalInteraction : public app::Interaction, public container::ContainerDialogs, public keys::KeyDialogs {
  public:
-  TerminalInteraction(PasswordOptions passwords, KeyOptions keys);
+  TerminalInteraction(PasswordOptions passwords, KeyOptions keys, OutputOptions output);
+
+  const OutputOptions& Output() const { return m_output; }
 
   Overwrite overwrite = Overwrite::Ask;
   bool messagesToStderr = false;         // standard output carries a file's bytes or a JSON document
@@ -86,6 +95,7 @@ class TerminalInteraction : public app::Interaction, public container::Container
   void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override;
 
  private:
+  bool ShowsProgress() const { return m_output.progress && !m_output.quiet; }
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
   app::Button AskOnTerminal(ControllingTerminal& terminal, const app::MessageRequest& request);
   // An error message as the terminal shows it.
@@ -95,6 +105,7 @@ class TerminalInteraction : public app::Interaction, public container::Container
 
   PasswordSource m_passwords;
   KeyOptions m_keys;
+  OutputOptions m_output;
   std::map<app::MessageId, std::string> m_namedFiles;
   std::optional<app::Error> m_failure;
   std::optional<std::string> m_heldSuccessLine;

@@ -46,7 +46,7 @@ int VerdictStatus(const sign::VerifyResult& result) {
 
 int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
-  TerminalInteraction ui(options.passwords, options.keys);
+  TerminalInteraction ui(options.passwords, options.keys, options.output);
   ui.messagesToStderr = v.json;
   if (v.signature != "-") ui.NameFile(app::MessageId::TextFileOpenFailed, v.signature);
   ui.NameFile(app::MessageId::DocumentOpenFailed, v.document);

@@ -85,7 +85,10 @@ CliProcess::CliProcess(const CliCall& call) {
     posix_spawn_file_actions_addopen(&actions, 1, call.stdoutFile.c_str(), O_WRONLY, 0);
   else
     posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (call.onTerminal && call.stderrOnTerminal)
+    posix_spawn_file_actions_addopen(&actions, 2, terminalName.c_str(), O_RDWR, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fdPipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, fdPipe[0], 5);
   // A session leader without a terminal that opens one gets it as its controlling terminal;
   // only the descriptor is closed again.
@@ -210,7 +213,7 @@ CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
   result.terminal = m_terminalText;
   std::error_code missing;
   result.out = m_outPiped ? m_taken : std::filesystem::exists(m_outPath, missing) ? ReadFileBytes(m_outPath) : "";
-  result.err = ReadFileBytes(m_errPath);
+  result.err = std::filesystem::exists(m_errPath, missing) ? ReadFileBytes(m_errPath) : "";
   std::error_code ec;
   std::filesystem::remove(m_outPath, ec);
   std::filesystem::remove(m_errPath, ec);

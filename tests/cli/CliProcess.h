@@ -27,6 +27,7 @@ struct CliCall {
   // The tool runs in a session of its own; with this, a new pseudo-terminal is its controlling
   // terminal (/dev/tty), which the test reads and types on. Without, it has none.
   bool onTerminal = false;
+  bool stderrOnTerminal = false;  // with onTerminal: standard error is that terminal too
   // Standard output: captured, unless it goes to this file (such as /dev/full), or into a pipe
   // whose reader takes this many bytes and then closes it, as `| head -c N` does.
   std::filesystem::path stdoutFile;

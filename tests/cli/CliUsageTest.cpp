@@ -65,6 +65,8 @@ TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
        "t3decrypt-cli: cannot open settings file '" + (root / "out").string() + "': Is a directory\n"},
       {{"keys", "export", ring.string(), "0A11CE00", "-o", (root / "old.txt").string()},
        "t3decrypt-cli: '" + (root / "old.txt").string() + "' already exists: give --force to replace it\n"},
+      {{"-q", "test", box.string(), "-v", "--password-file", pw},
+       "t3decrypt-cli: -q/--quiet and -v/--verbose exclude each other\n"},
       {{"test", box.string(), "--password-env", "A", "--password-file", pw},
        "t3decrypt-cli: give only one of --password-file, --password-fd and --password-env\n"},
       {{"test", box.string(), "--password-file", (root / "absent.txt").string()},

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// t3decrypt-cli's general options end to end: -V, -q (errors only), -v (each file's outcome),
+// --no-progress, and "--" before operands that start with a dash, for every command.
+#include <gtest/gtest.h>
+
+#include "CliProcess.h"
+#include "CliSamples.h"
+#include "TempDir.h"
+
+namespace tamrel::test {
+namespace {
+
+struct CliOptions : ::testing::Test {
+  TempDir root;
+  std::filesystem::path work = root / "work";
+  std::filesystem::path box = root / "box.tmr";
+  std::string pw = (root / "pw.txt").string();
+
+  CliOptions() {
+    std::filesystem::create_directory(work);
+    WriteFileBytes(pw, std::string(kSamplePassword) + "\n");
+    MakeBox(box, false);
+  }
+
+  static void MakeBox(const std::filesystem::path& path, bool badCrc, std::size_t imageSize = 3000) {
+    forge::ForgeFile image = SampleFile("image.bin", "IMAGE.BIN", std::string(imageSize, 'x'), 0);
+    image.damage.badCrc = badCrc;
+    WriteFileBytes(
+        path, BinaryBytes(PasswordContainer({SampleFile("notes.txt", "NOTES.TXT", "Meeting at noon.\n", 1), image})));
+  }
+
+  CliResult Run(std::vector<std::string> args) const {
+    CliCall call;
+    call.args = std::move(args);
+    call.workDir = work;
+    return RunCli(call);
+  }
+};
+
+TEST_F(CliOptions, ShortVersionFlag) {
+  const CliResult r = Run({"-V"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "t3decrypt-cli 1.01\n");
+}
+
+TEST_F(CliOptions, QuietKeepsOnlyErrors) {
+  MakeBox(root / "crc.tmr", true);
+  WriteFileBytes(work / "notes.txt", "old notes");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      // The count of files and the kept file's notice are gone.
+      {{"-q", "decrypt", box.string(), "--password-file", pw}, 0, ""},
+      {{"test", "--quiet", (root / "crc.tmr").string(), "--password-file", pw}, 1, "CRC-32 failure for image.bin\n"},
+      {{"-q", "test", box.string(), "--password-file", (root / "absent.txt").string()},
+       2,
+       "t3decrypt-cli: cannot open password file '" + (root / "absent.txt").string() +
+           "': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(ReadFileBytes(work / "notes.txt"), "old notes");
+  EXPECT_EQ(ReadFileBytes(work / "image.bin"), std::string(3000, 'x'));
+}
+
+TEST_F(CliOptions, VerboseTellsEachFilesOutcomeBeforeTheCount) {
+  MakeBox(root / "crc.tmr", true);
+  const CliResult tested = Run({"test", "-v", (root / "crc.tmr").string(), "--password-file", pw});
+  EXPECT_EQ(tested.status, 1);
+  EXPECT_EQ(tested.out, "2 files decrypted.\n");
+  EXPECT_EQ(tested.err, "CRC-32 failure for image.bin\nnotes.txt: OK\nimage.bin: CRC-32 failure\n");
+
+  WriteFileBytes(work / "notes.txt", "old notes");
+  const CliResult kept = Run({"--verbose", "decrypt", box.string(), "--password-file", pw});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "1 file decrypted.\n");
+  EXPECT_EQ(kept.err,
+            "notes.txt already exists.  Overwrite? Not overwritten.\n"
+            "notes.txt: skipped, the existing file was kept\nimage.bin: OK\n");
+
+  const CliResult streamed = Run({"decrypt", box.string(), "image.bin", "--stdout", "-v", "--password-file", pw});
+  EXPECT_EQ(streamed.status, 0) << streamed.err;
+  EXPECT_EQ(streamed.out, std::string(3000, 'x'));
+  EXPECT_EQ(streamed.err, "image.bin: OK, written to standard output\n1 file decrypted.\n");
+}
+
+// The bar is drawn only on a terminal, and not at all with --no-progress or -q.
+TEST_F(CliOptions, NoProgressDrawsNothingOnTheTerminal) {
+  MakeBox(box, false, 3u << 20);
+  struct Case {
+    std::vector<std::string> extra;
+    bool drawn;
+  };
+  for (const Case& c : {Case{{}, true}, Case{{"--no-progress"}, false}, Case{{"-q"}, false}}) {
+    SCOPED_TRACE(c.extra.empty() ? "default" : c.extra[0]);
+    CliCall call;
+    call.args = {"test", box.string(), "--password-file", pw};
+    call.args.insert(call.args.end(), c.extra.begin(), c.extra.end());
+    call.onTerminal = true;
+    call.stderrOnTerminal = true;
+    call.workDir = work;
+    const CliResult r = CliProcess(call).Finish(std::chrono::seconds(60));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.terminal;
+    EXPECT_EQ(r.terminal.find('%') != std::string::npos, c.drawn) << r.terminal;
+  }
+}
+
+// "--" ends the options, so operands may start with a dash.
+TEST_F(CliOptions, DoubleDashBeforeOperandsThatStartWithADash) {
+  std::filesystem::copy_file(box, work / "-box.tmr");
+  std::filesystem::create_directory(root / "out");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"list", "--", "-box.tmr"}, "2 files in -box.tmr\n"},
+      {{"test", "--password-file", pw, "--", "-box.tmr"}, "2 files decrypted.\n"},
+      {{"decrypt", "-o", (root / "out").string(), "--password-file", pw, "--", "-box.tmr", "notes.txt"},
+       "1 file decrypted.\n"},
+      {{"keys", "create", "--", "-new.tpk"}, "0 keys in -new.tpk\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+  }
+  EXPECT_EQ(EntryNames(root / "out"), std::vector<std::string>{"notes.txt"});
+  EXPECT_TRUE(std::filesystem::exists(work / "-new.tpk"));
+  // Without "--" such a name is an unknown option.
+  EXPECT_EQ(Run({"list", "-box.tmr"}).status, 2);
+}
+
+}  // namespace
+}  // namespace tamrel::test
