@@ -190,6 +190,8 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
       return finish(notDirectory, nullptr);
     }
     ui.destination = directory.string();
+    ui.NameFile(app::MessageId::OutputCreateFailed, decrypt.directory);
+    ui.NameFile(app::MessageId::WriteFailed, decrypt.directory);
   }
 
   session.page.SetSignatureCheck(&verifier);

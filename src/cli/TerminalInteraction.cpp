@@ -34,16 +34,20 @@ bool HasButton(const app::MessageRequest& request, app::Button button) {
   return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
 }
 
-// What failed, for the failures of the system that are about one file.
+// What failed, for the failures of the system that are about one file. inDirectory: the name
+// given is a directory, and the file is the one being worked on in it.
 struct FileFailure {
   app::MessageId id;
   const char* what;
+  bool inDirectory;
 };
 constexpr FileFailure kFileFailures[] = {
-    {app::MessageId::ContainerOpenFailed, "cannot open"},
-    {app::MessageId::KeyRingOpenFailed, "cannot open"},
-    {app::MessageId::TextFileOpenFailed, "cannot open"},
-    {app::MessageId::DocumentOpenFailed, "cannot open"},
+    {app::MessageId::ContainerOpenFailed, "cannot open", false},
+    {app::MessageId::KeyRingOpenFailed, "cannot open", false},
+    {app::MessageId::TextFileOpenFailed, "cannot open", false},
+    {app::MessageId::DocumentOpenFailed, "cannot open", false},
+    {app::MessageId::OutputCreateFailed, "cannot create", true},
+    {app::MessageId::WriteFailed, "cannot write", true},
 };
 
 int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
@@ -94,16 +98,22 @@ class TerminalBigNumProgress : public app::BigNumProgressWindow {
   std::string m_detail;
 };
 
+// The detail line names the file being worked on: it is kept for the messages about that file.
 class TerminalByteProgress : public app::ByteProgressWindow {
  public:
-  TerminalByteProgress(const std::string& caption, bool wanted) : m_bar(caption, wanted) {}
+  TerminalByteProgress(const std::string& caption, bool wanted, std::string& currentFile)
+      : m_bar(caption, wanted), m_currentFile(currentFile) {}
   void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
-  void SetDetail(const std::string& detail) override { m_bar.Set(detail, std::max(m_bar.Percent(), 0)); }
+  void SetDetail(const std::string& detail) override {
+    m_currentFile = detail;
+    m_bar.Set(detail, std::max(m_bar.Percent(), 0));
+  }
   void SetMeters(int /*currentPercent*/, int allPercent) override { m_bar.Set(m_bar.Detail(), allPercent); }
   bool CancelRequested() override { return Interrupted(); }
 
  private:
   Bar m_bar;
+  std::string& m_currentFile;
 };
 
 }  // namespace
@@ -164,10 +174,14 @@ void TerminalInteraction::NameFile(app::MessageId id, std::string path) { m_name
 
 std::string TerminalInteraction::ErrorText(app::MessageId id, const std::string& text, int systemError) const {
   const auto named = m_namedFiles.find(id);
-  if (systemError != 0 && named != m_namedFiles.end())
-    for (const FileFailure& failure : kFileFailures)
-      if (failure.id == id)
-        return Diagnostic(std::string(failure.what) + " " + Quoted(named->second) + ": " + std::strerror(systemError));
+  if (systemError == 0 || named == m_namedFiles.end()) return TerminalText(id, text);
+  for (const FileFailure& failure : kFileFailures) {
+    if (failure.id != id || (failure.inDirectory && m_currentFile.empty())) continue;
+    std::string path = named->second;
+    if (failure.inDirectory)
+      path = path == "." ? m_currentFile : (std::filesystem::path(path) / m_currentFile).string();
+    return Diagnostic(std::string(failure.what) + " " + Quoted(path) + ": " + std::strerror(systemError));
+  }
   return TerminalText(id, text);
 }
 
@@ -255,7 +269,7 @@ std::unique_ptr<app::BigNumProgressWindow> TerminalInteraction::ShowBigNumProgre
 }
 
 std::unique_ptr<app::ByteProgressWindow> TerminalInteraction::ShowByteProgress(const std::string& caption) {
-  return std::make_unique<TerminalByteProgress>(caption, ShowsProgress());
+  return std::make_unique<TerminalByteProgress>(caption, ShowsProgress(), m_currentFile);
 }
 
 bool TerminalInteraction::SetClipboardText(const std::string& /*text*/) { return false; }

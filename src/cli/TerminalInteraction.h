@@ -70,9 +70,10 @@ class TerminalInteraction : public app::Interaction, public container::Container
   bool holdSuccessLine = false;
   void ReleaseSuccessLine();
 
-  // The file a failure of this kind is about, as the user named it. A failure of the system
-  // with an errno is then told as "t3decrypt-cli: cannot open 'x.tmr': No such file or
-  // directory"; without a name, or without an errno, the system's message is shown as it is.
+  // The file a failure of this kind is about, as the user named it (for creating and writing
+  // the outputs of a run, their directory). A failure of the system with an errno is then told
+  // as "t3decrypt-cli: cannot open 'x.tmr': No such file or directory"; without a name, or
+  // without an errno, the system's message is shown as it is.
   void NameFile(app::MessageId id, std::string path);
 
   // A failure of the tool itself, not a message of the system (an option that names a key the
@@ -107,6 +108,7 @@ class TerminalInteraction : public app::Interaction, public container::Container
   KeyOptions m_keys;
   OutputOptions m_output;
   std::map<app::MessageId, std::string> m_namedFiles;
+  std::string m_currentFile;  // the file the byte progress window names
   std::optional<app::Error> m_failure;
   std::optional<std::string> m_heldSuccessLine;
   std::size_t m_keyDialogRuns = 0;

@@ -3,11 +3,14 @@
 // user named it, and the system's reason; the JSON document keeps the system's own message and
 // the error number.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 #include "CliProcess.h"
+#include "CliSamples.h"
 #include "TempDir.h"
 #include "forge/KeyForge.h"
 
@@ -51,6 +54,36 @@ TEST(CliMessages, MissingFilesAreToldWithTheNameGivenAndTheSystemsReason) {
   const nlohmann::json j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["error"]["message"], "Error opening absent.tmr");
   EXPECT_EQ(j["error"]["errno"], ENOENT);
+}
+
+// A write that fails names the output file as the user would find it, and the system's reason.
+TEST(CliMessages, AFailedWriteNamesTheOutputFile) {
+  TempDir root;
+  const std::filesystem::path work = root / "work";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(root / "out");
+  const std::filesystem::path box = root / "box.tmr";
+  WriteFileBytes(box,
+                 BinaryBytes(PasswordContainer({SampleFile("image.bin", "IMAGE.BIN", std::string(20000, 'x'), 0)})));
+  WriteFileBytes(root / "pw.txt", kSamplePassword);
+  CliCall call;
+  call.args = {"decrypt", box.string(), "-o", "../out", "--password-file", (root / "pw.txt").string()};
+  call.workDir = work;
+  // The tool's files may not grow past 4096 bytes, and the signal that would end it is
+  // ignored: its writes fail with EFBIG. Both are inherited by the tool only.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  CliProcess tool(call);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  const CliResult r = tool.Finish();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "t3decrypt-cli: cannot write '../out/image.bin': File too large\n");
+  EXPECT_TRUE(std::filesystem::is_empty(root / "out"));
 }
 
 }  // namespace
