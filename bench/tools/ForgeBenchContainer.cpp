@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
   }
   std::uint8_t opensslKey[16];
   for (std::size_t i = 0; i < 16; ++i) opensslKey[i] = group[3 - i % 4];
-  std::ofstream(dir / "openssl-key") << Hex(opensslKey, 16) << '\n' << Hex(iv, 8) << '\n';
+  // The chaining value is two little-endian words as well: OpenSSL takes each word's bytes the
+  // other way round.
+  std::uint8_t opensslIv[8];
+  for (std::size_t i = 0; i < 8; ++i) opensslIv[i] = iv[i / 4 * 4 + 3 - i % 4];
+  std::ofstream(dir / "openssl-key") << Hex(opensslKey, 16) << '\n' << Hex(opensslIv, 8) << '\n';
   return 0;
 }

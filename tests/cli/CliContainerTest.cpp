@@ -19,16 +19,6 @@ using forge::ForgeFile;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::string Pseudo(std::size_t n, std::uint32_t seed) {
-  std::string out(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 7;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return out;
-}
-
 // zlib's CRC-32 as the independent reference, in the list's upper-case hexadecimal.
 std::string ZlibCrc(const std::string& data) {
   const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
@@ -50,7 +40,7 @@ struct CliContainer : ::testing::Test {
   TempDir root;
   std::filesystem::path work = root / "work";
   const std::string notes = "Meeting at noon.\nBring the keys.\n";
-  const std::string image = Pseudo(20000, 3);
+  const std::string image = forge::PseudoRandomText(20000, 3);
 
   CliContainer() { std::filesystem::create_directory(work); }
 

@@ -23,16 +23,6 @@ namespace {
 
 using test::TempDir;
 
-std::string Pattern(std::size_t n, std::uint32_t seed) {
-  std::string out(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 7;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return out;
-}
-
 // A binary reader over a file holding exactly `bytes`.
 struct ReaderOver {
   explicit ReaderOver(const std::string& bytes) {
@@ -55,7 +45,7 @@ TEST(CipherSource, PiecesCoverTheStoredSizePaddedToWholeBlocks) {
       {9, {9}}, {8192, {8192}}, {8193, {8192, 1}}, {3 * 8192 + 5, {8192, 8192, 8192, 5}},
   };
   for (const Case& c : cases) {
-    const std::string bytes = Pattern((c.stored + 7) / 8 * 8 + 16, 1);
+    const std::string bytes = forge::PseudoRandomText((c.stored + 7) / 8 * 8 + 16, 1);
     ReaderOver over(bytes);
     CipherSource source(over.reader, c.stored);
     std::vector<std::uint8_t> piece(CipherSource::kPieceSize);
@@ -74,7 +64,7 @@ TEST(CipherSource, PiecesCoverTheStoredSizePaddedToWholeBlocks) {
 }
 
 TEST(CipherSource, AFileThatEndsEarlyFailsAtThePieceItCannotFill) {
-  ReaderOver over(Pattern(8192 + 100, 2));
+  ReaderOver over(forge::PseudoRandomText(8192 + 100, 2));
   CipherSource source(over.reader, 3 * 8192);
   std::vector<std::uint8_t> piece(CipherSource::kPieceSize);
   EXPECT_EQ(source.Next(piece.data()).stored, 8192u);
@@ -112,7 +102,7 @@ TEST_P(ParallelDecipher, MatchesTheOneThreadResult) {
   const DecipherOptions serial{0, 8, UINT64_MAX};
   for (const std::uint64_t stored : {std::uint64_t{1}, std::uint64_t{8192}, std::uint64_t{8193},
                                      std::uint64_t{5 * 8192 + 3}, std::uint64_t{40 * 8192 + 17}}) {
-    const std::string cipherBytes = Pattern((stored + 7) / 8 * 8, static_cast<std::uint32_t>(stored));
+    const std::string cipherBytes = forge::PseudoRandomText((stored + 7) / 8 * 8, static_cast<std::uint32_t>(stored));
     const std::string expected = Decipher(code, cipherBytes, stored, serial);
     ASSERT_EQ(expected.size(), stored);
     for (const unsigned threads : {1u, 2u, 3u})
@@ -124,7 +114,7 @@ TEST_P(ParallelDecipher, MatchesTheOneThreadResult) {
 
 TEST_P(ParallelDecipher, AReadFailureComesAfterTheSamePiecesAsOnOneThread) {
   const int code = GetParam();
-  const std::string cipherBytes = Pattern(9 * 8192 + 40, 9);  // the file promises 20 pieces
+  const std::string cipherBytes = forge::PseudoRandomText(9 * 8192 + 40, 9);  // the file promises 20 pieces
   std::optional<app::Error> serialFailure;
   std::optional<app::Error> parallelFailure;
   const std::string expected = Decipher(code, cipherBytes, 20 * 8192, {0, 8, UINT64_MAX}, &serialFailure);
@@ -137,7 +127,7 @@ TEST_P(ParallelDecipher, AReadFailureComesAfterTheSamePiecesAsOnOneThread) {
 TEST_P(ParallelDecipher, StoppingInTheMiddleEndsTheRun) {
   const int code = GetParam();
   const std::uint64_t stored = 200 * 8192;
-  const std::string out = Decipher(code, Pattern(stored, 3), stored, {2, 1, 0}, nullptr, 3);
+  const std::string out = Decipher(code, forge::PseudoRandomText(stored, 3), stored, {2, 1, 0}, nullptr, 3);
   EXPECT_EQ(out.size(), 3u * 8192);
 }
 

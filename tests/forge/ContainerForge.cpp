@@ -216,6 +216,12 @@ ContentGenerator PseudoRandomContent(std::uint64_t seed) {
   };
 }
 
+std::string PseudoRandomText(std::size_t n, std::uint64_t seed) {
+  std::string out(n, '\0');
+  PseudoRandomContent(seed)(0, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out.data()), n));
+  return out;
+}
+
 ContentGenerator RepeatingTextContent(std::string text) {
   assert(!text.empty());
   return [text = std::move(text)](std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -26,6 +26,8 @@ using ContentGenerator = std::function<void(std::uint64_t offset, std::span<std:
 
 // Pseudo-random bytes that depend only on the seed and the offset.
 ContentGenerator PseudoRandomContent(std::uint64_t seed);
+// The first n bytes of PseudoRandomContent(seed), for small files and test data.
+std::string PseudoRandomText(std::size_t n, std::uint64_t seed);
 // The text repeated without end.
 ContentGenerator RepeatingTextContent(std::string text);
 

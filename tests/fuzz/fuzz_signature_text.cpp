@@ -22,12 +22,14 @@ using tamrel::fuzz::Check;
 
 void FillLikeVerify(std::string_view bytes, bool fromFile, app::TextBuffer& editor2) {
   if (fromFile) {
-    std::size_t at = 0;
-    app::TextFile file([&](std::span<char> into) -> std::optional<std::size_t> {
-      const std::size_t n = std::min(into.size(), bytes.size() - at);
-      std::copy_n(bytes.data() + at, n, into.data());
-      at += n;
-      return n;
+    // Each pass over the data (the line-end scan, then the lines) reads it from its start.
+    app::TextFile file([bytes]() -> app::TextFile::ByteSource {
+      return [bytes, at = std::size_t{0}](std::span<char> into) mutable -> std::optional<std::size_t> {
+        const std::size_t n = std::min(into.size(), bytes.size() - at);
+        std::copy_n(bytes.data() + at, n, into.data());
+        at += n;
+        return n;
+      };
     });
     std::string line;
     while (file.ReadLine(line, 255)) editor2.AppendParagraph(line);

@@ -22,12 +22,14 @@ using tamrel::fuzz::Choices;
 
 // The lines of the bytes, handed to the reader in pieces of the chosen sizes.
 std::vector<std::string> ReadLines(std::string_view bytes, std::size_t limit, Choices& choices) {
-  std::size_t at = 0;
-  TextFile file([&](std::span<char> into) -> std::optional<std::size_t> {
-    const std::size_t n = std::min({into.size(), bytes.size() - at, choices.Between(1, 100)});
-    std::copy_n(bytes.data() + at, n, into.data());
-    at += n;
-    return n;
+  // Each pass over the data (the line-end scan, then the lines) reads it from its start.
+  TextFile file([bytes, &choices]() -> TextFile::ByteSource {
+    return [bytes, &choices, at = std::size_t{0}](std::span<char> into) mutable -> std::optional<std::size_t> {
+      const std::size_t n = std::min({into.size(), bytes.size() - at, choices.Between(1, 100)});
+      std::copy_n(bytes.data() + at, n, into.data());
+      at += n;
+      return n;
+    };
   });
   std::vector<std::string> lines;
   std::string line;
