@@ -3,6 +3,7 @@
 // window, a terminal or a test script answers. The GUI, the CLI and the tests implement it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ class ByteProgressWindow {
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetDetail(const std::string& detail) = 0;
   virtual void SetMeters(int currentPercent, int allPercent) = 0;
+  // The run's bytes written so far of all it will write, for a window that shows amounts, a
+  // rate or the time left; the meters above carry the same progress in percent.
+  virtual void SetBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
   // Lets pending events run, then tells whether Cancel was pressed.
   virtual bool CancelRequested() = 0;
 };

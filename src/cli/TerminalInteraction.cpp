@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/PrintableText.h"
 #include "cli/ControllingTerminal.h"
 #include "cli/StandardOutput.h"
 #include "cli/UsageCheck.h"
@@ -56,64 +58,66 @@ int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
   return -1;
 }
 
-// A bar on standard error that redraws itself in place.
-class Bar {
- public:
-  Bar(std::string caption, bool wanted) : m_caption(std::move(caption)), m_enabled(wanted && ::isatty(STDERR_FILENO)) {}
-  ~Bar() {
-    if (m_enabled && m_drawn) std::fputc('\n', stderr);
-  }
-  void Set(std::string detail, int percent) {
-    if (!m_enabled || (percent == m_percent && detail == m_detail)) return;
-    m_percent = percent;
-    m_detail = std::move(detail);
-    const int filled = std::clamp(m_percent, 0, 100) / 5;
-    std::fprintf(stderr, "\r%s %s [%s%s] %3d%%\033[K", m_caption.c_str(), m_detail.c_str(),
-                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(20 - filled), ' ').c_str(), m_percent);
-    std::fflush(stderr);
-    m_drawn = true;
-  }
-  void SetCaption(std::string caption) { m_caption = std::move(caption); }
-  const std::string& Detail() const { return m_detail; }
-  int Percent() const { return m_percent; }
-
- private:
-  std::string m_caption;
-  std::string m_detail;
-  int m_percent = -1;
-  bool m_enabled;
-  bool m_drawn = false;
-};
-
 class TerminalBigNumProgress : public app::BigNumProgressWindow {
  public:
-  TerminalBigNumProgress(const std::string& caption, std::string detail, bool wanted)
-      : m_bar(caption, wanted), m_detail(std::move(detail)) {}
-  void SetMeter(int percent) override { m_bar.Set(m_detail, percent); }
+  TerminalBigNumProgress(ProgressLine& line, const std::string& caption, const std::string& detail) : m_line(line) {
+    m_state.caption = app::Printable(caption);
+    m_state.detail = app::Printable(detail);
+  }
+  ~TerminalBigNumProgress() override { m_line.Clear(); }
+  TerminalBigNumProgress(const TerminalBigNumProgress&) = delete;
+  TerminalBigNumProgress& operator=(const TerminalBigNumProgress&) = delete;
+
+  void SetMeter(int percent) override {
+    const bool changed = percent != m_state.percent;
+    m_state.percent = percent;
+    m_line.Show(m_state, changed);
+  }
   bool CancelRequested() override { return Interrupted(); }
 
  private:
-  Bar m_bar;
-  std::string m_detail;
+  ProgressLine& m_line;
+  ProgressState m_state;
 };
 
-// The detail line names the file being worked on: it is kept for the messages about that file.
+// One bar for the whole run, from the bytes written: it never goes back when a file starts. The
+// detail line names the file being worked on; it is kept for the messages about that file.
 class TerminalByteProgress : public app::ByteProgressWindow {
  public:
-  TerminalByteProgress(const std::string& caption, bool wanted, std::string& currentFile)
-      : m_bar(caption, wanted), m_currentFile(currentFile) {}
-  void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
+  TerminalByteProgress(ProgressLine& line, const std::string& caption, std::string& currentFile)
+      : m_line(line), m_currentFile(currentFile) {
+    m_state.caption = app::Printable(caption);
+  }
+  ~TerminalByteProgress() override { m_line.Clear(); }
+  TerminalByteProgress(const TerminalByteProgress&) = delete;
+  TerminalByteProgress& operator=(const TerminalByteProgress&) = delete;
+
+  void SetCaption(const std::string& caption) override { m_state.caption = app::Printable(caption); }
   void SetDetail(const std::string& detail) override {
     m_currentFile = detail;
-    m_bar.Set(detail, std::max(m_bar.Percent(), 0));
+    m_state.detail = app::Printable(detail);
+    if (!detail.empty()) m_line.Show(m_state, true);
   }
-  void SetMeters(int /*currentPercent*/, int allPercent) override { m_bar.Set(m_bar.Detail(), allPercent); }
+  void SetMeters(int /*currentPercent*/, int /*allPercent*/) override {}
+  void SetBytes(std::uint64_t done, std::uint64_t total) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_state.bytesKnown) m_start = now;
+    m_state.bytesKnown = true;
+    m_state.done = done;
+    m_state.total = total;
+    m_state.seconds = std::chrono::duration<double>(now - m_start).count();
+    const int percent = total == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
+    const bool changed = percent > m_state.percent;
+    m_state.percent = std::max(m_state.percent, percent);
+    m_line.Show(m_state, changed);
+  }
   bool CancelRequested() override { return Interrupted(); }
 
  private:
-  Bar m_bar;
+  ProgressLine& m_line;
+  ProgressState m_state;
   std::string& m_currentFile;
+  std::chrono::steady_clock::time_point m_start{};
 };
 
 }  // namespace
@@ -168,7 +172,10 @@ std::string TerminalText(app::MessageId id, const std::string& text) {
 }
 
 TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys, OutputOptions output)
-    : m_passwords(std::move(passwords)), m_keys(std::move(keys)), m_output(output) {}
+    : m_passwords(std::move(passwords)),
+      m_keys(std::move(keys)),
+      m_output(output),
+      m_progressLine(output.progress && !output.quiet) {}
 
 void TerminalInteraction::NameFile(app::MessageId id, std::string path) { m_namedFiles[id] = std::move(path); }
 
@@ -186,12 +193,14 @@ std::string TerminalInteraction::ErrorText(app::MessageId id, const std::string&
 }
 
 void TerminalInteraction::Fail(app::Error error) {
+  m_progressLine.Clear();
   std::fprintf(stderr, "%s\n", ErrorText(error.id, error.message, error.systemError).c_str());
   if (!m_failure) m_failure = std::move(error);
 }
 
-void TerminalInteraction::ShowResult(const std::string& text) const {
+void TerminalInteraction::ShowResult(const std::string& text) {
   if (m_output.quiet) return;
+  m_progressLine.Clear();
   if (messagesToStderr)
     std::fprintf(stderr, "%s\n", AsLines(text).c_str());
   else
@@ -217,6 +226,7 @@ app::Button TerminalInteraction::AskOnTerminal(ControllingTerminal& terminal, co
 }
 
 app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
+  m_progressLine.Clear();  // a message or question starts on a line of its own
   switch (request.kind) {
     case app::MessageKind::Error:
       std::fprintf(stderr, "%s\n", ErrorText(request.id, request.text, request.systemError).c_str());
@@ -265,16 +275,17 @@ app::FileDialogReply TerminalInteraction::ChooseFile(const app::FileDialogReques
 
 std::unique_ptr<app::BigNumProgressWindow> TerminalInteraction::ShowBigNumProgress(const std::string& caption,
                                                                                    const std::string& detail) {
-  return std::make_unique<TerminalBigNumProgress>(caption, detail, ShowsProgress());
+  return std::make_unique<TerminalBigNumProgress>(m_progressLine, caption, detail);
 }
 
 std::unique_ptr<app::ByteProgressWindow> TerminalInteraction::ShowByteProgress(const std::string& caption) {
-  return std::make_unique<TerminalByteProgress>(caption, ShowsProgress(), m_currentFile);
+  return std::make_unique<TerminalByteProgress>(m_progressLine, caption, m_currentFile);
 }
 
 bool TerminalInteraction::SetClipboardText(const std::string& /*text*/) { return false; }
 
 std::optional<crypto::SecretString> TerminalInteraction::NextPassword(const std::string& prompt) {
+  m_progressLine.Clear();
   std::optional<crypto::SecretString> password = m_passwords.Next(prompt);
   if (!password && !m_passwords.Interrupted())
     Fail(app::Error::Make(app::ErrorCode::BadArgument, m_passwords.Failure()));

@@ -17,6 +17,7 @@
 #include "app/Interaction.h"
 #include "cli/ExitStatus.h"
 #include "cli/PasswordSource.h"
+#include "cli/ProgressLine.h"
 #include "container/ContainerDialogs.h"
 #include "keys/KeyRingDialogs.h"
 
@@ -96,17 +97,17 @@ class TerminalInteraction : public app::Interaction, public container::Container
   void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override;
 
  private:
-  bool ShowsProgress() const { return m_output.progress && !m_output.quiet; }
   std::optional<crypto::SecretString> NextPassword(const std::string& prompt);
   app::Button AskOnTerminal(ControllingTerminal& terminal, const app::MessageRequest& request);
   // An error message as the terminal shows it.
   std::string ErrorText(app::MessageId id, const std::string& text, int systemError) const;
   // A result line: on standard output, or standard error when that carries data.
-  void ShowResult(const std::string& text) const;
+  void ShowResult(const std::string& text);
 
   PasswordSource m_passwords;
   KeyOptions m_keys;
   OutputOptions m_output;
+  ProgressLine m_progressLine;
   std::map<app::MessageId, std::string> m_namedFiles;
   std::string m_currentFile;  // the file the byte progress window names
   std::optional<app::Error> m_failure;

@@ -322,6 +322,7 @@ bool DecryptRun::DecryptFile(std::size_t index) {
   m_fileWritten = 0;
   m_fileSize = SizeOf(header);
   m_progress->SetMeters(0, 0);
+  m_progress->SetBytes(m_runWritten, m_runSum);
 
   if (app::Status begun = m_sink->Begin(name); !begun) {
     m_closeContainer = true;
@@ -398,6 +399,7 @@ void DecryptRun::Deliver(std::span<const std::uint8_t> bytes) {
   m_fileWritten += bytes.size();
   m_runWritten += bytes.size();
   m_progress->SetMeters(app::RoundedPercent(m_fileWritten, m_fileSize), app::RoundedPercent(m_runWritten, m_runSum));
+  m_progress->SetBytes(m_runWritten, m_runSum);
   if (m_progress->CancelRequested() && !m_dataStopped) StopData(app::Error::Cancel());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
+#include "cli/ProgressLine.h"
 #include "CliSamples.h"
 #include "TempDir.h"
 
@@ -92,18 +93,21 @@ TEST_F(CliOptions, VerboseTellsEachFilesOutcomeBeforeTheCount) {
   EXPECT_EQ(streamed.err, "image.bin: OK, written to standard output\n1 file decrypted.\n");
 }
 
-// The bar is drawn only on a terminal, and not at all with --no-progress or -q.
+// The bar is drawn only on a terminal that can redraw a line, and not with --no-progress or -q.
 TEST_F(CliOptions, NoProgressDrawsNothingOnTheTerminal) {
   MakeBox(box, false, 3u << 20);
   struct Case {
     std::vector<std::string> extra;
     bool drawn;
   };
-  for (const Case& c : {Case{{}, true}, Case{{"--no-progress"}, false}, Case{{"-q"}, false}}) {
+  for (const Case& c : {Case{{}, true}, Case{{"--no-progress"}, false}, Case{{"-q"}, false}, Case{{"TERM=dumb"}, false}}) {
     SCOPED_TRACE(c.extra.empty() ? "default" : c.extra[0]);
     CliCall call;
     call.args = {"test", box.string(), "--password-file", pw};
-    call.args.insert(call.args.end(), c.extra.begin(), c.extra.end());
+    if (!c.extra.empty() && c.extra[0] == "TERM=dumb")
+      call.env.emplace_back("TERM", "dumb");
+    else
+      call.args.insert(call.args.end(), c.extra.begin(), c.extra.end());
     call.onTerminal = true;
     call.stderrOnTerminal = true;
     call.workDir = work;
@@ -112,6 +116,52 @@ TEST_F(CliOptions, NoProgressDrawsNothingOnTheTerminal) {
     EXPECT_EQ(r.status, 0) << r.terminal;
     EXPECT_EQ(r.terminal.find('%') != std::string::npos, c.drawn) << r.terminal;
   }
+}
+
+// On a terminal of 40 columns every state of the bar fits in 39, the percentage only grows
+// from one file to the next, and the bar is erased before a question and at the end.
+TEST_F(CliOptions, ProgressFitsTheTerminalGrowsAndMakesWayForQuestions) {
+  MakeBox(box, false, 3u << 20);
+  const std::filesystem::path out = root / "out";
+  std::filesystem::create_directory(out);
+  WriteFileBytes(out / "image.bin", "older image");
+  CliCall call;
+  call.args = {"decrypt", box.string(), "-o", out.string(), "--password-file", pw};
+  call.onTerminal = true;
+  call.stderrOnTerminal = true;
+  call.terminalColumns = 40;
+  call.workDir = work;
+  CliProcess tool(call);
+  ASSERT_TRUE(tool.WaitForTerminal("Overwrite?"));
+  tool.Type("y\n");
+  const CliResult r = tool.Finish(std::chrono::seconds(60));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.terminal;
+  EXPECT_EQ(ReadFileBytes(out / "image.bin"), std::string(3u << 20, 'x'));
+
+  const std::string erase = "\r\x1b[K";
+  EXPECT_NE(r.terminal.find(erase + "image.bin already exists."), std::string::npos) << r.terminal;
+  EXPECT_TRUE(r.terminal.ends_with(erase)) << r.terminal;
+  std::string plain = r.terminal;
+  for (std::size_t at = plain.find("\x1b[K"); at != std::string::npos; at = plain.find("\x1b[K"))
+    plain.erase(at, 3);
+  int last = -1;
+  int bars = 0;
+  std::size_t begin = 0;
+  while (begin < plain.size()) {
+    const std::size_t end = std::min(plain.find_first_of("\r\n", begin), plain.size());
+    const std::string line = plain.substr(begin, end - begin);
+    begin = end + 1;
+    const std::size_t percent = line.find('%');
+    if (line.find('[') == std::string::npos || percent == std::string::npos) continue;
+    ++bars;
+    EXPECT_LE(cli::TextColumns(line), 39U) << line;
+    const int value = std::stoi(line.substr(line.rfind(' ', percent) + 1));
+    EXPECT_GE(value, last) << line;
+    last = value;
+  }
+  EXPECT_GE(bars, 2) << r.terminal;
+  EXPECT_EQ(last, 100) << r.terminal;
 }
 
 // "--" ends the options, so operands may start with a dash.

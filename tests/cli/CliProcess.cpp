@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,12 @@ CliProcess::CliProcess(const CliCall& call) {
     if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0)
       throw std::runtime_error("pseudo-terminal");
     terminalName = ::ptsname(m_terminal);
+    if (call.terminalColumns > 0) {
+      winsize size{};
+      size.ws_row = 24;
+      size.ws_col = static_cast<unsigned short>(call.terminalColumns);
+      if (::ioctl(m_terminal, TIOCSWINSZ, &size) != 0) throw std::runtime_error("terminal size");
+    }
   }
   std::vector<std::string> argv{TAMREL_CLI_PATH};
   argv.insert(argv.end(), call.args.begin(), call.args.end());
@@ -62,12 +69,14 @@ CliProcess::CliProcess(const CliCall& call) {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = name == "TAMREL_SETTINGS";
+    bool replaced = name == "TAMREL_SETTINGS" || (call.onTerminal && name == "TERM");
     for (const auto& [n, v] : call.env) replaced = replaced || n == name;
     if (!replaced) env.push_back(entry);
   }
   // Never the tester's own settings.
   env.push_back("TAMREL_SETTINGS=" + (captures / ".no-settings.ini").string());
+  const bool termGiven = std::any_of(call.env.begin(), call.env.end(), [](const auto& e) { return e.first == "TERM"; });
+  if (call.onTerminal && !termGiven) env.push_back("TERM=xterm");
   for (const auto& [name, value] : call.env) env.push_back(name + "=" + value);
   // In a sanitizer build the leak check at every exit would cost a third of each short run;
   // the core's own tests check it for leaks.

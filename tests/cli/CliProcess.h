@@ -25,9 +25,11 @@ struct CliCall {
   bool fdPipe = false;            // descriptor 5 is a pipe even when fdText is empty
   bool fdKeptOpen = false;        // the writer of descriptor 5 stays open until the tool ends
   // The tool runs in a session of its own; with this, a new pseudo-terminal is its controlling
-  // terminal (/dev/tty), which the test reads and types on. Without, it has none.
+  // terminal (/dev/tty), which the test reads and types on, and TERM is "xterm" unless env says
+  // otherwise. Without, it has none.
   bool onTerminal = false;
   bool stderrOnTerminal = false;  // with onTerminal: standard error is that terminal too
+  int terminalColumns = 0;        // with onTerminal: its width; 0 leaves the size unknown
   // Standard output: captured, unless it goes to this file (such as /dev/full), or into a pipe
   // whose reader takes this many bytes and then closes it, as `| head -c N` does.
   std::filesystem::path stdoutFile;
