@@ -23,109 +23,211 @@ namespace tamrel::cli {
 
 namespace {
 
-// The --password-fd options of every command, to tell whether one was given.
-using FdOptions = std::vector<const CLI::Option*>;
+// Everything the command line can say, filled in by parsing it.
+struct CommandLine {
+  CommonOptions common;
+  std::vector<const CLI::Option*> fdOptions;  // every command's --password-fd, to tell whether one was given
+  bool noProgress = false;
 
-void AddPasswordOptions(CLI::App& command, CommonOptions& common, FdOptions& fdOptions) {
-  command.add_option("--password-file", common.passwords.file,
-                     "Read the password from this file (one line per password)");
-  fdOptions.push_back(command.add_option("--password-fd", common.passwords.fd,
-                                         "Read the password from this open file descriptor (one line per password)"));
-  command.add_option("--password-env", common.passwords.env,
-                     "Read the password from the environment variable of this name");
+  std::string listContainer;
+  bool listJson = false;
+  DecryptOptions decrypt;
+  std::string overwrite = "ask";
+  const CLI::Option* outputDirectory = nullptr;
+  std::string testContainer;
+  bool testJson = false;
+  std::string verifyWith;  // RING:KEYID
+  VerifyOptions verify;
+  KeysOptions keys;
+
+  CLI::App* listCommand = nullptr;
+  CLI::App* decryptCommand = nullptr;
+  CLI::App* testCommand = nullptr;
+  CLI::App* verifyCommand = nullptr;
+  CLI::App* keysCommand = nullptr;
+  CLI::App* keysExport = nullptr;
+  std::vector<std::pair<CLI::App*, KeysAction>> keysActions;
+};
+
+void AddPasswordOptions(CLI::App& command, CommandLine& line) {
+  command.add_option("--password-file", line.common.passwords.file, "Read passwords from FILE, one per line")
+      ->type_name("FILE");
+  line.fdOptions.push_back(
+      command.add_option("--password-fd", line.common.passwords.fd, "Read passwords from descriptor FD, one per line")
+          ->type_name("FD"));
+  command.add_option("--password-env", line.common.passwords.env, "Read the password from the variable NAME")
+      ->type_name("NAME");
 }
 
-void AddVerifyOptions(CLI::App& command, CommonOptions& common, std::string& verifyWith) {
-  command.add_option("--verify-with", verifyWith,
-                     "Signed containers: verify with this key (RING:KEYID; default: the default key settings)");
-  command.add_flag("--no-verify", common.keys.noVerify, "Signed containers: do not verify the signature");
-}
-
-void AddKeyOptions(CLI::App& command, CommonOptions& common) {
-  command.add_option("--keyring", common.keys.keyRing, "Key ring for public-key containers (default: DefaultKeyRing)");
-  command.add_option("--key", common.keys.keyId, "Recipient key ID for recipient decryption (e.g. --key=-0000A11C)");
-  command.add_option("--trustee", common.keys.trustees, "Trustee key ID for trustee decryption (repeatable)")
+void AddKeyOptions(CLI::App& command, CommandLine& line) {
+  command.add_option("--keyring", line.common.keys.keyRing, "Key ring (default: the DefaultKeyRing setting)")
+      ->type_name("RING");
+  command.add_option("--key", line.common.keys.keyId, "Recipient's key ID, e.g. --key=-0000A11C")->type_name("KEYID");
+  command.add_option("--trustee", line.common.keys.trustees, "Trustee's key ID (once for each trustee)")
+      ->type_name("KEYID")
       ->allow_extra_args(false);
+}
+
+void AddVerifyOptions(CLI::App& command, CommandLine& line) {
+  command.add_option("--verify-with", line.verifyWith, "Key to verify a signed container with")
+      ->type_name("RING:KEYID");
+  command.add_flag("--no-verify", line.common.keys.noVerify, "Do not verify a signed container's signature");
+}
+
+void AddContainerCommands(CLI::App& app, CommandLine& line) {
+  const std::string container = "TMR container, or - for standard input";
+  const std::string json = "Print what happened as one JSON document";
+
+  line.listCommand = app.add_subcommand("list", "List the files of a container");
+  line.listCommand->add_option("CONTAINER", line.listContainer, container)->type_name("")->required();
+  line.listCommand->add_flag("--json", line.listJson, "Print the facts as JSON");
+  AddPasswordOptions(*line.listCommand, line);
+  AddKeyOptions(*line.listCommand, line);
+
+  CLI::App* dec = line.decryptCommand = app.add_subcommand("decrypt", "Decrypt all or the named files of a container");
+  dec->add_option("CONTAINER", line.decrypt.container, container)->type_name("")->required();
+  dec->add_option("NAME", line.decrypt.names, "Files to decrypt (default: all)")->type_name("");
+  line.outputDirectory =
+      dec->add_option("-o,--output", line.decrypt.directory, "Destination directory (default: the current one)")
+          ->type_name("DIR");
+  dec->add_flag("--stdout", line.decrypt.toStdout, "Write the one file to standard output");
+  dec->add_flag("--json", line.decrypt.json, json);
+  dec->add_option("--overwrite", line.overwrite, "Existing files: ask (on a terminal), all or none")
+      ->type_name("ask|all|none")
+      ->check(CLI::IsMember({"ask", "all", "none"}).description(""));
+  AddPasswordOptions(*dec, line);
+  AddKeyOptions(*dec, line);
+  AddVerifyOptions(*dec, line);
+
+  CLI::App* test = line.testCommand = app.add_subcommand("test", "Check every file's CRC-32, keeping no file");
+  test->add_option("CONTAINER", line.testContainer, container)->type_name("")->required();
+  test->add_flag("--json", line.testJson, json);
+  AddPasswordOptions(*test, line);
+  AddKeyOptions(*test, line);
+  AddVerifyOptions(*test, line);
+
+  CLI::App* verify = line.verifyCommand =
+      app.add_subcommand("verify", "Verify a clear-signed text or a detached signature");
+  verify->add_option("SIGNATURE", line.verify.signature, "Signature file, or - for standard input")
+      ->type_name("")
+      ->required();
+  verify->add_option("--document", line.verify.document, "The signed file of a detached signature")
+      ->type_name("FILE");
+  verify->add_option("--keyring", line.common.keys.keyRing, "Key ring with the signer's key (default: setting)")
+      ->type_name("RING");
+  verify->add_option("--key", line.common.keys.keyId, "Signer's key ID (default: DefaultKeyID)")->type_name("KEYID");
+  verify->add_flag("--json", line.verify.json, json);
+}
+
+void AddKeysCommands(CLI::App& app, CommandLine& line) {
+  KeysOptions& keys = line.keys;
+  line.keysCommand = app.add_subcommand("keys", "Key rings: list, create, import, export, delete");
+  line.keysCommand->require_subcommand(1);
+  auto add = [&](const char* name, const char* description, KeysAction action, const char* ringText) {
+    CLI::App* command = line.keysCommand->add_subcommand(name, description);
+    command->add_option("RING", keys.ring, ringText)->type_name("")->required();
+    line.keysActions.emplace_back(command, action);
+    return command;
+  };
+  add("list", "List the keys of a key ring (expired keys marked)", KeysAction::List, "Key ring file")
+      ->add_flag("--json", keys.json, "Print the keys as JSON");
+  add("create", "Create a new, empty key ring", KeysAction::Create, "Key ring file to create");
+  add("import", "Import every key text block of a text file", KeysAction::Import, "Key ring file")
+      ->add_option("FILE", keys.input, "Text with key blocks, or - for standard input")
+      ->type_name("");
+  CLI::App* exporting = line.keysExport =
+      add("export", "Write the chosen keys as key text blocks", KeysAction::Export, "Key ring file");
+  exporting->add_option("KEYID", keys.keyIds, "Key IDs to export (e.g. -- -0000A11C)")->type_name("")->required();
+  exporting->add_option("-o,--output", keys.output, "File to write (default: standard output)")->type_name("FILE");
+  exporting->add_flag("--force", keys.force, "Replace the file of -o if it exists");
+  add("delete", "Delete the chosen keys from a key ring", KeysAction::Delete, "Key ring file")
+      ->add_option("KEYID", keys.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")
+      ->type_name("")
+      ->required();
+}
+
+// The checks parsing cannot make: options that exclude each other, values of the wrong form,
+// files that must exist or must not. Completes the options from what was given.
+std::optional<std::string> UsageProblem(CommandLine& line) {
+  CommonOptions& common = line.common;
+  common.output.progress = !line.noProgress;
+  if (common.output.quiet && common.output.verbose) return "-q/--quiet and -v/--verbose exclude each other";
+  for (const CLI::Option* fd : line.fdOptions) common.passwords.fdGiven = common.passwords.fdGiven || fd->count() > 0;
+  if (std::optional<std::string> wrong = CheckPasswordSource(common.passwords)) return wrong;
+  if (line.decryptCommand->parsed() && line.decrypt.toStdout && line.outputDirectory->count() > 0)
+    return "--stdout and -o/--output exclude each other: the one file goes to standard output";
+
+  std::vector<GivenKeyId> keyIds;
+  if (!common.keys.keyId.empty()) keyIds.push_back({"--key", common.keys.keyId});
+  for (const std::string& trustee : common.keys.trustees) keyIds.push_back({"--trustee", trustee});
+  if (!line.verifyWith.empty()) {
+    const std::size_t colon = line.verifyWith.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == line.verifyWith.size())
+      return "--verify-with takes RING:KEYID, not " + Quoted(line.verifyWith);
+    common.keys.verifyRing = line.verifyWith.substr(0, colon);
+    common.keys.verifyKey = line.verifyWith.substr(colon + 1);
+    keyIds.push_back({"--verify-with", common.keys.verifyKey});
+  }
+  for (const std::string& id : line.keys.keyIds) keyIds.push_back({"KEYID", id});
+  if (std::optional<std::string> wrong = CheckKeyIds(keyIds)) return wrong;
+
+  if (!common.settingsFile.empty())
+    if (std::optional<std::string> wrong = CheckReadableFile("settings file", common.settingsFile)) return wrong;
+  if (line.keysExport->parsed() && !line.keys.output.empty() && !line.keys.force) {
+    // Only what surely exists is refused here; the file is created exclusively in any case.
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(line.keys.output, ec).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none)
+      return Quoted(line.keys.output) + " already exists: give --force to replace it";
+  }
+  return std::nullopt;
+}
+
+int Dispatch(CommandLine& line) {
+  if (line.listCommand->parsed()) return RunList(line.common, line.listContainer, line.listJson);
+  if (line.decryptCommand->parsed()) {
+    const std::map<std::string, Overwrite> overwriteModes{
+        {"ask", Overwrite::Ask}, {"all", Overwrite::All}, {"none", Overwrite::None}};
+    line.decrypt.overwrite = overwriteModes.at(line.overwrite);
+    return RunDecrypt(line.common, line.decrypt);
+  }
+  if (line.testCommand->parsed()) {
+    DecryptOptions test;
+    test.container = line.testContainer;
+    test.testOnly = true;
+    test.json = line.testJson;
+    test.overwrite = Overwrite::None;
+    return RunDecrypt(line.common, test);
+  }
+  if (line.verifyCommand->parsed()) return RunVerify(line.common, line.verify);
+  for (const auto& [command, action] : line.keysActions)
+    if (command->parsed()) line.keys.action = action;
+  return RunKeys(line.common, line.keys);
 }
 
 int RunCommand(int argc, char** argv) {
   CLI::App app{
-      "Tamrel 3 Decryption Module 1.01, command-line tool: lists, tests and decrypts TMR containers.\n"
-      "Exit status: 0 success, 1 a check failed, 2 bad usage or invalid input, 130 interrupted.",
+      "Tamrel 3 Decryption Module 1.01, command-line tool:\n"
+      "lists, tests and decrypts TMR containers; verifies signatures; keeps key rings.",
       "t3decrypt-cli"};
-  app.set_version_flag("-V,--version", "t3decrypt-cli 1.01");
+  app.get_formatter()->column_width(30);
+  app.footer(
+      "Exit status: 0 success, 1 a check failed (password, CRC-32, signature),\n"
+      "2 bad usage or input, 128+N stopped by signal N. See t3decrypt-cli(1).");
+  app.set_version_flag("-V,--version", "t3decrypt-cli 1.01", "Print the version and exit");
   app.require_subcommand(1);
+  app.failure_message([](const CLI::App* /*app*/, const CLI::Error& error) {
+    return Diagnostic(error.what()) + "\nTry 't3decrypt-cli --help' for more information.\n";
+  });
   app.fallthrough();  // the global options also after the command
-  CommonOptions common;
-  FdOptions fdOptions;
-  app.add_option("--settings", common.settingsFile, "Settings file to read instead of the desktop program's");
-  app.add_flag("-q,--quiet", common.output.quiet, "Print errors only: no warnings, results or progress");
-  app.add_flag("-v,--verbose", common.output.verbose, "Also tell each file's outcome (decrypt, test)");
-  bool noProgress = false;
-  app.add_flag("--no-progress", noProgress, "Show no progress bar");
-
-  std::string container;
-  bool json = false;
-  CLI::App* list = app.add_subcommand("list", "List the files of a container");
-  list->add_option("CONTAINER", container, "TMR container, or - for standard input")->required();
-  list->add_flag("--json", json, "Print the facts as JSON");
-  AddPasswordOptions(*list, common, fdOptions);
-  AddKeyOptions(*list, common);
-
-  DecryptOptions decrypt;
-  std::string overwrite = "ask";
-  const std::map<std::string, Overwrite> overwriteModes{
-      {"ask", Overwrite::Ask}, {"all", Overwrite::All}, {"none", Overwrite::None}};
-  CLI::App* dec = app.add_subcommand("decrypt", "Decrypt all or the named files of a container");
-  dec->add_option("CONTAINER", decrypt.container, "TMR container, or - for standard input")->required();
-  dec->add_option("NAME", decrypt.names, "Files to decrypt (default: all)");
-  const CLI::Option* outputDirectory =
-      dec->add_option("-o,--output", decrypt.directory, "Destination directory (default: the current directory)");
-  dec->add_flag("--stdout", decrypt.toStdout, "Write the one file to standard output");
-  dec->add_flag("--json", decrypt.json, "Print what happened as one JSON document");
-  dec->add_option("--overwrite", overwrite, "Existing files: ask (on a terminal), all or none")
-      ->check(CLI::IsMember({"ask", "all", "none"}));
-  AddPasswordOptions(*dec, common, fdOptions);
-  AddKeyOptions(*dec, common);
-  std::string verifyWith;
-  AddVerifyOptions(*dec, common, verifyWith);
-
-  std::string testContainer;
-  bool testJson = false;
-  CLI::App* test = app.add_subcommand("test", "Decrypt every file without keeping it and check every CRC-32");
-  test->add_option("CONTAINER", testContainer, "TMR container, or - for standard input")->required();
-  test->add_flag("--json", testJson, "Print what happened as one JSON document");
-  AddPasswordOptions(*test, common, fdOptions);
-  AddKeyOptions(*test, common);
-  AddVerifyOptions(*test, common, verifyWith);
-
-  VerifyOptions verifyOptions;
-  CLI::App* verify = app.add_subcommand("verify", "Verify a clear-signed message or a detached signature");
-  verify->add_option("SIGNATURE", verifyOptions.signature, "Signature file, or - for standard input")->required();
-  verify->add_option("--document", verifyOptions.document, "The signed file of a detached signature");
-  verify->add_option("--keyring", common.keys.keyRing, "Key ring holding the signer's key (default: DefaultKeyRing)");
-  verify->add_option("--key", common.keys.keyId, "Signer's key ID (default: DefaultKeyID)");
-  verify->add_flag("--json", verifyOptions.json, "Print what happened as one JSON document");
-
-  KeysOptions keysOptions;
-  CLI::App* keys = app.add_subcommand("keys", "Key ring commands: list, create, import, export, delete");
-  keys->require_subcommand(1);
-  CLI::App* keysList = keys->add_subcommand("list", "List the keys of a key ring (expired keys marked)");
-  keysList->add_option("RING", keysOptions.ring, "Key ring file")->required();
-  keysList->add_flag("--json", keysOptions.json, "Print the keys as JSON");
-  CLI::App* keysCreate = keys->add_subcommand("create", "Create a new, empty key ring");
-  keysCreate->add_option("RING", keysOptions.ring, "Key ring file to create")->required();
-  CLI::App* keysImport = keys->add_subcommand("import", "Import every key text block of a text file");
-  keysImport->add_option("RING", keysOptions.ring, "Key ring file")->required();
-  keysImport->add_option("FILE", keysOptions.input, "Text holding key blocks, or - for standard input (default)");
-  CLI::App* keysExport = keys->add_subcommand("export", "Write the chosen keys as key text blocks");
-  keysExport->add_option("RING", keysOptions.ring, "Key ring file")->required();
-  keysExport->add_option("KEYID", keysOptions.keyIds, "Key IDs to export (e.g. -- -0000A11C)")->required();
-  keysExport->add_option("-o,--output", keysOptions.output, "File to write (default: standard output)");
-  keysExport->add_flag("--force", keysOptions.force, "Replace the file of -o if it exists");
-  CLI::App* keysDelete = keys->add_subcommand("delete", "Delete the chosen keys from a key ring");
-  keysDelete->add_option("RING", keysOptions.ring, "Key ring file")->required();
-  keysDelete->add_option("KEYID", keysOptions.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")->required();
+  CommandLine line;
+  app.add_option("--settings", line.common.settingsFile, "Settings file to use instead of the usual one")
+      ->type_name("FILE");
+  app.add_flag("-q,--quiet", line.common.output.quiet, "Errors only: no warnings, results or progress");
+  app.add_flag("-v,--verbose", line.common.output.verbose, "Also tell each file's outcome (decrypt, test)");
+  app.add_flag("--no-progress", line.noProgress, "Draw no progress bar");
+  AddContainerCommands(app, line);
+  AddKeysCommands(app, line);
 
   try {
     app.parse(argc, argv);
@@ -136,66 +238,12 @@ int RunCommand(int argc, char** argv) {
     WriteOut(out.str());
     return code == 0 ? kExitOk : kExitBadInput;
   }
-  common.output.progress = !noProgress;
-  if (common.output.quiet && common.output.verbose) return UsageError("-q/--quiet and -v/--verbose exclude each other");
-  for (const CLI::Option* fd : fdOptions) common.passwords.fdGiven = common.passwords.fdGiven || fd->count() > 0;
-  if (std::optional<std::string> wrong = CheckPasswordSource(common.passwords)) return UsageError(*wrong);
-  if (dec->parsed() && decrypt.toStdout && outputDirectory->count() > 0)
-    return UsageError("--stdout and -o/--output exclude each other: the one file goes to standard output");
-
-  std::vector<GivenKeyId> keyIds;
-  if (!common.keys.keyId.empty()) keyIds.push_back({"--key", common.keys.keyId});
-  for (const std::string& trustee : common.keys.trustees) keyIds.push_back({"--trustee", trustee});
-  if (!verifyWith.empty()) {
-    const std::size_t colon = verifyWith.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == verifyWith.size())
-      return UsageError("--verify-with takes RING:KEYID, not " + Quoted(verifyWith));
-    common.keys.verifyRing = verifyWith.substr(0, colon);
-    common.keys.verifyKey = verifyWith.substr(colon + 1);
-    keyIds.push_back({"--verify-with", common.keys.verifyKey});
-  }
-  for (const std::string& id : keysOptions.keyIds) keyIds.push_back({"KEYID", id});
-  if (std::optional<std::string> wrong = CheckKeyIds(keyIds)) return UsageError(*wrong);
-
-  if (!common.settingsFile.empty())
-    if (std::optional<std::string> wrong = CheckReadableFile("settings file", common.settingsFile))
-      return UsageError(*wrong);
-  if (keysExport->parsed() && !keysOptions.output.empty() && !keysOptions.force) {
-    // Only what surely exists is refused here; the file is created exclusively in any case.
-    std::error_code ec;
-    const std::filesystem::file_type type = std::filesystem::symlink_status(keysOptions.output, ec).type();
-    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none)
-      return UsageError(Quoted(keysOptions.output) + " already exists: give --force to replace it");
-  }
+  if (std::optional<std::string> wrong = UsageProblem(line)) return UsageError(*wrong);
 
   CatchInterrupt();
-  int status = kExitBadInput;
-  if (list->parsed()) {
-    status = RunList(common, container, json);
-  } else if (dec->parsed()) {
-    decrypt.overwrite = overwriteModes.at(overwrite);
-    status = RunDecrypt(common, decrypt);
-  } else if (test->parsed()) {
-    decrypt = DecryptOptions{};
-    decrypt.container = testContainer;
-    decrypt.testOnly = true;
-    decrypt.json = testJson;
-    decrypt.overwrite = Overwrite::None;
-    status = RunDecrypt(common, decrypt);
-  }
-  if (verify->parsed()) status = RunVerify(common, verifyOptions);
-  if (keys->parsed()) {
-    const std::pair<CLI::App*, KeysAction> actions[] = {{keysList, KeysAction::List},
-                                                        {keysCreate, KeysAction::Create},
-                                                        {keysImport, KeysAction::Import},
-                                                        {keysExport, KeysAction::Export},
-                                                        {keysDelete, KeysAction::Delete}};
-    for (const auto& [command, action] : actions)
-      if (command->parsed()) keysOptions.action = action;
-    status = RunKeys(common, keysOptions);
-  }
+  const int status = Dispatch(line);
   if (Interrupted()) {
-    std::fprintf(stderr, "Interrupted.\n");
+    std::fprintf(stderr, "%s\n", Diagnostic("interrupted").c_str());
     return InterruptedStatus();
   }
   return status;

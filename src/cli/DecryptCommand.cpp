@@ -11,6 +11,7 @@
 #include "app/PrintableText.h"
 #include "cli/JsonReport.h"
 #include "cli/StandardOutput.h"
+#include "cli/UsageCheck.h"
 #include "sign/EmbeddedSignatureVerifier.h"
 
 namespace tamrel::cli {
@@ -31,7 +32,7 @@ app::Status SelectNames(ContainerSession& session, const std::vector<std::string
       return r.header.Name() == name || r.header.shortName == name;
     });
     if (row == c.files.end()) {
-      app::Error missing = app::Error::Make(app::ErrorCode::BadArgument, name + " is not in " + c.displayName + ".");
+      app::Error missing = app::Error::Make(app::ErrorCode::BadArgument, Quoted(name) + " is not in " + Quoted(c.displayName));
       session.ui.Fail(missing);
       return missing;
     }
@@ -185,7 +186,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
     const std::filesystem::path directory = std::filesystem::absolute(decrypt.directory, ec);
     if (ec || !std::filesystem::is_directory(directory, ec)) {
       app::Error notDirectory =
-          app::Error::Make(app::ErrorCode::BadArgument, decrypt.directory + " is not a directory.");
+          app::Error::Make(app::ErrorCode::BadArgument, Quoted(decrypt.directory) + " is not a directory");
       ui.Fail(notDirectory);
       return finish(notDirectory, nullptr);
     }

@@ -55,7 +55,7 @@ app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const s
     }
     if (!found) {
       app::Error missing =
-          app::Error::Make(app::ErrorCode::UnknownKey, "Key " + id + " is not in " + page.keyRingFileName + ".");
+          app::Error::Make(app::ErrorCode::UnknownKey, "key " + id + " is not in " + Quoted(page.keyRingFileName));
       ui.Fail(missing);
       return missing;
     }
@@ -118,7 +118,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
 
   if (k.action == KeysAction::Create) {
     if (std::filesystem::exists(ui.chosenFiles.front(), ec)) {
-      app::Error exists = app::Error::Make(app::ErrorCode::BadArgument, k.ring + " already exists.");
+      app::Error exists = app::Error::Make(app::ErrorCode::BadArgument, Quoted(k.ring) + " already exists");
       ui.Fail(exists);
       return failed(exists);
     }
@@ -134,8 +134,8 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       if (const app::FileResult read = ReadInput(k.input, editor); !read.Ok()) {
         app::Error unreadable = app::Error::Make(
             app::ErrorCode::Io, read.error != app::FileError::Open || read.systemText.empty()
-                                    ? "Error opening " + k.input
-                                    : Diagnostic("cannot open " + Quoted(k.input) + ": " + read.systemText));
+                                    ? "cannot read " + Quoted(k.input)
+                                    : "cannot open " + Quoted(k.input) + ": " + read.systemText);
         ui.Fail(unreadable);
         return failed(unreadable);
       }
@@ -150,7 +150,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
         WriteOut(blocks);
       } else if (const int error = WriteNewFile(k.output, blocks, k.force); error != 0) {
         app::Error unwritable = app::Error::Make(
-            app::ErrorCode::Io, Diagnostic("cannot write " + Quoted(k.output) + ": " + std::strerror(error)), error);
+            app::ErrorCode::Io, "cannot write " + Quoted(k.output) + ": " + std::strerror(error), error);
         ui.Fail(unwritable);
         return failed(unwritable);
       }

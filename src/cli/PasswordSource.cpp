@@ -39,7 +39,7 @@ int PasswordSource::LineSource() {
   if (!m_options.file.empty()) {
     m_fd = ::open(m_options.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-      m_failure = Diagnostic("cannot open password file " + Quoted(m_options.file) + ": " + std::strerror(errno));
+      m_failure = "cannot open password file " + Quoted(m_options.file) + ": " + std::strerror(errno);
       return -1;
     }
     m_ownsFd = true;
@@ -62,11 +62,11 @@ std::optional<crypto::SecretString> PasswordSource::NextLine() {
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) {
       m_interrupted = true;
-      m_failure = "Interrupted.";
+      m_failure = "interrupted";
       return std::nullopt;
     }
     if (n < 0) {
-      m_failure = Diagnostic("cannot read a password from " + SourceName() + ": " + std::strerror(errno));
+      m_failure = "cannot read a password from " + SourceName() + ": " + std::strerror(errno);
       return std::nullopt;
     }
     if (n == 0) {
@@ -86,7 +86,7 @@ std::optional<crypto::SecretString> PasswordSource::NextLine() {
 std::optional<crypto::SecretString> PasswordSource::NextVariableLine() {
   const char* value = std::getenv(m_options.env.c_str());
   if (value == nullptr) {
-    m_failure = "The environment variable " + m_options.env + " is not set.";
+    m_failure = "environment variable " + m_options.env + " is not set";
     return std::nullopt;
   }
   const std::string_view text(value);
@@ -106,15 +106,15 @@ std::optional<crypto::SecretString> PasswordSource::Next(const std::string& prom
     if (line || !m_failure.empty()) return line;
     // The source ended: before its first line it was empty, later it had too few lines.
     if (m_next == 0)
-      m_failure = Diagnostic("no password: " + SourceName() + " is empty");
+      m_failure = "no password: " + SourceName() + " is empty";
     else
-      m_failure = "Not enough passwords given: one line is needed for each password.";
+      m_failure = "not enough passwords given: one line is needed for each password";
     return std::nullopt;
   }
   ControllingTerminal terminal;
   if (!terminal.Usable()) {
     // Without a terminal there is nobody to ask, and waiting would hang a script.
-    m_failure = "A password is needed: use --password-file, --password-fd or --password-env, or run on a terminal.";
+    m_failure = "a password is needed: use --password-file, --password-fd or --password-env, or run on a terminal";
     return std::nullopt;
   }
   crypto::SecretString typed;
@@ -123,10 +123,10 @@ std::optional<crypto::SecretString> PasswordSource::Next(const std::string& prom
       return typed;
     case ControllingTerminal::Answer::Interrupted:
       m_interrupted = true;
-      m_failure = "Interrupted.";
+      m_failure = "interrupted";
       break;
     case ControllingTerminal::Answer::Failed:
-      m_failure = Diagnostic(std::string("cannot read the password from the terminal: ") + std::strerror(errno));
+      m_failure = std::string("cannot read the password from the terminal: ") + std::strerror(errno);
       break;
   }
   return std::nullopt;

@@ -194,7 +194,11 @@ std::string TerminalInteraction::ErrorText(app::MessageId id, const std::string&
 
 void TerminalInteraction::Fail(app::Error error) {
   m_progressLine.Clear();
-  std::fprintf(stderr, "%s\n", ErrorText(error.id, error.message, error.systemError).c_str());
+  // The tool's own failures carry its name; the system's messages are shown as they are.
+  const std::string text = error.id == app::MessageId::Unspecified
+                               ? Diagnostic(error.message)
+                               : ErrorText(error.id, error.message, error.systemError);
+  std::fprintf(stderr, "%s\n", text.c_str());
   if (!m_failure) m_failure = std::move(error);
 }
 
@@ -307,7 +311,7 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
   }
   dialog.Prepare();
   if (dialog.keyRing.empty()) {
-    Fail(app::Error::Make(app::ErrorCode::BadArgument, "No key ring: use --keyring or set DefaultKeyRing."));
+    Fail(app::Error::Make(app::ErrorCode::BadArgument, "no key ring: use --keyring or set DefaultKeyRing"));
     return false;
   }
   const auto records = keys::ReadKeyRing(dialog.keyRing);
@@ -332,7 +336,7 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
   if (entry < 0) {
     Fail(app::Error::Make(
         app::ErrorCode::KeyMismatch,
-        "Key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container."));
+        "key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container"));
     return false;
   }
   entries.itemIndex = entry;
@@ -355,7 +359,7 @@ void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialo
   dialog.Prepare();
   if (dialog.SelectKeyRing.empty() || wanted.empty()) {
     Fail(app::Error::Make(app::ErrorCode::BadArgument,
-                          "No signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify."));
+                          "no signer's key: use --verify-with RING:KEYID, set the default key, or give --no-verify"));
     dialog.itemIndex = -1;
   } else {
     dialog.itemIndex = -1;
@@ -365,7 +369,7 @@ void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialo
     if (dialog.itemIndex < 0 && !dialog.lines.empty())
       Fail(app::Error::Make(
           app::ErrorCode::UnknownKey,
-          "Key " + wanted + " is not in " + std::filesystem::path(dialog.SelectKeyRing).filename().string() + "."));
+          "key " + wanted + " is not in " + Quoted(std::filesystem::path(dialog.SelectKeyRing).filename().string())));
   }
   dialog.Accept();
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/JsonReport.h"
+#include "cli/UsageCheck.h"
 #include "keys/KeyRingFile.h"
 #include "sign/SignatureCheck.h"
 #include "sign/VerifyFlow.h"
@@ -83,7 +84,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   const std::string keyId = options.keys.keyId.empty() ? settings.DefaultKeyID : options.keys.keyId;
   if (ringPath.empty() || keyId.empty())
     return fail(app::Error::Make(app::ErrorCode::BadArgument,
-                                 "No key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID."));
+                                 "no key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID"));
   ui.NameFile(app::MessageId::KeyRingOpenFailed, ringPath);
   const auto records = keys::ReadKeyRing(ringPath);
   if (!records) return fail(records.error());
@@ -93,7 +94,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   if (key == nullptr)
     return fail(
         app::Error::Make(app::ErrorCode::UnknownKey,
-                         "Key " + keyId + " is not in " + std::filesystem::path(ringPath).filename().string() + "."));
+                         "key " + keyId + " is not in " + Quoted(std::filesystem::path(ringPath).filename().string())));
 
   sign::SignatureSource source = sign::SignatureSource::DiskFile;
   if (v.signature == "-") {
@@ -111,7 +112,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   if (result.outcome == sign::VerifyOutcome::Cancelled && !Interrupted() &&
       result.kind == sign::SignatureKind::Detached && v.document.empty()) {
     // The detached signature's question about the document went unanswered.
-    error = app::Error::Make(app::ErrorCode::BadArgument, "A detached signature needs --document FILE.");
+    error = app::Error::Make(app::ErrorCode::BadArgument, "a detached signature needs --document FILE");
     ui.Fail(*error);
     status = kExitBadInput;
   }

@@ -268,14 +268,15 @@ TEST_F(CliContainer, MissingPasswordWithoutTerminalFailsInsteadOfWaiting) {
   const CliResult r = Run({"decrypt", box.string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "A password is needed: use --password-file, --password-fd or --password-env, or run on a terminal.\n");
+            "t3decrypt-cli: a password is needed: use --password-file, --password-fd or --password-env, or run on a "
+            "terminal\n");
 }
 
 TEST_F(CliContainer, UnsetPasswordVariableIsBadInput) {
   const auto box = Make(Options());
   const CliResult r = Run({"test", box.string(), "--password-env", "TAMREL_NO_SUCH_VARIABLE"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "The environment variable TAMREL_NO_SUCH_VARIABLE is not set.\n");
+  EXPECT_EQ(r.err, "t3decrypt-cli: environment variable TAMREL_NO_SUCH_VARIABLE is not set\n");
 }
 
 TEST_F(CliContainer, StdoutCarriesExactlyTheOneFilesBytes) {
@@ -300,7 +301,7 @@ TEST_F(CliContainer, UnknownFileNameIsBadUsage) {
   const auto box = Make(Options());
   const CliResult r = Run({"decrypt", box.string(), "missing.txt", "--password-file", PasswordFile("open sesame")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "missing.txt is not in box.tmr.\n");
+  EXPECT_EQ(r.err, "t3decrypt-cli: 'missing.txt' is not in 'box.tmr'\n");
 }
 
 // Without a terminal "ask" keeps existing files, like "none"; only "all" replaces them.

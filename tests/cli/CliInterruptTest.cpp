@@ -74,10 +74,10 @@ TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne)
     EXPECT_EQ(j["status"], 128 + signal);
     EXPECT_EQ(j["error"]["kind"], "cancelled");
     EXPECT_EQ(j["decrypted"], 0);
-    EXPECT_EQ(r.err, "0 files decrypted.\nDecryption was cancelled.\nInterrupted.\n");
+    EXPECT_EQ(r.err, "0 files decrypted.\nDecryption was cancelled.\nt3decrypt-cli: interrupted\n");
   } else {
     EXPECT_EQ(r.out, "0 files decrypted.\nDecryption was cancelled.\n");
-    EXPECT_EQ(r.err, "Interrupted.\n");
+    EXPECT_EQ(r.err, "t3decrypt-cli: interrupted\n");
   }
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(work)) left.push_back(e.path().filename().string());

@@ -86,7 +86,7 @@ TEST_F(CliKeys, CreateMakesAnEmptyRingAndRefusesAnExistingFile) {
 
   const CliResult again = Run({"keys", "create", ring.string()});
   EXPECT_EQ(again.status, 2);
-  EXPECT_EQ(again.err, ring.string() + " already exists.\n");
+  EXPECT_EQ(again.err, "t3decrypt-cli: '" + ring.string() + "' already exists\n");
 }
 
 // Export then import through a file and through standard input gives back the same records.
@@ -159,9 +159,9 @@ TEST_F(CliKeys, UnknownKeysAndRingsAreBadInput) {
   };
   const std::vector<Case> cases = {
       {{"keys", "export", ring.string(), "12345678"},
-       "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
+       "ring.tpk contains 1 expired key.\nt3decrypt-cli: key 12345678 is not in 'ring.tpk'\n"},
       {{"keys", "delete", ring.string(), "12345678"},
-       "ring.tpk contains 1 expired key.\nKey 12345678 is not in ring.tpk.\n"},
+       "ring.tpk contains 1 expired key.\nt3decrypt-cli: key 12345678 is not in 'ring.tpk'\n"},
       {{"keys", "list", (root / "absent.tpk").string()}, ""},
   };
   for (const Case& c : cases) {

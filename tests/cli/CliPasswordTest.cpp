@@ -57,7 +57,7 @@ TEST_F(CliPassword, CtrlCAtThePromptCancels) {
   const CliResult r = tool.Finish(std::chrono::seconds(20));
   ASSERT_FALSE(r.timedOut) << r.terminal;
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-  EXPECT_TRUE(r.err.ends_with("Interrupted.\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("t3decrypt-cli: interrupted\n")) << r.err;
   EXPECT_EQ(r.terminal.find("open ses"), std::string::npos) << r.terminal;
 }
 

@@ -110,7 +110,7 @@ TEST_F(CliPublicKey, KeyChecksFailWithStatusOne) {
       {{"--keyring", ring.string()}, "bob's pw\n", "Password is incorrect\n"},
       {{"--keyring", ring.string(), "--key=-00000703"},
        "ted's pw\n",
-       "Key -00000703 is not a recipient of this container.\n"},
+       "t3decrypt-cli: key -00000703 is not a recipient of this container\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -127,7 +127,7 @@ TEST_F(CliPublicKey, MissingKeyRingIsBadInput) {
   const auto box = Box({kAnn});
   const CliResult r = Run({"decrypt", box.string()}, "ann's pw\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "No key ring: use --keyring or set DefaultKeyRing.\n");
+  EXPECT_EQ(r.err, "t3decrypt-cli: no key ring: use --keyring or set DefaultKeyRing\n");
 }
 
 TEST_F(CliPublicKey, TrusteesEachTakeTheirOwnPasswordLine) {
@@ -191,7 +191,7 @@ TEST_F(CliPublicKey, TooFewTrusteePasswordsIsBadInput) {
       Run({"decrypt", box.string(), "--keyring", ring.string(), "--trustee=-00000702", "--trustee=-00000701"},
           "tia's pw\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Not enough passwords given: one line is needed for each password.\n");
+  EXPECT_EQ(r.err, "t3decrypt-cli: not enough passwords given: one line is needed for each password\n");
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
       {{"test", box.string(), "--password-env", "BOX_PW"},
        "t3decrypt-cli: no password: the environment variable BOX_PW is empty\n",
        {{"BOX_PW", ""}}},
+      // What the parser finds wrong is told the same way, with where to look.
+      {{"decrypt"}, "t3decrypt-cli: CONTAINER is required\nTry 't3decrypt-cli --help' for more information.\n"},
+      {{"decrypt", box.string(), "--overwrite", "maybe"},
+       "t3decrypt-cli: --overwrite: maybe not in {ask,all,none}\nTry 't3decrypt-cli --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -135,6 +139,27 @@ TEST_F(CliUsage, ExportNeverWritesThroughALink) {
                               "': Too many levels of symbolic links\n"))
       << r.err;
   EXPECT_EQ(ReadFileBytes(root / "target.txt"), "keep me");
+}
+
+// Every help text fits a terminal of 80 columns.
+TEST_F(CliUsage, EveryHelpFitsEightyColumns) {
+  const std::vector<std::vector<std::string>> commands = {
+      {}, {"list"}, {"decrypt"}, {"test"}, {"verify"}, {"keys"},
+      {"keys", "list"}, {"keys", "create"}, {"keys", "import"}, {"keys", "export"}, {"keys", "delete"},
+  };
+  for (std::vector<std::string> args : commands) {
+    args.emplace_back("--help");
+    CliCall call;
+    call.args = args;
+    call.workDir = work;
+    const CliResult r = RunCli(call);
+    SCOPED_TRACE(r.out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: t3decrypt-cli"), std::string::npos);
+    std::size_t begin = 0;
+    for (std::size_t end = r.out.find('\n'); end != std::string::npos; end = r.out.find('\n', begin = end + 1))
+      EXPECT_LE(end - begin, 80U) << r.out.substr(begin, end - begin);
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(CliVerify, DetachedSignatureChecksTheDocumentGiven) {
 
   const CliResult noDocument = Run({(root / "doc.sig").string(), "--key=005161E5"});
   EXPECT_EQ(noDocument.status, 2);
-  EXPECT_EQ(noDocument.err, "A detached signature needs --document FILE.\n");
+  EXPECT_EQ(noDocument.err, "t3decrypt-cli: a detached signature needs --document FILE\n");
 }
 
 TEST_F(CliVerify, JsonGivesKindVerdictAndKeyForEachSignature) {
@@ -159,7 +159,7 @@ TEST_F(CliVerify, TextWithoutSignatureOrKeyIsBadInput) {
   EXPECT_EQ(none.out, "No signature found in plain.txt.\n");
   const CliResult noKey = Run({(root / "plain.txt").string(), "--key=12345678"});
   EXPECT_EQ(noKey.status, 2);
-  EXPECT_EQ(noKey.err, "Key 12345678 is not in ring.tpk.\n");
+  EXPECT_EQ(noKey.err, "t3decrypt-cli: key 12345678 is not in 'ring.tpk'\n");
 }
 
 }  // namespace
