@@ -2,6 +2,9 @@
 // The settings state and the settings file.
 #include "app/Settings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -67,6 +70,10 @@ std::filesystem::path DefaultSettingsPath() {
     base = xdg;
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     base = std::filesystem::path(home) / ".config";
+  } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir && *user->pw_dir) {
+    // Without HOME, the account's home; never the directory the program happens to run in,
+    // whose settings could name another key ring.
+    base = std::filesystem::path(user->pw_dir) / ".config";
   } else {
     base = ".";
   }

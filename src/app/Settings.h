@@ -27,7 +27,7 @@ struct SettingsState {
 };
 
 // $TAMREL_SETTINGS when set (tests, scripts), else tamrel.ini in "tamrel" under
-// $XDG_CONFIG_HOME, else under ~/.config.
+// $XDG_CONFIG_HOME, else under ~/.config ($HOME, or the account's home when HOME is unset).
 std::filesystem::path DefaultSettingsPath();
 
 // Reads the settings file (a missing file or key gives the defaults). With DirStart set

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "TempDir.h"
 #include "app/IniFile.h"
@@ -204,6 +209,27 @@ TEST(Settings, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_FALSE(SaveOptions(dir / "tamrel.ini", s));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(ReadFileBytes(dir / "tamrel.ini"), Ini("KeyDir=/old\n"));
+}
+
+// With no variable naming a place, the settings come from the account's home, never from
+// whatever directory the program was started in.
+TEST(Settings, WithoutHomeTheAccountsHomeIsUsedNotTheCurrentDirectory) {
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"TAMREL_SETTINGS", "XDG_CONFIG_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    ::unsetenv(name);
+  }
+  const std::filesystem::path path = DefaultSettingsPath();
+  for (const Saved& entry : saved)
+    if (entry.value) ::setenv(entry.name.c_str(), entry.value->c_str(), 1);
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(path, std::filesystem::path(user->pw_dir) / ".config" / "tamrel" / "tamrel.ini");
 }
 
 }  // namespace
