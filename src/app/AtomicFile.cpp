@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -52,41 +51,18 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::pa
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : m_target(std::move(target)),
-      m_temporary(std::move(temporary)),
-      m_fd(fd),
-      m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd), m_buffer(kBufferSize) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 Status AtomicFile::Write(const void* data, std::size_t length) {
   if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
-  const auto* p = static_cast<const char*>(data);
-  while (length > 0) {
-    const std::size_t piece = std::min(length, kBufferSize - m_used);
-    std::memcpy(m_buffer.get() + m_used, p, piece);
-    m_used += piece;
-    p += piece;
-    length -= piece;
-    if (m_used == kBufferSize) {
-      if (Status flushed = Flush(); !flushed) return flushed;
-    }
-  }
+  if (const int error = m_buffer.Write(m_fd, data, length); error != 0) return IoError(m_target.string(), error);
   return Ok();
 }
 
 Status AtomicFile::Flush() {
-  std::size_t done = 0;
-  while (done < m_used) {
-    const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_used - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      m_used = 0;
-      return IoError(m_target.string(), n == 0 ? ENOSPC : errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  m_used = 0;
+  if (const int error = m_buffer.Flush(m_fd); error != 0) return IoError(m_target.string(), error);
   return Ok();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/Error.h"
+#include "app/WriteBuffer.h"
 
 namespace tamrel::app {
 
@@ -44,8 +45,7 @@ class AtomicFile {
   std::filesystem::path m_target;
   std::filesystem::path m_temporary;
   int m_fd = -1;
-  std::unique_ptr<char[]> m_buffer;
-  std::size_t m_used = 0;
+  WriteBuffer m_buffer;
 };
 
 // The permissions of a new file: 0666 less the process's umask.

@@ -8,20 +8,13 @@
 
 #include <cerrno>
 
+#include "app/WriteBuffer.h"
+
 namespace tamrel::cli {
 
 namespace {
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool WriteAll(int fd, const std::string& text) { return app::WriteAll(fd, text.data(), text.size()) == 0; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/PrintableText.h"
+#include "app/WriteBuffer.h"
 #include "cli/JsonReport.h"
 #include "cli/StandardOutput.h"
 #include "cli/UsageCheck.h"
@@ -74,14 +75,7 @@ app::FileResult ReadInput(const std::string& input, app::TextBuffer& editor) {
 int WriteNewFile(const std::string& path, const std::string& text, bool replace) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL), 0666);
   if (fd < 0) return errno;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size() && error == 0) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : EIO;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  int error = app::WriteAll(fd, text.data(), text.size());
   if (::close(fd) != 0 && error == 0) error = errno;
   return error;
 }
@@ -132,10 +126,10 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       return PrintList(page, k.json);
     case KeysAction::Import: {
       if (const app::FileResult read = ReadInput(k.input, editor); !read.Ok()) {
-        app::Error unreadable = app::Error::Make(
-            app::ErrorCode::Io, read.error != app::FileError::Open || read.systemText.empty()
-                                    ? "cannot read " + Quoted(k.input)
-                                    : "cannot open " + Quoted(k.input) + ": " + read.systemText);
+        app::Error unreadable =
+            app::Error::Make(app::ErrorCode::Io, read.error != app::FileError::Open || read.systemText.empty()
+                                                     ? "cannot read " + Quoted(k.input)
+                                                     : "cannot open " + Quoted(k.input) + ": " + read.systemText);
         ui.Fail(unreadable);
         return failed(unreadable);
       }

@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "app/AtomicFile.h"
@@ -56,7 +54,7 @@ OutputFile::OutputFile(int directoryFd, std::string name, std::string temporary,
       m_temporary(std::move(temporary)),
       m_fd(fd),
       m_mode(mode),
-      m_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
+      m_buffer(kBufferSize) {}
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -66,29 +64,13 @@ app::Status OutputFile::Fail(int error) {
 }
 
 app::Status OutputFile::Flush() {
-  std::size_t done = 0;
-  while (done < m_used) {
-    const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_used - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(n == 0 ? ENOSPC : errno);
-    done += static_cast<std::size_t>(n);
-  }
-  m_used = 0;
+  if (const int error = m_buffer.Flush(m_fd); error != 0) return Fail(error);
   return app::Ok();
 }
 
 app::Status OutputFile::Write(const std::uint8_t* data, std::size_t length) {
   if (m_fd < 0) return Fail(EBADF);
-  while (length > 0) {
-    const std::size_t piece = std::min(length, kBufferSize - m_used);
-    std::memcpy(m_buffer.get() + m_used, data, piece);
-    m_used += piece;
-    data += piece;
-    length -= piece;
-    if (m_used == kBufferSize) {
-      if (app::Status flushed = Flush(); !flushed) return flushed;
-    }
-  }
+  if (const int error = m_buffer.Write(m_fd, data, length); error != 0) return Fail(error);
   return app::Ok();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/Error.h"
+#include "app/WriteBuffer.h"
 
 namespace tamrel::container {
 
@@ -46,8 +47,7 @@ class OutputFile {
   std::string m_temporary;
   int m_fd;
   mode_t m_mode;
-  std::unique_ptr<std::uint8_t[]> m_buffer;
-  std::size_t m_used = 0;
+  app::WriteBuffer m_buffer;
 };
 
 }  // namespace tamrel::container
