@@ -155,6 +155,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   TerminalInteraction& ui = session.ui;
   ui.overwrite = decrypt.overwrite;
   ui.messagesToStderr = decrypt.toStdout || decrypt.json;
+  ui.dataOnStdout = decrypt.toStdout;
   sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
 
   // Testing keeps nothing anywhere; standard output takes the bytes as they are decrypted.

@@ -138,15 +138,18 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     case KeysAction::Export: {
       if (app::Status chosen = SelectKeys(page, ui, k.keyIds); !chosen) return failed(chosen.error());
       ui.messagesToStderr = k.output.empty();
+      ui.holdSuccessLine = true;  // "n keys exported." only once they are
       const keys::ExportOutcome outcome = page.ExportKeys();
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
       if (k.output.empty()) {
-        WriteOut(blocks);
+        if (WriteOut(blocks) && StandardOutputOk()) ui.ReleaseSuccessLine();
       } else if (const int error = WriteNewFile(k.output, blocks, k.force); error != 0) {
         app::Error unwritable = app::Error::Make(
             app::ErrorCode::Io, "cannot write " + Quoted(k.output) + ": " + std::strerror(error), error);
         ui.Fail(unwritable);
         return failed(unwritable);
+      } else {
+        ui.ReleaseSuccessLine();
       }
       if (outcome.stop) return ExitStatusFor(outcome.stop->code);
       return outcome.refused.empty() ? kExitOk : kExitBadInput;

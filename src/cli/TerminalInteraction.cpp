@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -233,6 +233,7 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   m_progressLine.Clear();  // a message or question starts on a line of its own
   switch (request.kind) {
     case app::MessageKind::Error:
+      if (dataOnStdout && request.id == app::MessageId::WriteFailed) return request.buttons.front();
       std::fprintf(stderr, "%s\n", ErrorText(request.id, request.text, request.systemError).c_str());
       return request.buttons.front();
     case app::MessageKind::Warning:
@@ -247,7 +248,8 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   // "OK to go on" questions: running the command with its arguments was the OK.
   if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
   if (request.kind == app::MessageKind::Information) {
-    if (request.id == app::MessageId::FilesDecrypted && holdSuccessLine)
+    if (holdSuccessLine &&
+        (request.id == app::MessageId::FilesDecrypted || request.id == app::MessageId::KeysCopiedToEditor))
       m_heldSuccessLine = TerminalText(request.id, request.text);
     else
       ShowResult(TerminalText(request.id, request.text));

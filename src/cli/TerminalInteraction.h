@@ -63,11 +63,14 @@ class TerminalInteraction : public app::Interaction, public container::Container
   const OutputOptions& Output() const { return m_output; }
 
   Overwrite overwrite = Overwrite::Ask;
-  bool messagesToStderr = false;         // standard output carries a file's bytes or a JSON document
+  bool messagesToStderr = false;  // standard output carries a file's bytes or a JSON document
+  // --stdout: a failed write of the bytes is told once, as the tool's write error at the end.
+  bool dataOnStdout = false;
   std::string destination;               // the directory the destination dialog answers with
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
-  // "n files decrypted." is kept back until ReleaseSuccessLine: it may only follow the data.
+  // "n files decrypted." and "n keys exported." are kept back until ReleaseSuccessLine: they
+  // may only follow the data.
   bool holdSuccessLine = false;
   void ReleaseSuccessLine();
 

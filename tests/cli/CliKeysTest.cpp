@@ -97,6 +97,12 @@ TEST_F(CliKeys, ExportedBlocksImportIntoAnotherRing) {
   // Opening the ring warns as the Keys page does, whatever the command.
   EXPECT_EQ(exported.err, "ring.tpk contains 1 expired key.\n1 key exported.\n");
   ASSERT_EQ(Run({"keys", "export", ring.string(), "000001D0", "-o", (root / "old.txt").string()}).status, 0);
+  // Keys that could not be written were not exported.
+  const std::string nowhere = (root / "absent" / "keys.txt").string();
+  const CliResult unwritten = Run({"keys", "export", ring.string(), "000001D0", "-o", nowhere});
+  EXPECT_EQ(unwritten.status, 2);
+  EXPECT_EQ(unwritten.err, "ring.tpk contains 1 expired key.\nt3decrypt-cli: cannot write '" + nowhere +
+                               "': No such file or directory\n");
 
   ASSERT_EQ(Run({"keys", "create", (root / "copy.tpk").string()}).status, 0);
   const CliResult fromStdin = Run({"keys", "import", (root / "copy.tpk").string()}, exported.out);

@@ -127,8 +127,8 @@ TEST_F(CliOutputSafety, AFullStandardOutputIsAWriteError) {
     const CliResult r = RunCli(call);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(r.signalled);
-    EXPECT_TRUE(r.err.ends_with("t3decrypt-cli: write error: No space left on device\n")) << r.err;
-    EXPECT_EQ(r.err.find("decrypted."), std::string::npos) << r.err;
+    // Told once, and no success line.
+    EXPECT_EQ(r.err, "t3decrypt-cli: write error: No space left on device\n");
   }
   EXPECT_TRUE(WorkFiles().empty());
 }
