@@ -7,35 +7,20 @@
 #include <vector>
 
 #include "crypto/BigNum.h"
+#include "forge/Mpz.h"
 
 namespace tamrel::crypto {
 namespace {
 
 using Words = std::vector<std::uint32_t>;
 
-// An mpz_t that frees itself, filled from and read back into little-endian words.
-class Mpz {
- public:
-  Mpz() { mpz_init(m_value); }
-  explicit Mpz(const Words& words) : Mpz() {
-    mpz_import(m_value, words.size(), -1, sizeof(std::uint32_t), 0, 0, words.data());
-  }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  ~Mpz() { mpz_clear(m_value); }
-  mpz_ptr get() { return m_value; }
+using forge::Mpz;
 
-  Words ToWords(std::size_t count) const {
-    Words out(count, 0);
-    EXPECT_LE(mpz_sizeinbase(m_value, 2), 32 * count);
-    if (mpz_sizeinbase(m_value, 2) > 32 * count) return out;
-    mpz_export(out.data(), nullptr, -1, sizeof(std::uint32_t), 0, 0, m_value);
-    return out;
-  }
-
- private:
-  mpz_t m_value;
-};
+Words ToWords(const Mpz& value, std::size_t count) {
+  Words out(count);
+  EXPECT_TRUE(value.ToWords(out.data(), count)) << "the value needs more than " << count << " words";
+  return out;
+}
 
 Words Random(std::mt19937& rng, std::size_t count) {
   Words w(count);
@@ -64,9 +49,9 @@ Words RandomModulus(std::mt19937& rng, std::size_t n, int variant) {
 }
 
 Words ExpectedMod(const Words& x, const Words& m) {
-  Mpz a(x), b(m), r;
+  Mpz a(x.data(), x.size()), b(m.data(), m.size()), r;
   mpz_mod(r.get(), a.get(), b.get());
-  return r.ToWords(x.size());
+  return ToWords(r, x.size());
 }
 
 TEST(BigMul, MatchesGmpForRandomAndAllOnesOperands) {
@@ -78,9 +63,9 @@ TEST(BigMul, MatchesGmpForRandomAndAllOnesOperands) {
       Words b = allOnes ? Words(bLen, 0xFFFFFFFFu) : Random(rng, bLen);
       Words dest(aLen + bLen + 2, 0xDEADBEEFu);  // longer than needed: the rest is cleared
       BigMul(dest.data(), a.data(), b.data(), dest.size(), aLen, bLen);
-      Mpz x(a), y(b), p;
+      Mpz x(a.data(), a.size()), y(b.data(), b.size()), p;
       mpz_mul(p.get(), x.get(), y.get());
-      EXPECT_EQ(dest, p.ToWords(dest.size())) << aLen << "x" << bLen << " allOnes=" << allOnes;
+      EXPECT_EQ(dest, ToWords(p, dest.size())) << aLen << "x" << bLen << " allOnes=" << allOnes;
     }
   }
 }
@@ -102,9 +87,9 @@ TEST(BigMul, ShortDestinationHoldsAProductThatFits) {
   b[4] = 0;  // keep the product within 15 words
   Words dest(15);
   BigMul(dest.data(), a.data(), b.data(), 15, 11, 5);
-  Mpz x(a), y(b), p;
+  Mpz x(a.data(), a.size()), y(b.data(), b.size()), p;
   mpz_mul(p.get(), x.get(), y.get());
-  EXPECT_EQ(dest, p.ToWords(15));
+  EXPECT_EQ(dest, ToWords(p, 15));
 }
 
 TEST(BigSquare, MatchesGmpForEveryLength) {
@@ -114,9 +99,9 @@ TEST(BigSquare, MatchesGmpForEveryLength) {
       Words a = allOnes ? Words(n, 0xFFFFFFFFu) : Random(rng, n);
       Words dest(2 * n + 1, 0xDEADBEEFu);
       BigSquare(dest.data(), a.data(), dest.size(), n);
-      Mpz x(a), p;
+      Mpz x(a.data(), a.size()), p;
       mpz_mul(p.get(), x.get(), x.get());
-      EXPECT_EQ(dest, p.ToWords(dest.size())) << "n=" << n << " allOnes=" << allOnes;
+      EXPECT_EQ(dest, ToWords(p, dest.size())) << "n=" << n << " allOnes=" << allOnes;
     }
   }
 }

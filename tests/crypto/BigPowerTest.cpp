@@ -8,32 +8,19 @@
 #include <vector>
 
 #include "crypto/BigPower.h"
+#include "forge/Mpz.h"
 
 namespace tamrel::crypto {
 namespace {
 
-class Mpz {
- public:
-  Mpz() { mpz_init(m_value); }
-  Mpz(const BigNum& v, std::size_t words) : Mpz() {
-    mpz_import(m_value, words, -1, sizeof(std::uint32_t), 0, 0, v.data());
-  }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  ~Mpz() { mpz_clear(m_value); }
-  mpz_ptr get() { return m_value; }
+using forge::Mpz;
 
-  // The whole BigNum: words above the value are zero.
-  BigNum ToBigNum() const {
-    BigNum out{};
-    EXPECT_LE(mpz_sizeinbase(m_value, 2), 32 * BigNumWords);
-    mpz_export(out.data(), nullptr, -1, sizeof(std::uint32_t), 0, 0, m_value);
-    return out;
-  }
-
- private:
-  mpz_t m_value;
-};
+// The whole BigNum: words above the value are zero.
+BigNum ToBigNum(const Mpz& value) {
+  BigNum out{};
+  EXPECT_TRUE(value.ToWords(out.data(), BigNumWords));
+  return out;
+}
 
 BigNum Random(std::mt19937& rng, std::size_t words) {
   BigNum v{};
@@ -48,9 +35,9 @@ BigNum Small(std::uint32_t value) {
 }
 
 BigNum Powm(const BigNum& base, const BigNum& exponent, const BigNum& modulus, std::size_t n) {
-  Mpz b(base, n), e(exponent, n), m(modulus, n), r;
+  Mpz b(base.data(), n), e(exponent.data(), n), m(modulus.data(), n), r;
   mpz_powm(r.get(), b.get(), e.get(), m.get());
-  return r.ToBigNum();
+  return ToBigNum(r);
 }
 
 // Records every meter value; asks to cancel at call number cancelAt (1-based, 0 = never).

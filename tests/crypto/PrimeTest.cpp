@@ -10,25 +10,14 @@
 #include <vector>
 
 #include "crypto/Prime.h"
+#include "forge/Mpz.h"
 
 namespace tamrel::crypto {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Mpz {
- public:
-  Mpz() { mpz_init(m_value); }
-  Mpz(const std::uint8_t* bytes, std::size_t length) : Mpz() { mpz_import(m_value, length, -1, 1, 0, 0, bytes); }
-  explicit Mpz(const BigNum& v) : Mpz() { mpz_import(m_value, BigNumWords, -1, sizeof(std::uint32_t), 0, 0, v.data()); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  ~Mpz() { mpz_clear(m_value); }
-  mpz_ptr get() { return m_value; }
-
- private:
-  mpz_t m_value;
-};
+using forge::Mpz;
 
 struct SizeClass {
   std::size_t n;      // words of p
@@ -80,7 +69,7 @@ TEST(Prime, CofactorIsTheDigestChainMadeEvenWithFullLength) {
     prime.PrimeX.fill(0xFFFFFFFFu);  // stale words must not survive
     prime.HashExpand(n - 5);
     EXPECT_EQ(ImageOf(prime.PrimeX), ExpectedCofactor(prime.PrimeQ, n - 5)) << "n=" << n;
-    Mpz x(prime.PrimeX);
+    Mpz x(prime.PrimeX.data(), BigNumWords);
     EXPECT_EQ(mpz_sizeinbase(x.get(), 2), xBits);
     EXPECT_TRUE(mpz_even_p(x.get()));
   }
@@ -98,7 +87,8 @@ TEST(Prime, PIsXTimesQPlusOneSoPMinusOneIsDivisibleByQ) {
       prime.AddCounter();
       prime.FormPrime(n);
 
-      Mpz x(prime.PrimeX), q(prime.PrimeQ.data(), 20), p(prime.PrimeP), expected, remainder;
+      Mpz x(prime.PrimeX.data(), BigNumWords), q(prime.PrimeQ.data(), 20), p(prime.PrimeP.data(), BigNumWords),
+          expected, remainder;
       mpz_mul(expected.get(), x.get(), q.get());
       mpz_add_ui(expected.get(), expected.get(), 1);
       EXPECT_EQ(mpz_cmp(p.get(), expected.get()), 0) << "n=" << n << " counter=" << counter;
@@ -169,14 +159,14 @@ TEST(Prime, GeneratorOfARealKeyHasOrderQ) {
       prime.PrimeCounter = static_cast<std::uint16_t>(counter);
       prime.AddCounter();
       prime.FormPrime(n);
-      Mpz p(prime.PrimeP);
+      Mpz p(prime.PrimeP.data(), BigNumWords);
       found = mpz_probab_prime_p(p.get(), 10) != 0;
     }
     ASSERT_TRUE(found) << "n=" << n;
 
     BigNum g;
     ASSERT_EQ(prime.createGenerator(g, n, {}), BigPowerStatus::Done);
-    Mpz gz(g), qz(prime.PrimeQ.data(), 20), pz(prime.PrimeP), r;
+    Mpz gz(g.data(), BigNumWords), qz(prime.PrimeQ.data(), 20), pz(prime.PrimeP.data(), BigNumWords), r;
     mpz_powm(r.get(), gz.get(), qz.get(), pz.get());
     EXPECT_EQ(mpz_cmp_ui(r.get(), 1), 0) << "n=" << n << " counter=" << prime.PrimeCounter;
     EXPECT_NE(mpz_cmp_ui(gz.get(), 1), 0);

@@ -5,6 +5,7 @@
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,24 @@ namespace tamrel::forge {
 class Mpz {
  public:
   Mpz() { mpz_init(m_value); }
+  // From little-endian 32-bit words, or little-endian bytes (least significant first).
+  Mpz(const std::uint32_t* words, std::size_t count) : Mpz() {
+    mpz_import(m_value, count, -1, sizeof(std::uint32_t), 0, 0, words);
+  }
+  Mpz(const std::uint8_t* bytes, std::size_t length) : Mpz() { mpz_import(m_value, length, -1, 1, 0, 0, bytes); }
   ~Mpz() { mpz_clear(m_value); }
   Mpz(const Mpz&) = delete;
   Mpz& operator=(const Mpz&) = delete;
   mpz_ptr get() { return m_value; }
   mpz_srcptr get() const { return m_value; }
+
+  // The number as count little-endian words, zeros above it; false (and zeros) when it needs more.
+  bool ToWords(std::uint32_t* words, std::size_t count) const {
+    std::fill(words, words + count, 0U);
+    if (mpz_sizeinbase(m_value, 2) > 32 * count) return false;
+    mpz_export(words, nullptr, -1, sizeof(std::uint32_t), 0, 0, m_value);
+    return true;
+  }
 
  private:
   mpz_t m_value;
