@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace tamrel::cli {
 
@@ -25,15 +26,43 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
 
-// The text's last columns characters, led by "..." when something was cut.
+// The code point of the UTF-8 sequence that starts at text[at].
+char32_t CodePointAt(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t value = extra == 0 ? lead : lead & (0x3FU >> extra);
+  for (int i = 1; i <= extra && at + i < text.size(); ++i)
+    value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3FU);
+  return value;
+}
+
+// The columns a terminal gives a character: none for combining marks, two for the wide
+// characters of East Asian scripts and most emoji, one for the rest.
+std::size_t CharacterColumns(char32_t c) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) return 0;
+  constexpr std::pair<char32_t, char32_t> kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+  };
+  for (const auto& [first, last] : kWide)
+    if (c >= first && c <= last) return 2;
+  return 1;
+}
+
+// The text's last characters that fit in columns, led by "..." when something was cut.
 std::string Shortened(const std::string& text, std::size_t columns) {
   if (TextColumns(text) <= columns) return text;
   if (columns < 4) return {};
-  std::size_t keep = columns - 3;
+  std::size_t room = columns - 3;
   std::size_t start = text.size();
-  while (start > 0 && keep > 0) {
-    --start;
-    if (!IsContinuationByte(text[start])) --keep;
+  for (std::size_t at = text.size(); at > 0;) {
+    --at;
+    if (IsContinuationByte(text[at])) continue;
+    const std::size_t width = CharacterColumns(CodePointAt(text, at));
+    if (width > room) break;
+    room -= width;
+    start = at;
   }
   return "..." + text.substr(start);
 }
@@ -55,7 +84,10 @@ std::string Duration(double seconds) {
 }  // namespace
 
 std::size_t TextColumns(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (!IsContinuationByte(text[at])) columns += CharacterColumns(CodePointAt(text, at));
+  return columns;
 }
 
 std::string FormatBytes(std::uint64_t bytes) {
@@ -123,8 +155,8 @@ std::string FormatProgressLine(const ProgressState& state, int columns) {
 
   const std::size_t room = width - after.size();  // for the name, a space and the bar
   const std::string fullName = name();
-  const std::size_t barInside = std::clamp<std::size_t>(room > TextColumns(fullName) + 3 ? room - TextColumns(fullName) - 3 : 0,
-                                                       kMinBar, kMaxBar);
+  const std::size_t barInside = std::clamp<std::size_t>(
+      room > TextColumns(fullName) + 3 ? room - TextColumns(fullName) - 3 : 0, kMinBar, kMaxBar);
   const std::size_t nameRoom = room - barInside - 2;
   std::string shownName = nameRoom > 1 ? Shortened(fullName, nameRoom - 1) : "";
   const auto filled = static_cast<std::size_t>(std::clamp(state.percent, 0, 100)) * barInside / 100;
@@ -147,8 +179,8 @@ int TerminalColumns() {
 
 ProgressLine::ProgressLine(bool wanted) {
   const char* term = std::getenv("TERM");
-  m_enabled = wanted && ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
-              std::strcmp(term, "dumb") != 0;
+  m_enabled =
+      wanted && ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 void ProgressLine::Show(const ProgressState& state, bool urgent) {

@@ -30,7 +30,8 @@ std::string FormatProgressLine(const ProgressState& state, int columns);
 // "1.5 MiB", "512 B": binary units, one decimal from KiB on.
 std::string FormatBytes(std::uint64_t bytes);
 
-// The columns a UTF-8 text takes, one per character.
+// The columns a UTF-8 text takes on a terminal: wide East Asian characters take two, combining
+// marks none.
 std::size_t TextColumns(const std::string& text);
 
 class ProgressLine {

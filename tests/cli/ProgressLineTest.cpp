@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace tamrel::cli {
@@ -26,7 +29,8 @@ ProgressState Decrypting(std::string detail) {
 
 TEST(ProgressLine, BytesUseBinaryUnits) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KiB"}, {1536, "1.5 KiB"}, {3u << 20, "3.0 MiB"}, {5ULL << 40, "5.0 TiB"},
+      {0, "0 B"},        {1023, "1023 B"},      {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"}, {3u << 20, "3.0 MiB"}, {5ULL << 40, "5.0 TiB"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(FormatBytes(bytes), text) << bytes;
 }
@@ -65,7 +69,8 @@ TEST(ProgressLine, NarrowerTerminalsLeaveOutPartsAndNeverOverflow) {
 }
 
 TEST(ProgressLine, LongNamesKeepTheirEndAndCountCharactersNotBytes) {
-  const std::string line = FormatProgressLine(Decrypting("reports/2026/\xc3\xa9t\xc3\xa9-summary-of-everything.txt"), 40);
+  const std::string line =
+      FormatProgressLine(Decrypting("reports/2026/\xc3\xa9t\xc3\xa9-summary-of-everything.txt"), 40);
   EXPECT_LE(TextColumns(line), 39U);
   EXPECT_TRUE(line.starts_with("...")) << line;
   EXPECT_TRUE(Has(line, "everything.txt [")) << line;
@@ -74,6 +79,35 @@ TEST(ProgressLine, LongNamesKeepTheirEndAndCountCharactersNotBytes) {
   std::string wide;
   for (int i = 0; i < 40; ++i) wide += "\xc3\xa9";
   EXPECT_EQ(TextColumns(FormatProgressLine(Decrypting(wide), 50)), TextColumns(accented));
+}
+
+// The columns of a name agree with the C library's own account (wcswidth in a UTF-8 locale),
+// and a line of wide characters still fits.
+TEST(ProgressLine, WideAndCombiningCharactersTakeTheColumnsATerminalGivesThem) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const std::string names[] = {
+      "plain.txt",
+      "caf\xc3\xa9.txt",                           // precomposed
+      "cafe\xcc\x81.txt",                          // e + combining acute
+      "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8.txt",  // CJK ideographs
+      "\xed\x95\x9c\xea\xb8\x80.doc",              // Hangul syllables
+      "\xef\xbc\xa1\xef\xbc\xa2.txt",              // fullwidth Latin
+      "\xf0\x9f\x93\x81 folder",                   // emoji
+  };
+  for (const std::string& name : names) {
+    std::wstring wide(name.size() + 1, L'\0');
+    const std::size_t count = std::mbstowcs(wide.data(), name.c_str(), wide.size());
+    ASSERT_NE(count, static_cast<std::size_t>(-1)) << name;
+    wide.resize(count);
+    EXPECT_EQ(static_cast<int>(TextColumns(name)), ::wcswidth(wide.c_str(), wide.size())) << name;
+  }
+  std::setlocale(LC_CTYPE, "C");
+  std::string ideographs;
+  for (int i = 0; i < 60; ++i) ideographs += "\xe6\x9b\xb8";
+  for (int columns = 1; columns <= 120; ++columns)
+    EXPECT_LE(TextColumns(FormatProgressLine(Decrypting(ideographs), columns)),
+              static_cast<std::size_t>(std::max(columns - 1, 1)))
+        << columns;
 }
 
 TEST(ProgressLine, NoRateOrTimeLeftBeforeASecondHasPassed) {
