@@ -6,16 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
-#include "app/PrintableText.h"
 #include "cli/ControllingTerminal.h"
 #include "cli/StandardOutput.h"
+#include "cli/TerminalProgress.h"
 #include "cli/UsageCheck.h"
 #include "container/DecryptKeyRequest.h"
 #include "keys/KeyRingFile.h"
@@ -57,68 +56,6 @@ int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
     if (SameKeyId(ids[i], typed)) return static_cast<int>(i);
   return -1;
 }
-
-class TerminalBigNumProgress : public app::BigNumProgressWindow {
- public:
-  TerminalBigNumProgress(ProgressLine& line, const std::string& caption, const std::string& detail) : m_line(line) {
-    m_state.caption = app::Printable(caption);
-    m_state.detail = app::Printable(detail);
-  }
-  ~TerminalBigNumProgress() override { m_line.Clear(); }
-  TerminalBigNumProgress(const TerminalBigNumProgress&) = delete;
-  TerminalBigNumProgress& operator=(const TerminalBigNumProgress&) = delete;
-
-  void SetMeter(int percent) override {
-    const bool changed = percent != m_state.percent;
-    m_state.percent = percent;
-    m_line.Show(m_state, changed);
-  }
-  bool CancelRequested() override { return Interrupted(); }
-
- private:
-  ProgressLine& m_line;
-  ProgressState m_state;
-};
-
-// One bar for the whole run, from the bytes written: it never goes back when a file starts. The
-// detail line names the file being worked on; it is kept for the messages about that file.
-class TerminalByteProgress : public app::ByteProgressWindow {
- public:
-  TerminalByteProgress(ProgressLine& line, const std::string& caption, std::string& currentFile)
-      : m_line(line), m_currentFile(currentFile) {
-    m_state.caption = app::Printable(caption);
-  }
-  ~TerminalByteProgress() override { m_line.Clear(); }
-  TerminalByteProgress(const TerminalByteProgress&) = delete;
-  TerminalByteProgress& operator=(const TerminalByteProgress&) = delete;
-
-  void SetCaption(const std::string& caption) override { m_state.caption = app::Printable(caption); }
-  void SetDetail(const std::string& detail) override {
-    m_currentFile = detail;
-    m_state.detail = app::Printable(detail);
-    if (!detail.empty()) m_line.Show(m_state, true);
-  }
-  void SetMeters(int /*currentPercent*/, int /*allPercent*/) override {}
-  void SetBytes(std::uint64_t done, std::uint64_t total) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_state.bytesKnown) m_start = now;
-    m_state.bytesKnown = true;
-    m_state.done = done;
-    m_state.total = total;
-    m_state.seconds = std::chrono::duration<double>(now - m_start).count();
-    const int percent = total == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
-    const bool changed = percent > m_state.percent;
-    m_state.percent = std::max(m_state.percent, percent);
-    m_line.Show(m_state, changed);
-  }
-  bool CancelRequested() override { return Interrupted(); }
-
- private:
-  ProgressLine& m_line;
-  ProgressState m_state;
-  std::string& m_currentFile;
-  std::chrono::steady_clock::time_point m_start{};
-};
 
 }  // namespace
 
@@ -281,11 +218,11 @@ app::FileDialogReply TerminalInteraction::ChooseFile(const app::FileDialogReques
 
 std::unique_ptr<app::BigNumProgressWindow> TerminalInteraction::ShowBigNumProgress(const std::string& caption,
                                                                                    const std::string& detail) {
-  return std::make_unique<TerminalBigNumProgress>(m_progressLine, caption, detail);
+  return MakeBigNumProgress(m_progressLine, caption, detail);
 }
 
 std::unique_ptr<app::ByteProgressWindow> TerminalInteraction::ShowByteProgress(const std::string& caption) {
-  return std::make_unique<TerminalByteProgress>(m_progressLine, caption, m_currentFile);
+  return MakeByteProgress(m_progressLine, caption, m_currentFile);
 }
 
 bool TerminalInteraction::SetClipboardText(const std::string& /*text*/) { return false; }
