@@ -16,6 +16,7 @@
 #include "ScriptedContainerDialogs.h"
 #include "ScriptedInteraction.h"
 #include "TempDir.h"
+#include "app/WriteBuffer.h"
 #include "container/DecryptFlow.h"
 #include "forge/ContainerForge.h"
 
@@ -205,7 +206,7 @@ TEST_F(OutputSafety, EveryDescriptorOpenedForARunIsCloseOnExec) {
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   std::thread writer([&] {
-    ::write(fds[1], forged.binary.data(), forged.binary.size());
+    EXPECT_EQ(app::WriteAll(fds[1], forged.binary.data(), forged.binary.size()), 0);
     ::close(fds[1]);
   });
   ContainerInput input;
