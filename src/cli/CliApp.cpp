@@ -111,8 +111,7 @@ void AddContainerCommands(CLI::App& app, CommandLine& line) {
   verify->add_option("SIGNATURE", line.verify.signature, "Signature file, or - for standard input")
       ->type_name("")
       ->required();
-  verify->add_option("--document", line.verify.document, "The signed file of a detached signature")
-      ->type_name("FILE");
+  verify->add_option("--document", line.verify.document, "The signed file of a detached signature")->type_name("FILE");
   verify->add_option("--keyring", line.common.keys.keyRing, "Key ring with the signer's key (default: setting)")
       ->type_name("RING");
   verify->add_option("--key", line.common.keys.keyId, "Signer's key ID (default: DefaultKeyID)")->type_name("KEYID");

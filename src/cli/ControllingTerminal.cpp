@@ -25,7 +25,7 @@ ControllingTerminal::~ControllingTerminal() {
 }
 
 ControllingTerminal::Answer ControllingTerminal::Ask(const std::string& prompt, bool secret,
-                                                     crypto::SecretString& typed) {
+                                                     crypto::SecretString& typed) const {
   typed.str().clear();
   if (m_fd < 0) return Answer::Failed;
   termios saved{};

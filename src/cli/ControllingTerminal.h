@@ -27,7 +27,7 @@ class ControllingTerminal {
   };
   // Writes the prompt and reads one line into typed, without its line end. secret: the line is
   // not echoed (Enter still moves to the next line).
-  Answer Ask(const std::string& prompt, bool secret, crypto::SecretString& typed);
+  Answer Ask(const std::string& prompt, bool secret, crypto::SecretString& typed) const;
 
  private:
   int m_fd = -1;

@@ -32,7 +32,8 @@ app::Status SelectNames(ContainerSession& session, const std::vector<std::string
       return r.header.Name() == name || r.header.shortName == name;
     });
     if (row == c.files.end()) {
-      app::Error missing = app::Error::Make(app::ErrorCode::BadArgument, Quoted(name) + " is not in " + Quoted(c.displayName));
+      app::Error missing =
+          app::Error::Make(app::ErrorCode::BadArgument, Quoted(name) + " is not in " + Quoted(c.displayName));
       session.ui.Fail(missing);
       return missing;
     }

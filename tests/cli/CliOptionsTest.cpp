@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
-#include "cli/ProgressLine.h"
 #include "CliSamples.h"
 #include "TempDir.h"
+#include "cli/ProgressLine.h"
 
 namespace tamrel::test {
 namespace {
@@ -100,7 +100,8 @@ TEST_F(CliOptions, NoProgressDrawsNothingOnTheTerminal) {
     std::vector<std::string> extra;
     bool drawn;
   };
-  for (const Case& c : {Case{{}, true}, Case{{"--no-progress"}, false}, Case{{"-q"}, false}, Case{{"TERM=dumb"}, false}}) {
+  for (const Case& c :
+       {Case{{}, true}, Case{{"--no-progress"}, false}, Case{{"-q"}, false}, Case{{"TERM=dumb"}, false}}) {
     SCOPED_TRACE(c.extra.empty() ? "default" : c.extra[0]);
     CliCall call;
     call.args = {"test", box.string(), "--password-file", pw};
@@ -143,8 +144,7 @@ TEST_F(CliOptions, ProgressFitsTheTerminalGrowsAndMakesWayForQuestions) {
   EXPECT_NE(r.terminal.find(erase + "image.bin already exists."), std::string::npos) << r.terminal;
   EXPECT_TRUE(r.terminal.ends_with(erase)) << r.terminal;
   std::string plain = r.terminal;
-  for (std::size_t at = plain.find("\x1b[K"); at != std::string::npos; at = plain.find("\x1b[K"))
-    plain.erase(at, 3);
+  for (std::size_t at = plain.find("\x1b[K"); at != std::string::npos; at = plain.find("\x1b[K")) plain.erase(at, 3);
   int last = -1;
   int bars = 0;
   std::size_t begin = 0;

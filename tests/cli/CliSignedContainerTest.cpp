@@ -120,7 +120,8 @@ TEST_F(CliSignedContainer, NoVerifySkipsTheSignatureAndNoKeyIsBadUsage) {
 
   const CliResult noKey = Run("test", {});
   EXPECT_EQ(noKey.status, 2);
-  EXPECT_EQ(noKey.err, "t3decrypt-cli: no signer's key: use --verify-with RING:KEYID, set the default key, or give "
+  EXPECT_EQ(noKey.err,
+            "t3decrypt-cli: no signer's key: use --verify-with RING:KEYID, set the default key, or give "
             "--no-verify\n");
 }
 

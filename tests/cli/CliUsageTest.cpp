@@ -144,8 +144,17 @@ TEST_F(CliUsage, ExportNeverWritesThroughALink) {
 // Every help text fits a terminal of 80 columns.
 TEST_F(CliUsage, EveryHelpFitsEightyColumns) {
   const std::vector<std::vector<std::string>> commands = {
-      {}, {"list"}, {"decrypt"}, {"test"}, {"verify"}, {"keys"},
-      {"keys", "list"}, {"keys", "create"}, {"keys", "import"}, {"keys", "export"}, {"keys", "delete"},
+      {},
+      {"list"},
+      {"decrypt"},
+      {"test"},
+      {"verify"},
+      {"keys"},
+      {"keys", "list"},
+      {"keys", "create"},
+      {"keys", "import"},
+      {"keys", "export"},
+      {"keys", "delete"},
   };
   for (std::vector<std::string> args : commands) {
     args.emplace_back("--help");
