@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
@@ -36,13 +37,9 @@ ForgeFile File(std::string longName, std::string shortName, const std::string& c
   return f;
 }
 
-struct CliContainer : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliContainer : CliFixture {
   const std::string notes = "Meeting at noon.\nBring the keys.\n";
   const std::string image = forge::PseudoRandomText(20000, 3);
-
-  CliContainer() { std::filesystem::create_directory(work); }
 
   ContainerOptions Options(int code = 7) const {
     ContainerOptions o;
@@ -61,25 +58,10 @@ struct CliContainer : ::testing::Test {
     return path;
   }
 
-  CliResult Run(std::vector<std::string> args, std::string stdinText = {}) const {
-    CliCall call;
-    call.args = std::move(args);
-    call.stdinText = std::move(stdinText);
-    call.workDir = work;
-    return RunCli(call);
-  }
-
   std::string PasswordFile(const std::string& text) const {
     const std::filesystem::path path = root / "pw.txt";
     WriteFileBytes(path, text);
     return path.string();
-  }
-
-  std::vector<std::string> WorkFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(work)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "TextFileCases.h"
@@ -25,23 +26,10 @@ const forge::ForgedKey& Old() {
   return key;
 }
 
-struct CliKeys : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliKeys : CliFixture {
   std::filesystem::path ring = root / "ring.tpk";
 
-  CliKeys() {
-    std::filesystem::create_directory(work);
-    forge::WriteKeyRingFile(ring, {Ann().record, Old().record});
-  }
-
-  CliResult Run(std::vector<std::string> args, std::string stdinText = {}) const {
-    CliCall call;
-    call.args = std::move(args);
-    call.stdinText = std::move(stdinText);
-    call.workDir = work;
-    return RunCli(call);
-  }
+  CliKeys() { forge::WriteKeyRingFile(ring, {Ann().record, Old().record}); }
 };
 
 TEST_F(CliKeys, ListMarksExpiredKeysAndWarnsAsTheKeysPageDoes) {

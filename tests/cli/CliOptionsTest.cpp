@@ -3,6 +3,7 @@
 // --no-progress, and "--" before operands that start with a dash, for every command.
 #include <gtest/gtest.h>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "CliSamples.h"
 #include "TempDir.h"
@@ -11,14 +12,11 @@
 namespace tamrel::test {
 namespace {
 
-struct CliOptions : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliOptions : CliFixture {
   std::filesystem::path box = root / "box.tmr";
   std::string pw = (root / "pw.txt").string();
 
   CliOptions() {
-    std::filesystem::create_directory(work);
     WriteFileBytes(pw, std::string(kSamplePassword) + "\n");
     MakeBox(box, false);
   }
@@ -28,13 +26,6 @@ struct CliOptions : ::testing::Test {
     image.damage.badCrc = badCrc;
     WriteFileBytes(
         path, BinaryBytes(PasswordContainer({SampleFile("notes.txt", "NOTES.TXT", "Meeting at noon.\n", 1), image})));
-  }
-
-  CliResult Run(std::vector<std::string> args) const {
-    CliCall call;
-    call.args = std::move(args);
-    call.workDir = work;
-    return RunCli(call);
   }
 };
 

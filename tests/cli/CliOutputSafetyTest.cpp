@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "Utf8Reference.h"
@@ -34,15 +35,10 @@ bool TerminalSafe(const std::string& text) {
   return true;
 }
 
-struct CliOutputSafety : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliOutputSafety : CliFixture {
   std::filesystem::path password = root / "pw.txt";
 
-  CliOutputSafety() {
-    std::filesystem::create_directory(work);
-    WriteFileBytes(password, "pw");
-  }
+  CliOutputSafety() { WriteFileBytes(password, "pw"); }
 
   std::filesystem::path Make(std::vector<forge::ForgeFile> files) const {
     forge::ContainerOptions o;
@@ -52,15 +48,6 @@ struct CliOutputSafety : ::testing::Test {
     forge::WriteBinaryFile(path, forge::ForgeContainer(o));
     return path;
   }
-
-  CliCall Call(std::vector<std::string> args) const {
-    CliCall call;
-    call.args = std::move(args);
-    call.workDir = work;
-    return call;
-  }
-
-  std::vector<std::string> WorkFiles() const { return EntryNames(work); }
 };
 
 TEST_F(CliOutputSafety, ControlCharactersInNamesAreShownEscapedAndNeverBecomeFileNames) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "CliSamples.h"
 #include "TempDir.h"
@@ -12,24 +13,17 @@
 namespace tamrel::test {
 namespace {
 
-struct CliPassword : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliPassword : CliFixture {
   const std::string notes = "Meeting at noon.\n";
-
-  CliPassword() { std::filesystem::create_directory(work); }
 
   std::string Container() const {
     return BinaryBytes(PasswordContainer({SampleFile("notes.txt", "NOTES.TXT", notes, 1)}));
   }
 
   CliCall FromPipeOnTerminal(std::vector<std::string> args) const {
-    CliCall call;
-    call.args = std::move(args);
-    call.stdinText = Container();
+    CliCall call = Call(std::move(args), Container());
     call.stdinPipe = true;
     call.onTerminal = true;
-    call.workDir = work;
     return call;
   }
 };

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
@@ -27,12 +28,8 @@ const forge::ForgedKey& Key(int which) {
 }
 enum { kAnn, kTom, kTia, kTed };
 
-struct CliPublicKey : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliPublicKey : CliFixture {
   const std::string letter = "Dear Ann,\nthe plans are in the usual place.\n";
-
-  CliPublicKey() { std::filesystem::create_directory(work); }
 
   std::filesystem::path Ring(const std::vector<int>& which, const std::string& name = "ring.tpk") const {
     std::vector<keys::TPubKeyRecord> records;
@@ -62,10 +59,7 @@ struct CliPublicKey : ::testing::Test {
     WriteFileBytes(root / "pw.txt", passwords);
     args.push_back("--password-file");
     args.push_back((root / "pw.txt").string());
-    CliCall call;
-    call.args = std::move(args);
-    call.workDir = work;
-    return RunCli(call);
+    return CliFixture::Run(std::move(args));
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
@@ -23,15 +24,12 @@ const forge::ForgedKey& Other() {
   return key;
 }
 
-struct CliSignedContainer : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliSignedContainer : CliFixture {
   std::filesystem::path ring = root / "ring.tpk";
   const std::string first = "first file\n";
   const std::string second = "second file, longer than the first\n";
 
   CliSignedContainer() {
-    std::filesystem::create_directory(work);
     forge::WriteKeyRingFile(ring, {Signer().record, Other().record});
     WriteFileBytes(root / "pw.txt", "pw\n");
   }
@@ -56,11 +54,10 @@ struct CliSignedContainer : ::testing::Test {
   }
 
   CliResult Run(const std::string& command, const std::vector<std::string>& extra) const {
-    CliCall call;
-    call.args = {command, (root / "signed.tmr").string(), "--password-file", (root / "pw.txt").string()};
-    call.args.insert(call.args.end(), extra.begin(), extra.end());
-    call.workDir = work;
-    return RunCli(call);
+    std::vector<std::string> args = {command, (root / "signed.tmr").string(), "--password-file",
+                                     (root / "pw.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return CliFixture::Run(std::move(args));
   }
 };
 

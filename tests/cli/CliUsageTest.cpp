@@ -4,6 +4,7 @@
 // status 2 and a message naming the problem, before anything is written.
 #include <gtest/gtest.h>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "CliSamples.h"
 #include "TempDir.h"
@@ -17,14 +18,11 @@ const forge::ForgedKey& Ann() {
   return key;
 }
 
-struct CliUsage : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliUsage : CliFixture {
   std::filesystem::path box = root / "box.tmr";
   std::filesystem::path ring = root / "ring.tpk";
 
   CliUsage() {
-    std::filesystem::create_directory(work);
     WriteFileBytes(box, BinaryBytes(PasswordContainer({SampleFile("notes.txt", "NOTES.TXT", "hi\n", 0)})));
     forge::WriteKeyRingFile(ring, {Ann().record});
   }

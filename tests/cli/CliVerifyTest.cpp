@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliFixture.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 #include "forge/KeyForge.h"
@@ -24,25 +25,16 @@ const forge::ForgedKey& Other() {
 
 const std::vector<std::string> kLetter = {"The shipment leaves on Monday.", "", "Sam"};
 
-struct CliVerify : ::testing::Test {
-  TempDir root;
-  std::filesystem::path work = root / "work";
+struct CliVerify : CliFixture {
   std::filesystem::path ring = root / "ring.tpk";
 
-  CliVerify() {
-    std::filesystem::create_directory(work);
-    forge::WriteKeyRingFile(ring, {Signer().record, Other().record});
-  }
+  CliVerify() { forge::WriteKeyRingFile(ring, {Signer().record, Other().record}); }
 
   CliResult Run(std::vector<std::string> args, std::string stdinText = {}) const {
     args.insert(args.begin(), "verify");
     args.push_back("--keyring");
     args.push_back(ring.string());
-    CliCall call;
-    call.args = std::move(args);
-    call.stdinText = std::move(stdinText);
-    call.workDir = work;
-    return RunCli(call);
+    return CliFixture::Run(std::move(args), std::move(stdinText));
   }
 };
 
