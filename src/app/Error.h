@@ -25,6 +25,7 @@ enum class ErrorCode {
   BadArgument,        // a caller or user supplied an unusable value
   LimitExceeded,      // input asks for more than the program takes (files, entries, sizes)
   UnknownKey,         // a key named is not where it was looked for
+  RefusedName,        // a stored name that cannot be an output's name here
   Internal,           // a bug: an exception reached a flow boundary
 };
 

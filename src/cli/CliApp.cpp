@@ -155,6 +155,9 @@ std::optional<std::string> UsageProblem(CommandLine& line) {
   if (std::optional<std::string> wrong = CheckPasswordSource(common.passwords)) return wrong;
   if (line.decryptCommand->parsed() && line.decrypt.toStdout && line.outputDirectory->count() > 0)
     return "--stdout and -o/--output exclude each other: the one file goes to standard output";
+  if (line.decryptCommand->parsed() && line.decrypt.toStdout && line.decrypt.json)
+    return "--stdout and --json exclude each other: standard output carries one kind of data; the exit status "
+           "tells how the run ended";
 
   std::vector<GivenKeyId> keyIds;
   if (!common.keys.keyId.empty()) keyIds.push_back({"--key", common.keys.keyId});

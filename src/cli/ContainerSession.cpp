@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "cli/UsageCheck.h"
+
 namespace tamrel::cli {
 
 app::SettingsState LoadSettings(const std::string& settingsFile) {
@@ -34,6 +36,13 @@ app::Status ContainerSession::Open(const std::string& container, bool decryptAft
   input.displayName = "standard input";
   input.keepForRereading = decryptAfterListing;
   return page.OpenContainerInput(input);
+}
+
+void TellIncompleteListing(ContainerSession& session) {
+  const container::Container* c = session.page.Open();
+  if (c == nullptr || !c->listingStop) return;
+  session.ui.Tell("the listing of " + Quoted(c->displayName) + " ended early: " + std::to_string(c->files.size()) +
+                  " of " + std::to_string(c->statedFileCount) + " files listed");
 }
 
 }  // namespace tamrel::cli

@@ -41,4 +41,8 @@ class ContainerSession {
   container::DecryptFlow page;
 };
 
+// After a listing that ended early, says how far it got: the last word of the command is then
+// not a count that reads like success.
+void TellIncompleteListing(ContainerSession& session);
+
 }  // namespace tamrel::cli

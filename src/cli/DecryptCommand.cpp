@@ -43,32 +43,27 @@ app::Status SelectNames(ContainerSession& session, const std::vector<std::string
   return app::Ok();
 }
 
-// The status a run ends with, from what it did: what stopped it, each file's check, the
-// signature's verdict.
-int RunStatus(const container::DecryptOutcome& outcome) {
-  int status = outcome.stop ? ExitStatusFor(outcome.stop->code) : kExitOk;
-  for (const container::FileOutcome& f : outcome.files) {
-    if (f.status == container::FileStatus::CrcFailure) status = WorseStatus(status, kExitCheckFailed);
-    if (f.status == container::FileStatus::UnsupportedMethod || f.status == container::FileStatus::Refused)
-      status = WorseStatus(status, kExitBadInput);
+// Everything that went wrong, in the order it happened: the listing's early end, the tool's own
+// failure, what stopped the run, each file's failure, the signature's. A Cancel the flow saw
+// only because of the tool's own failure (a password it cannot have) is not counted again.
+StatusTally Judge(const container::Container* c, const std::optional<app::Error>& stop,
+                  const container::DecryptOutcome* outcome, const std::optional<app::Error>& own) {
+  const bool cancelledByOwnFailure = own && !Interrupted();
+  const auto counts = [&](const app::Error& e) {
+    return !(cancelledByOwnFailure && e.code == app::ErrorCode::Cancelled);
+  };
+  StatusTally tally;
+  if (c && c->listingStop) tally.Add(*c->listingStop);
+  if (own) tally.Add(*own);
+  if (stop && counts(*stop)) tally.Add(*stop);
+  if (outcome) {
+    for (const container::FileOutcome& f : outcome->files)
+      if (f.error && counts(*f.error)) tally.Add(*f.error);
+    if (outcome->signatureError) tally.Add(*outcome->signatureError);
+    if (outcome->signature == container::SignatureVerdict::Cancelled && counts(app::Error::Cancel()))
+      tally.Add(app::Error::Cancel());
   }
-  if (outcome.signature) {
-    switch (*outcome.signature) {
-      case container::SignatureVerdict::Invalid:
-        status = WorseStatus(status, kExitCheckFailed);
-        break;
-      case container::SignatureVerdict::Unusable:
-        status = WorseStatus(status, kExitBadInput);
-        break;
-      case container::SignatureVerdict::Cancelled:
-        status = WorseStatus(status, kExitInterrupted);
-        break;
-      case container::SignatureVerdict::Authentic:
-      case container::SignatureVerdict::NotPerformed:
-        break;
-    }
-  }
-  return status;
+  return tally;
 }
 
 // -v: one line per file the run reached, on standard error, before the count of files.
@@ -166,21 +161,20 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   } else if (decrypt.toStdout) {
     target = container::Target::Stream;
   }
-  auto finish = [&](std::optional<app::Error> error, const container::DecryptOutcome* outcome) {
-    int status = outcome ? RunStatus(*outcome) : error ? ExitStatusFor(error->code) : kExitOk;
-    if (const std::optional<app::Error>& own = ui.Failure()) {
-      // The tool's own failure (a password it cannot have, a key it cannot find): the flow saw
-      // it only as a Cancel.
-      if (status == kExitInterrupted && !Interrupted()) status = kExitOk;
-      status = WorseStatus(status, ExitStatusFor(own->code));
-      if (!error || error->code == app::ErrorCode::Cancelled) error = own;
-    }
-    if (decrypt.json) PrintJson(decrypt, session, status, error, outcome, verifier, target);
-    return status;
+  auto finish = [&](const std::optional<app::Error>& stop, const container::DecryptOutcome* outcome) {
+    const StatusTally tally = Judge(session.page.Open(), stop, outcome, ui.Failure());
+    if (decrypt.json) PrintJson(decrypt, session, tally.Status(), tally.Deciding(), outcome, verifier, target);
+    return tally.Status();
   };
 
   if (app::Status opened = session.Open(decrypt.container, true); !opened) return finish(opened.error(), nullptr);
   if (app::Status chosen = SelectNames(session, decrypt.names); !chosen) return finish(chosen.error(), nullptr);
+  // A damaged container is listed as far as it goes, and nothing of it is decrypted.
+  if (const container::Container* c = session.page.Open();
+      c->listingStop && c->listingStop->code == app::ErrorCode::Corrupt) {
+    TellIncompleteListing(session);
+    return finish(std::nullopt, nullptr);
+  }
   if (target == container::Target::Stream) {
     session.page.SetOutputStream(STDOUT_FILENO);
   } else if (target == container::Target::DiskFiles) {
@@ -209,6 +203,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   } else {
     ui.ReleaseSuccessLine();
   }
+  TellIncompleteListing(session);
   return finish(outcome.stop, &outcome);
 }
 

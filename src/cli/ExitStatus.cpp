@@ -23,6 +23,7 @@ int ExitStatusFor(app::ErrorCode code) {
     case app::ErrorCode::BadArgument:
     case app::ErrorCode::LimitExceeded:
     case app::ErrorCode::UnknownKey:
+    case app::ErrorCode::RefusedName:
     case app::ErrorCode::Internal:
       break;
   }
@@ -32,6 +33,20 @@ int ExitStatusFor(app::ErrorCode code) {
 int WorseStatus(int a, int b) {
   if (a == kExitInterrupted || b == kExitInterrupted) return kExitInterrupted;
   return std::max(a, b);
+}
+
+void StatusTally::Add(const app::Error& error) { Add(ExitStatusFor(error.code), error); }
+
+void StatusTally::Add(const std::optional<app::Error>& error) {
+  if (error) Add(*error);
+}
+
+void StatusTally::Add(int status, const app::Error& error) {
+  // Only a strictly worse status takes over: among equals the first one decides.
+  if (!m_error || WorseStatus(m_status, status) != m_status) {
+    m_status = WorseStatus(m_status, status);
+    m_error = error;
+  }
 }
 
 }  // namespace tamrel::cli

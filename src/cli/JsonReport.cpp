@@ -83,6 +83,8 @@ std::string ErrorKind(app::ErrorCode code) {
       return "limit-exceeded";
     case app::ErrorCode::UnknownKey:
       return "unknown-key";
+    case app::ErrorCode::RefusedName:
+      return "refused-name";
     case app::ErrorCode::Internal:
       break;
   }
@@ -92,6 +94,8 @@ std::string ErrorKind(app::ErrorCode code) {
 Json Error(const app::Error& error) {
   std::string message = error.message;
   std::replace(message.begin(), message.end(), '\r', '\n');
+  // A Cancel carries no message of its own: a document still says what ended the run.
+  if (message.empty() && error.code == app::ErrorCode::Cancelled) message = Interrupted() ? "interrupted" : "cancelled";
   Json out;
   out["kind"] = ErrorKind(error.code);
   out["message"] = message;
@@ -125,6 +129,7 @@ Json Container(const container::Container& c) {
   out["threshold"] = publicKey ? Json(c.header.threshold) : Json(nullptr);
   out["signer"] = c.signature ? Json(c.signature->KeyIdString()) : Json(nullptr);
   out["fileCount"] = c.files.size();
+  out["statedFileCount"] = c.statedFileCount;
   out["listingComplete"] = !c.listingStop.has_value();
   return out;
 }

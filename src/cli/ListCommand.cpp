@@ -39,6 +39,7 @@ int RunList(const CommonOptions& options, const std::string& container, bool jso
       text += app::EscapeControls(*label) + '\n';
     for (const std::string& line : page.lines) text += app::EscapeControls(line) + '\n';
     WriteOut(text);
+    TellIncompleteListing(session);
   }
   return status;
 }

@@ -139,6 +139,11 @@ void TerminalInteraction::Fail(app::Error error) {
   if (!m_failure) m_failure = std::move(error);
 }
 
+void TerminalInteraction::Tell(const std::string& text) {
+  m_progressLine.Clear();
+  std::fprintf(stderr, "%s\n", Diagnostic(text).c_str());
+}
+
 void TerminalInteraction::ShowResult(const std::string& text) {
   if (m_output.quiet) return;
   m_progressLine.Clear();

@@ -85,6 +85,8 @@ class TerminalInteraction : public app::Interaction, public container::Container
   // command's status can tell it from a Cancel the flow saw because of it.
   void Fail(app::Error error);
   const std::optional<app::Error>& Failure() const { return m_failure; }
+  // A remark of the tool's own on standard error, after what the flow said (not a failure of its own).
+  void Tell(const std::string& text);
 
   app::Button Message(const app::MessageRequest& request) override;
   app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override;

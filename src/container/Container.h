@@ -45,6 +45,7 @@ struct Container {
   std::optional<SignatureBlock> signature;
   std::vector<FileRow> files;
   std::optional<app::Error> listingStop;  // what ended the listing before its last file
+  std::size_t statedFileCount = 0;        // the header's number of files, before a listing cut short
 
   bool sessionKeyReady = false;
   SessionCipher cipher;

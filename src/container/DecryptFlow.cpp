@@ -252,6 +252,7 @@ app::Status DecryptFlow::OpenContainer(Source source) {
   selectAllEnabled = c.header.fileCount > 0;
   decryptEnabled = false;
 
+  c.statedFileCount = c.header.fileCount;
   if (app::Status listed = ListFiles(); !listed) return listed;
   if (m_container->files.size() < m_container->header.fileCount) {
     // The listing ended early: only listed files can be addressed.

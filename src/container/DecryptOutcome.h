@@ -31,6 +31,9 @@ struct FileOutcome {
   std::uint32_t crcExpected = 0;
   std::optional<std::uint32_t> crcFound;  // once all its bytes were decrypted
   FileStatus status = FileStatus::Stopped;
+  // What went wrong with this file, as it was told (a CRC-32 failure, an unknown method, a
+  // refused name, what stopped the run within it); none for a file that is fine or skipped.
+  std::optional<app::Error> error;
 };
 
 enum class SignatureVerdict {
@@ -41,11 +44,19 @@ enum class SignatureVerdict {
   Unusable,      // the signer's key record cannot be used (reported)
 };
 
+// The verdict on a signed container's signature, and for Invalid and Unusable the error as it
+// was shown.
+struct SignatureResult {
+  SignatureVerdict verdict = SignatureVerdict::NotPerformed;
+  std::optional<app::Error> error;
+};
+
 struct DecryptOutcome {
   std::vector<FileOutcome> files;
   std::size_t decrypted = 0;
   std::optional<app::Error> stop;             // what ended the run before its end, with the message shown
   std::optional<SignatureVerdict> signature;  // when the signature was to be verified
+  std::optional<app::Error> signatureError;   // the signature's failure (invalid, unusable key), as shown
 
   bool CrcFailures() const {
     for (const FileOutcome& f : files)

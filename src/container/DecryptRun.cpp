@@ -130,6 +130,8 @@ bool DecryptRun::Stop(app::Error error) {
 }
 
 bool DecryptRun::Prepare() {
+  // Entries that overlap make the whole container suspect: it is listed, never decrypted.
+  if (m_c.listingStop && m_c.listingStop->code == app::ErrorCode::Corrupt) return Fail(*m_c.listingStop);
   const auto selected = static_cast<std::size_t>(std::count(m_flow.selected.begin(), m_flow.selected.end(), true));
   if (OneFileOnly(m_target) && selected > 1) {
     return Fail(app::Error::Make(app::ErrorCode::BadArgument, app::MessageId::OnlyOneFileForText,
@@ -243,7 +245,9 @@ DecryptOutcome DecryptRun::Run() {
 
   if (m_verify) {
     if (m_outcome.decrypted == m_c.files.size()) {
-      m_outcome.signature = m_flow.m_signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_sha.ShaDigest);
+      SignatureResult result = m_flow.m_signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_sha.ShaDigest);
+      m_outcome.signature = result.verdict;
+      m_outcome.signatureError = std::move(result.error);
     } else {
       m_ui.ShowInformation(app::MessageId::VerificationNotPerformed,
                            "Signature verification was not performed\rbecause not all of the files were decrypted.");
@@ -290,9 +294,9 @@ bool DecryptRun::DecryptFile(std::size_t index) {
     if (!bareName && app::HasControlCharacters(storedName)) {
       // A well-formed name that would drive a terminal or forge lines: this file is refused,
       // the others go on.
-      m_ui.ShowError(
-          app::Error::Make(app::ErrorCode::BadArgument, app::MessageId::InvalidOutputName,
-                           "Error creating " + app::EscapeControls(storedName) + ": not a valid file name."));
+      file.error = app::Error::Make(app::ErrorCode::RefusedName, app::MessageId::InvalidOutputName,
+                                    "Error creating " + app::EscapeControls(storedName) + ": not a valid file name.");
+      m_ui.ShowError(*file.error);
       m_runSum -= std::min(m_runSum, SizeOf(header));
       file.status = FileStatus::Refused;
       return true;
@@ -336,19 +340,26 @@ bool DecryptRun::DecryptFile(std::size_t index) {
   if (m_c.abortFlag) {
     m_sink->Drop();
     file.status = FileStatus::Stopped;
+    file.error = m_outcome.stop;
     return false;
   }
   if (app::Status kept = m_sink->Keep(header.fileDate); !kept) {
     m_c.abortFlag = true;
     m_sink->Drop();
     file.status = FileStatus::Stopped;
-    return Fail(SinkFailure(kept.error()));
+    file.error = SinkFailure(kept.error());
+    return Fail(*file.error);
   }
   ++m_outcome.decrypted;
   m_lastName = shownName;
   if (file.status != FileStatus::UnsupportedMethod)
     file.status = *file.crcFound == header.crc ? FileStatus::Decrypted : FileStatus::CrcFailure;
-  if (*file.crcFound != header.crc) m_ui.ShowWarning(app::MessageId::CrcFailure, "CRC-32 failure for " + shownName);
+  if (*file.crcFound != header.crc) {
+    const app::Error crcFailure =
+        app::Error::Make(app::ErrorCode::CrcMismatch, app::MessageId::CrcFailure, "CRC-32 failure for " + shownName);
+    if (!file.error) file.error = crcFailure;
+    m_ui.ShowWarning(crcFailure.id, crcFailure.message);
+  }
   return true;
 }
 
@@ -366,8 +377,9 @@ void DecryptRun::RunChain(const LocalHeader& header, const std::array<std::uint8
       Inflate(header.method, watched, tap);
       m_decipher = nullptr;
     } else {
-      m_ui.ShowError(app::MessageId::UnknownCompressionMethod,
-                     "Unknown compression method for " + app::EscapeControls(file.outputName));
+      file.error = app::Error::Make(app::ErrorCode::UnsupportedFormat, app::MessageId::UnknownCompressionMethod,
+                                    "Unknown compression method for " + app::EscapeControls(file.outputName));
+      m_ui.ShowError(*file.error);
       file.status = FileStatus::UnsupportedMethod;
     }
   }

@@ -22,9 +22,10 @@ class EmbeddedSignatureCheck {
   // and KeyID are filled in.
   virtual bool SelectSignerKey(const std::string& signerKeyId, std::uint8_t& keySize, std::uint32_t& keyId) = 0;
   // Checks r and s against the digest of all plaintext with the chosen key, shows the verdict
-  // and returns it (Cancelled: no verdict; Unusable: the key record cannot be used, reported).
-  virtual SignatureVerdict VerifyEmbeddedSignature(const SignatureBlock& block,
-                                                   const std::array<std::uint8_t, 20>& digest) = 0;
+  // and returns it (Cancelled: no verdict; Unusable: the key record cannot be used, reported),
+  // with the error shown for Invalid and Unusable.
+  virtual SignatureResult VerifyEmbeddedSignature(const SignatureBlock& block,
+                                                  const std::array<std::uint8_t, 20>& digest) = 0;
 };
 
 }  // namespace tamrel::container

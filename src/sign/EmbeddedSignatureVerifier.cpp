@@ -28,21 +28,23 @@ bool EmbeddedSignatureVerifier::SelectSignerKey(const std::string& signerKeyId, 
   return true;
 }
 
-container::SignatureVerdict EmbeddedSignatureVerifier::VerifyEmbeddedSignature(
+container::SignatureResult EmbeddedSignatureVerifier::VerifyEmbeddedSignature(
     const container::SignatureBlock& block, const std::array<std::uint8_t, 20>& digest) {
   if (const auto unusable = UnusableKeyText(SelectedPubKey)) {
-    m_ui.ShowError(app::MessageId::KeyRecordUnusable, *unusable);
-    return container::SignatureVerdict::Unusable;
+    app::Error error = app::Error::Make(app::ErrorCode::Corrupt, app::MessageId::KeyRecordUnusable, *unusable);
+    m_ui.ShowError(error);
+    return {container::SignatureVerdict::Unusable, std::move(error)};
   }
   const CheckResult result = CheckSignatureValue(SelectedPubKey, block.r, block.s, digest,
                                                  "Public Key ID = " + keys::KeyIdString(SelectedPubKey), m_ui);
-  if (result.status != CheckStatus::Completed) return container::SignatureVerdict::Cancelled;
+  if (result.status != CheckStatus::Completed) return {container::SignatureVerdict::Cancelled, std::nullopt};
   if (result.Authentic(block.r)) {
     m_ui.ShowInformation(app::MessageId::SignatureAuthentic, kAuthentic);
-    return container::SignatureVerdict::Authentic;
+    return {container::SignatureVerdict::Authentic, std::nullopt};
   }
-  m_ui.ShowError(app::MessageId::SignatureInvalid, kInvalid);
-  return container::SignatureVerdict::Invalid;
+  app::Error invalid = app::Error::Make(app::ErrorCode::InvalidSignature, app::MessageId::SignatureInvalid, kInvalid);
+  m_ui.ShowError(invalid);
+  return {container::SignatureVerdict::Invalid, std::move(invalid)};
 }
 
 }  // namespace tamrel::sign

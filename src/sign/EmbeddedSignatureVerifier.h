@@ -28,8 +28,8 @@ class EmbeddedSignatureVerifier : public container::EmbeddedSignatureCheck {
   // Checks the block's r and s against the digest (ShaDigest order) with SelectedPubKey and
   // shows "VERIFIED: Signature is authentic." or "ERROR: Signature is invalid."; nothing after
   // a Cancel. A damaged key record gets an error instead of a verdict.
-  container::SignatureVerdict VerifyEmbeddedSignature(const container::SignatureBlock& block,
-                                                      const std::array<std::uint8_t, 20>& digest) override;
+  container::SignatureResult VerifyEmbeddedSignature(const container::SignatureBlock& block,
+                                                     const std::array<std::uint8_t, 20>& digest) override;
 
   keys::TPubKeyRecord SelectedPubKey;
 

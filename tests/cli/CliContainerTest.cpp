@@ -379,12 +379,12 @@ TEST_F(CliContainer, FailureKindsGiveTheirStatusAndOneJsonDocument) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string kind;  // empty: no error, a file's check failed
+    std::string kind;
     int systemError;
   };
   const std::vector<Case> cases = {
       {{"decrypt", good.string(), "--password-file", wrong}, 1, "wrong-password", 0},
-      {{"test", crc.string(), "--password-file", pw}, 1, "", 0},
+      {{"test", crc.string(), "--password-file", pw}, 1, "crc-failure", 0},
       {{"list", (root / "plain.txt").string()}, 2, "not-recognized", 0},
       {{"list", (root / "absent.tmr").string()}, 2, "io", ENOENT},
       {{"test", (root / "cut.tmr").string(), "--password-file", pw}, 2, "truncated", 0},
@@ -402,16 +402,12 @@ TEST_F(CliContainer, FailureKindsGiveTheirStatusAndOneJsonDocument) {
     EXPECT_EQ(j["schema"], 1);
     EXPECT_EQ(j["command"], args[0]);
     EXPECT_EQ(j["status"], c.status);
-    if (c.kind.empty()) {
-      EXPECT_TRUE(j["error"].is_null()) << j.dump();
+    EXPECT_EQ(j["error"]["kind"], c.kind) << j.dump();
+    EXPECT_FALSE(j["error"]["message"].get<std::string>().empty());
+    if (c.systemError != 0) {
+      EXPECT_EQ(j["error"]["errno"], c.systemError);
     } else {
-      EXPECT_EQ(j["error"]["kind"], c.kind) << j.dump();
-      EXPECT_FALSE(j["error"]["message"].get<std::string>().empty());
-      if (c.systemError != 0) {
-        EXPECT_EQ(j["error"]["errno"], c.systemError);
-      } else {
-        EXPECT_TRUE(j["error"]["errno"].is_null());
-      }
+      EXPECT_TRUE(j["error"]["errno"].is_null());
     }
     EXPECT_TRUE(WorkFiles().empty());
   }

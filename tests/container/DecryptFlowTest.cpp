@@ -368,8 +368,9 @@ TEST_F(Fixture, MissingSplitPartEndsTheListingKeepingWhatWasListed) {
 }
 
 // A next-entry position that points back, or into the file's own data, would have the listing
-// repeat files (up to 1000 times from one small container) and the decryption redo them.
-TEST_F(Fixture, OverlappingEntriesEndTheListingInsteadOfRepeatingFiles) {
+// repeat files (up to 1000 times from one small container) and the decryption redo them. Such a
+// container is damaged: it is listed as far as it goes and nothing of it is decrypted.
+TEST_F(Fixture, OverlappingEntriesEndTheListingAndRefuseDecryption) {
   for (const Where where : {Where::BinaryFile, Where::ArmorFile}) {
     for (const bool ownRecord : {true, false}) {
       SCOPED_TRACE(std::string(where == Where::BinaryFile ? "binary, " : "armor, ") +
@@ -392,14 +393,13 @@ TEST_F(Fixture, OverlappingEntriesEndTheListingInsteadOfRepeatingFiles) {
       const std::filesystem::path caseOut = out / (std::to_string(static_cast<int>(where)) + (ownRecord ? "r" : "d"));
       std::filesystem::create_directory(caseOut);
       dialogs.destination = caseOut.string();
-      dialogs.passwords.push_back("pw");
-      ui.ExpectByteProgress("Decrypting from box.tmr");
-      ui.ExpectInformation("1 file decrypted.");
+      ui.ExpectError("box.tmr is damaged: two file entries overlap.");
       page.SelectAllFiles();
-      page.DecryptSelected(Target::DiskFiles);
-      const auto a = RandomBytes(200, 1);
-      EXPECT_EQ(test::ReadFileBytes(caseOut / "a.bin"), std::string(a.begin(), a.end()));
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(caseOut), std::filesystem::directory_iterator()), 1);
+      const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+      ASSERT_TRUE(outcome.stop);
+      EXPECT_EQ(outcome.stop->code, app::ErrorCode::Corrupt);
+      EXPECT_TRUE(outcome.files.empty());
+      EXPECT_TRUE(std::filesystem::is_empty(caseOut));
     }
   }
 }
