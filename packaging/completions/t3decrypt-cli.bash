@@ -79,7 +79,8 @@ _t3decrypt_cli() {
   if [[ $cur == -* && -z $options_ended ]]; then
     local options
     case $command in
-      '' | keys | 'keys create' | 'keys import' | 'keys delete') options= ;;
+      '' | keys | 'keys import' | 'keys delete') options= ;;
+      'keys create') options=--force ;;
       list) options="--json $_t3decrypt_cli_opening" ;;
       test) options="--json $_t3decrypt_cli_opening --verify-with --no-verify" ;;
       decrypt)

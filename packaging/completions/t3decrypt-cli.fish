@@ -103,3 +103,4 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command verify' -l key -x -d "Sign
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command verify "keys list"' -l json -d 'Print a JSON document'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command "keys export"' -s o -l output -r -F -d 'File to write'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command "keys export"' -l force -d 'Replace the file of -o'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command "keys create"' -l force -d 'Replace the key ring if it exists'

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace tamrel::app {
 
@@ -41,72 +40,58 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::pa
   if (std::filesystem::is_directory(target, ec)) return IoError(requested.string(), EISDIR);
   std::filesystem::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
-  // A short name of fixed length, whatever the target's: a name at the file system's limit works.
-  const std::string pattern = (directory / ".t3decrypt-XXXXXX.part").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
-  if (fd < 0) return IoError(target.string(), errno);
-  return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::filesystem::path(name.data()), fd));
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return IoError(target.string(), errno);
+  Result<std::unique_ptr<PendingFile>> file = PendingFile::Create(dirFd, 0600);
+  if (!file) {
+    ::close(dirFd);
+    return IoError(target.string(), file.error().systemError);
+  }
+  return std::unique_ptr<AtomicFile>(new AtomicFile(target, dirFd, std::move(*file)));
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd), m_buffer(kBufferSize) {}
+AtomicFile::AtomicFile(std::filesystem::path target, int directoryFd, std::unique_ptr<PendingFile> file)
+    : m_target(std::move(target)), m_directoryFd(directoryFd), m_file(std::move(file)), m_buffer(kBufferSize) {}
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+  ::close(m_directoryFd);
+}
 
 Status AtomicFile::Write(const void* data, std::size_t length) {
-  if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
-  if (const int error = m_buffer.Write(m_fd, data, length); error != 0) return IoError(m_target.string(), error);
+  if (!m_file) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
+  if (const int error = m_buffer.Write(m_file->Descriptor(), data, length); error != 0)
+    return IoError(m_target.string(), error);
   return Ok();
 }
 
 Status AtomicFile::Flush() {
-  if (const int error = m_buffer.Flush(m_fd); error != 0) return IoError(m_target.string(), error);
+  if (const int error = m_buffer.Flush(m_file->Descriptor()); error != 0) return IoError(m_target.string(), error);
   return Ok();
 }
 
-Status AtomicFile::Commit() {
-  if (m_fd < 0) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
+Status AtomicFile::Commit(bool replace) {
+  if (!m_file) return Error::Make(ErrorCode::Io, m_target.string() + ": file already closed");
   if (Status flushed = Flush(); !flushed) {
     Discard();
     return flushed;
   }
   struct stat existing {};
   const mode_t mode = ::stat(m_target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : DefaultFileMode();
-  if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
+  if (::fchmod(m_file->Descriptor(), mode) != 0 || ::fsync(m_file->Descriptor()) != 0) {
     const int error = errno;
     Discard();
     return IoError(m_target.string(), error);
   }
-  const int fd = m_fd;
-  m_fd = -1;
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(m_temporary.c_str());
-    return IoError(m_target.string(), error);
+  if (Status published = m_file->Publish(m_target.filename().string(), replace); !published) {
+    Discard();
+    return IoError(m_target.string(), published.error().systemError);
   }
-  if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(m_temporary.c_str());
-    return IoError(m_target.string(), error);
-  }
-  // Make the rename itself durable.
-  std::filesystem::path directory = m_target.parent_path();
-  if (directory.empty()) directory = ".";
-  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  m_file.reset();
+  ::fsync(m_directoryFd);  // make the rename itself durable
   return Ok();
 }
 
-void AtomicFile::Discard() noexcept {
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
-  ::unlink(m_temporary.c_str());
-}
+void AtomicFile::Discard() noexcept { m_file.reset(); }
 
 }  // namespace tamrel::app

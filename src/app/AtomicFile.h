@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Crash-safe replacement of a file: the new content goes to a temporary file in the target's
-// directory, is flushed to disk and then renamed over the target, so that at any moment the
-// target holds either its old or its complete new content. An uncommitted file is removed.
+// Crash-safe replacement of a file: the new content goes to an unnamed file in the target's
+// directory (a hidden temporary file where the file system has no unnamed files), is flushed to
+// disk and then takes the target's place in one rename, so that at any moment the target holds
+// either its old or its complete new content, and a killed program leaves nothing beside it
+// (but for the instant of the rename itself). An uncommitted file is removed.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "app/Error.h"
+#include "app/PendingFile.h"
 #include "app/WriteBuffer.h"
 
 namespace tamrel::app {
@@ -29,22 +32,22 @@ class AtomicFile {
   // Buffered: a failure may show only in a later Write or in Commit.
   Status Write(const void* data, std::size_t length);
   // Flushes, gives the file the target's permissions (or the default ones for a new file),
-  // renames it over the target and flushes the directory entry.
-  Status Commit();
-  // Removes the temporary file; the target is untouched. Called by the destructor if needed.
+  // puts it in the target's place and flushes the directory entry. Without replace an existing
+  // target is kept and the error has systemError EEXIST.
+  Status Commit(bool replace = true);
+  // Removes the new content; the target is untouched. Called by the destructor if needed.
   void Discard() noexcept;
 
   const std::filesystem::path& Target() const { return m_target; }
-  const std::filesystem::path& TemporaryPath() const { return m_temporary; }
 
  private:
-  AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+  AtomicFile(std::filesystem::path target, int directoryFd, std::unique_ptr<PendingFile> file);
 
   Status Flush();
 
   std::filesystem::path m_target;
-  std::filesystem::path m_temporary;
-  int m_fd = -1;
+  int m_directoryFd = -1;
+  std::unique_ptr<PendingFile> m_file;
   WriteBuffer m_buffer;
 };
 

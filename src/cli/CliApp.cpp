@@ -12,6 +12,7 @@
 
 #include "cli/DecryptCommand.h"
 #include "cli/ExitStatus.h"
+#include "cli/JsonReport.h"
 #include "cli/KeysCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/StandardOutput.h"
@@ -130,7 +131,8 @@ void AddKeysCommands(CLI::App& app, CommandLine& line) {
   };
   add("list", "List the keys of a key ring (expired keys marked)", KeysAction::List, "Key ring file")
       ->add_flag("--json", keys.json, "Print the keys as JSON");
-  add("create", "Create a new, empty key ring", KeysAction::Create, "Key ring file to create");
+  add("create", "Create a new, empty key ring", KeysAction::Create, "Key ring file to create")
+      ->add_flag("--force", keys.force, "Replace the key ring if it exists");
   add("import", "Import every key text block of a text file", KeysAction::Import, "Key ring file")
       ->add_option("FILE", keys.input, "Text with key blocks, or - for standard input")
       ->type_name("");
@@ -185,6 +187,25 @@ std::optional<std::string> UsageProblem(CommandLine& line) {
   return std::nullopt;
 }
 
+// The command whose --json document a usage error must still be, when the words of the
+// command line ask for one: a command that prints documents, and --json before any "--".
+std::optional<std::string> JsonCommand(int argc, char** argv) {
+  std::vector<std::string> words;
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (word == "--json") json = true;
+    if (word == "--settings") ++i;  // its value is no command
+    if (!word.starts_with("-")) words.push_back(word);
+  }
+  if (!json || words.empty()) return std::nullopt;
+  const std::string& command = words[0];
+  if (command == "list" || command == "test" || command == "decrypt" || command == "verify") return command;
+  if (command == "keys" && words.size() > 1 && words[1] == "list") return "keys list";
+  return std::nullopt;
+}
+
 int Dispatch(CommandLine& line) {
   if (line.listCommand->parsed()) return RunList(line.common, line.listContainer, line.listJson);
   if (line.decryptCommand->parsed()) {
@@ -231,16 +252,21 @@ int RunCommand(int argc, char** argv) {
   AddContainerCommands(app, line);
   AddKeysCommands(app, line);
 
+  const std::optional<std::string> jsonCommand = JsonCommand(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help goes to standard output, whose writes are checked; usage errors to standard error.
     std::ostringstream out;
     const int code = app.exit(e, out, std::cerr);
+    if (code != 0 && jsonCommand) return json::PrintUsageError(*jsonCommand, e.what());
     WriteOut(out.str());
     return code == 0 ? kExitOk : kExitBadInput;
   }
-  if (std::optional<std::string> wrong = UsageProblem(line)) return UsageError(*wrong);
+  if (std::optional<std::string> wrong = UsageProblem(line)) {
+    UsageError(*wrong);
+    return jsonCommand ? json::PrintUsageError(*jsonCommand, *wrong) : kExitBadInput;
+  }
 
   CatchInterrupt();
   const int status = Dispatch(line);

@@ -107,8 +107,14 @@ Json Document(const std::string& command, int status, const std::optional<app::E
   Json out;
   out["schema"] = kSchema;
   out["command"] = command;
-  // A stop signal ends the tool with 128 + its number, whichever signal it was.
-  out["status"] = status == kExitInterrupted && Interrupted() ? InterruptedStatus() : status;
+  // A stop signal ends the tool with 128 + its number whatever else happened, and that is
+  // what decided the status (a read the signal broke off may have failed on its account).
+  if (Interrupted()) {
+    out["status"] = InterruptedStatus();
+    out["error"] = Error(error && error->code == app::ErrorCode::Cancelled ? *error : app::Error::Cancel());
+    return out;
+  }
+  out["status"] = status;
   out["error"] = error ? Error(*error) : Json(nullptr);
   return out;
 }
@@ -187,6 +193,11 @@ Json Key(const keys::TPubKeyRecord& record, const keys::CivilDate& today, bool i
   k["default"] = isDefault;
   k["line"] = keys::DisplayLine(record);
   return k;
+}
+
+int PrintUsageError(const std::string& command, const std::string& text) {
+  Print(Document(command, kExitBadInput, app::Error::Make(app::ErrorCode::BadArgument, text)));
+  return kExitBadInput;
 }
 
 bool Print(const Json& document) {

@@ -44,4 +44,7 @@ Json Key(const keys::TPubKeyRecord& record, const keys::CivilDate& today, bool i
 // be written whole.
 bool Print(const Json& document);
 
+// The document of a command refused as bad usage: its head only. Returns the usage status.
+int PrintUsageError(const std::string& command, const std::string& text);
+
 }  // namespace tamrel::cli::json

@@ -97,6 +97,10 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   ui.NameFile(app::MessageId::KeyRingOpenFailed, k.ring);
   app::TextBuffer editor;
   keys::KeyRingFlow page(settings, ui, editor);
+  keys::LockWait wait;
+  wait.cancelled = [] { return Interrupted(); };
+  wait.waiting = [&] { ui.Tell(Quoted(k.ring) + " is being changed by another program: waiting for it"); };
+  page.SetLockWait(wait);
   std::error_code ec;
   ui.chosenFiles = {std::filesystem::absolute(k.ring, ec).string()};
   auto failed = [&](const app::Error& error) {
@@ -111,12 +115,18 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   };
 
   if (k.action == KeysAction::Create) {
-    if (std::filesystem::exists(ui.chosenFiles.front(), ec)) {
-      app::Error exists = app::Error::Make(app::ErrorCode::BadArgument, Quoted(k.ring) + " already exists");
-      ui.Fail(exists);
-      return failed(exists);
+    // Decided at the moment the key ring is made, so one made meanwhile is not replaced either.
+    if (app::Status created = keys::CreateKeyRing(ui.chosenFiles.front(), k.force, wait); !created) {
+      if (created.error().systemError == EEXIST) {
+        app::Error exists = app::Error::Make(app::ErrorCode::BadArgument,
+                                             Quoted(k.ring) + " already exists: give --force to replace it");
+        ui.Fail(exists);
+        return failed(exists);
+      }
+      if (created.error().code != app::ErrorCode::Cancelled) ui.ShowError(created.error());
+      return failed(created.error());
     }
-    if (app::Status created = page.NewKeyRing(); !created) return failed(created.error());
+    if (app::Status opened = page.OpenKeyRing(); !opened) return failed(opened.error());
     WriteOut(page.keyRingLabel + '\n');
     return kExitOk;
   }

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/ProcessHardening.h"
 #include "cli/CliApp.h"
 #include "cli/ExitStatus.h"
 
 int main(int argc, char** argv) {
+  tamrel::app::ForbidCoreDumps();
   try {
     return tamrel::cli::RunCli(argc, argv);
   } catch (const std::exception& e) {

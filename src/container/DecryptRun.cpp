@@ -94,6 +94,8 @@ class DecryptRun {
   void DataFailed(const app::Error& error);
   // Shows the error and ends the run with it.
   bool Fail(app::Error error);
+  // "NAME already exists.  Overwrite?" (All also answers it for the files after this one).
+  app::Button AskOverwrite(const std::string& shownName);
 
   DecryptFlow& m_flow;
   app::Interaction& m_ui;
@@ -258,6 +260,14 @@ DecryptOutcome DecryptRun::Run() {
   return std::move(m_outcome);
 }
 
+app::Button DecryptRun::AskOverwrite(const std::string& shownName) {
+  const app::Button answer = m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
+                                      shownName + " already exists.  Overwrite?",
+                                      {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All});
+  if (answer == app::Button::All) m_overwriteAll = true;
+  return answer;
+}
+
 bool DecryptRun::Fail(app::Error error) {
   m_ui.ShowError(error);
   return Stop(std::move(error));
@@ -281,6 +291,7 @@ bool DecryptRun::DecryptFile(std::size_t index) {
   const std::optional<std::string> bareName = BareOutputName(storedName);
   const std::string name = bareName.value_or(storedName);
   const std::string shownName = app::EscapeControls(name);  // the name as messages show it
+  bool replace = m_overwriteAll;                            // the user let it replace a file of its name
 
   FileOutcome& file = m_outcome.files.emplace_back();
   file.index = index;
@@ -307,16 +318,14 @@ bool DecryptRun::DecryptFile(std::size_t index) {
                                    "Error creating " + storedName + ": not a valid file name."));
     }
     if (!m_overwriteAll && m_sink->WouldReplace(name)) {
-      const app::Button answer = m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
-                                          shownName + " already exists.  Overwrite?",
-                                          {app::Button::Yes, app::Button::No, app::Button::Cancel, app::Button::All});
+      const app::Button answer = AskOverwrite(shownName);
       if (answer == app::Button::Cancel) return Stop(app::Error::Cancel());
       if (answer == app::Button::No) {
         m_runSum -= std::min(m_runSum, SizeOf(header));
         file.status = FileStatus::Skipped;
         return true;
       }
-      if (answer == app::Button::All) m_overwriteAll = true;
+      replace = true;
     }
   }
 
@@ -343,7 +352,20 @@ bool DecryptRun::DecryptFile(std::size_t index) {
     file.error = m_outcome.stop;
     return false;
   }
-  if (app::Status kept = m_sink->Keep(header.fileDate); !kept) {
+  app::Status kept = m_sink->Keep(header.fileDate, replace);
+  if (!kept && kept.error().systemError == EEXIST && !replace) {
+    // A file of its name appeared while it was decrypted: the answer given before does not
+    // cover it, so the question is asked now.
+    const app::Button answer = m_overwriteAll ? app::Button::All : AskOverwrite(shownName);
+    if (answer == app::Button::Cancel || answer == app::Button::No) {
+      m_sink->Drop();
+      file.status = answer == app::Button::No ? FileStatus::Skipped : FileStatus::Stopped;
+      if (answer == app::Button::Cancel) return Stop(app::Error::Cancel());
+      return true;
+    }
+    kept = m_sink->Keep(header.fileDate, true);
+  }
+  if (!kept) {
     m_c.abortFlag = true;
     m_sink->Drop();
     file.status = FileStatus::Stopped;

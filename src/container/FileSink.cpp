@@ -2,6 +2,8 @@
 // Decrypted files in the destination directory.
 #include "container/FileSink.h"
 
+#include <cerrno>
+
 namespace tamrel::container {
 
 FileSink::FileSink(const std::filesystem::path& directory) {
@@ -24,8 +26,10 @@ app::Status FileSink::Begin(const std::string& name) {
 
 app::Status FileSink::Write(std::span<const std::uint8_t> bytes) { return m_file->Write(bytes.data(), bytes.size()); }
 
-app::Status FileSink::Keep(std::uint32_t dosDate) {
-  app::Status kept = m_file->Commit(dosDate);
+app::Status FileSink::Keep(std::uint32_t dosDate, bool replace) {
+  app::Status kept = m_file->Commit(dosDate, replace);
+  // A file that appeared meanwhile leaves the output pending: the run asks what to do.
+  if (!kept && kept.error().systemError == EEXIST && !replace) return kept;
   m_file.reset();
   return kept;
 }

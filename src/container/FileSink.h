@@ -22,7 +22,7 @@ class FileSink : public OutputSink {
   bool WouldReplace(const std::string& name) override;
   app::Status Begin(const std::string& name) override;
   app::Status Write(std::span<const std::uint8_t> bytes) override;
-  app::Status Keep(std::uint32_t dosDate) override;
+  app::Status Keep(std::uint32_t dosDate, bool replace) override;
   void Drop() override;
 
  private:

@@ -27,7 +27,8 @@ class OutputDirectory {
   // Whether an entry of this bare name exists; a link is an entry of its own, never followed.
   bool Holds(const std::string& name) const;
 
-  // Starts the output of this bare name as a new temporary file in the directory, mode 0600.
+  // Starts the output of this bare name as a new unnamed (or temporary) file in the directory,
+  // mode 0600 until it is complete.
   // An existing directory of that name is refused (EISDIR). The directory must outlive it.
   app::Result<std::unique_ptr<OutputFile>> Create(const std::string& name) const;
 

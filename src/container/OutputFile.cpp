@@ -2,7 +2,6 @@
 // Decrypted files written crash-safely, relative to the open destination directory.
 #include "container/OutputFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,13 +47,8 @@ std::optional<std::string> BareOutputName(const std::string& storedName) {
   return name;
 }
 
-OutputFile::OutputFile(int directoryFd, std::string name, std::string temporary, int fd, mode_t mode)
-    : m_directoryFd(directoryFd),
-      m_name(std::move(name)),
-      m_temporary(std::move(temporary)),
-      m_fd(fd),
-      m_mode(mode),
-      m_buffer(kBufferSize) {}
+OutputFile::OutputFile(std::string name, std::unique_ptr<app::PendingFile> file, mode_t mode)
+    : m_name(std::move(name)), m_file(std::move(file)), m_mode(mode), m_buffer(kBufferSize) {}
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -64,46 +58,37 @@ app::Status OutputFile::Fail(int error) {
 }
 
 app::Status OutputFile::Flush() {
-  if (const int error = m_buffer.Flush(m_fd); error != 0) return Fail(error);
+  if (const int error = m_buffer.Flush(m_file->Descriptor()); error != 0) return Fail(error);
   return app::Ok();
 }
 
 app::Status OutputFile::Write(const std::uint8_t* data, std::size_t length) {
-  if (m_fd < 0) return Fail(EBADF);
-  if (const int error = m_buffer.Write(m_fd, data, length); error != 0) return Fail(error);
+  if (!m_file || m_completed) return Fail(EBADF);
+  if (const int error = m_buffer.Write(m_file->Descriptor(), data, length); error != 0) return Fail(error);
   return app::Ok();
 }
 
-app::Status OutputFile::Commit(std::uint32_t dosDate) {
-  if (m_fd < 0) return Fail(EBADF);
-  if (app::Status flushed = Flush(); !flushed) return flushed;
-  if (::fchmod(m_fd, m_mode) != 0) return Fail(errno);
-  if (const std::optional<std::time_t> when = LocalTime(dosDate)) {
-    const struct timespec times[2] = {{*when, 0}, {*when, 0}};
-    ::futimens(m_fd, times);  // a date that cannot be set keeps the file's own
+app::Status OutputFile::Commit(std::uint32_t dosDate, bool replace) {
+  if (!m_file) return Fail(EBADF);
+  if (!m_completed) {
+    if (app::Status flushed = Flush(); !flushed) return flushed;
+    const int fd = m_file->Descriptor();
+    if (::fchmod(fd, m_mode) != 0) return Fail(errno);
+    if (const std::optional<std::time_t> when = LocalTime(dosDate)) {
+      const struct timespec times[2] = {{*when, 0}, {*when, 0}};
+      ::futimens(fd, times);  // a date that cannot be set keeps the file's own
+    }
+    if (::fsync(fd) != 0) return Fail(errno);
+    m_completed = true;
   }
-  if (::fsync(m_fd) != 0) return Fail(errno);
-  const int fd = m_fd;
-  m_fd = -1;
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlinkat(m_directoryFd, m_temporary.c_str(), 0);
-    return Fail(error);
+  if (app::Status published = m_file->Publish(m_name, replace); !published) {
+    if (published.error().systemError == EEXIST && !replace) return published;  // still pending
+    return Fail(published.error().systemError);
   }
-  if (::renameat(m_directoryFd, m_temporary.c_str(), m_directoryFd, m_name.c_str()) != 0) {
-    const int error = errno;
-    ::unlinkat(m_directoryFd, m_temporary.c_str(), 0);
-    return Fail(error);
-  }
-  ::fsync(m_directoryFd);  // make the rename itself durable
+  m_file.reset();
   return app::Ok();
 }
 
-void OutputFile::Discard() noexcept {
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
-  ::unlinkat(m_directoryFd, m_temporary.c_str(), 0);
-}
+void OutputFile::Discard() noexcept { m_file.reset(); }
 
 }  // namespace tamrel::container

@@ -24,8 +24,11 @@ class OutputSink {
   // Error: the bytes could not be written; the run stops.
   virtual app::Status Write(std::span<const std::uint8_t> bytes) = 0;
   // The file's output is complete: keep it, dated with the file's MS-DOS date where that means
-  // something. Error: it could not be kept.
-  virtual app::Status Keep(std::uint32_t dosDate) = 0;
+  // something. replace: it may take the place of an existing file of its name (the user said
+  // so); otherwise such a file, also one that appeared since, is kept and the error has
+  // systemError EEXIST, the output staying pending for another Keep or a Drop. Error: it could
+  // not be kept.
+  virtual app::Status Keep(std::uint32_t dosDate, bool replace) = 0;
   // The run stopped within the file: nothing of its output may remain.
   virtual void Drop() = 0;
 };
@@ -35,7 +38,7 @@ class NullSink : public OutputSink {
  public:
   app::Status Begin(const std::string& /*name*/) override { return app::Ok(); }
   app::Status Write(std::span<const std::uint8_t> /*bytes*/) override { return app::Ok(); }
-  app::Status Keep(std::uint32_t /*dosDate*/) override { return app::Ok(); }
+  app::Status Keep(std::uint32_t /*dosDate*/, bool /*replace*/) override { return app::Ok(); }
   void Drop() override {}
 };
 

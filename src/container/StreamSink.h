@@ -19,7 +19,7 @@ class StreamSink : public OutputSink {
   app::Status Begin(const std::string& /*name*/) override { return app::Ok(); }
   // Error: code Io with the system's errno (EPIPE when the reader went away), or Cancelled.
   app::Status Write(std::span<const std::uint8_t> bytes) override;
-  app::Status Keep(std::uint32_t /*dosDate*/) override { return app::Ok(); }
+  app::Status Keep(std::uint32_t /*dosDate*/, bool /*replace*/) override { return app::Ok(); }
   void Drop() override {}
 
  private:

@@ -41,7 +41,7 @@ void TextSink::AppendPendingLine() {
   m_pending.clear();
 }
 
-app::Status TextSink::Keep(std::uint32_t /*dosDate*/) {
+app::Status TextSink::Keep(std::uint32_t /*dosDate*/, bool /*replace*/) {
   if (!m_pending.empty()) AppendPendingLine();
   if (m_place == Place::Editor) {
     m_editor.Clear();

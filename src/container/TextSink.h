@@ -33,7 +33,7 @@ class TextSink : public OutputSink {
   app::Status Write(std::span<const std::uint8_t> bytes) override;
   // Editor: replaces its text, which is then marked changed and named after the file.
   // Clipboard: error (BadArgument) when the clipboard refuses the text.
-  app::Status Keep(std::uint32_t dosDate) override;
+  app::Status Keep(std::uint32_t dosDate, bool replace) override;
   void Drop() override;
 
  private:

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/ProcessHardening.h"
 #include "app/Settings.h"
 #include "gui/MainWindow.h"
 #include "gui/ProgramIcon.h"
 #include "gui/SingleInstance.h"
 
 int main(int argc, char** argv) {
+  tamrel::app::ForbidCoreDumps();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tamrel::gui::kApplicationTitle));
   QApplication::setDesktopFileName(QStringLiteral("t3decrypt"));

@@ -210,7 +210,7 @@ namespace {
 // The steps of Import over the text; the keys accepted go into `insertion`, begun at the
 // first of them.
 ImportOutcome ImportBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing, std::size_t& recordCount,
-                           app::Interaction& ui, std::unique_ptr<KeyRingInsertion>& insertion) {
+                           app::Interaction& ui, const LockWait& wait, std::unique_ptr<KeyRingInsertion>& insertion) {
   ImportOutcome outcome;
   const std::size_t lineCount = text.WrappedLineCount();
   Generators generators(text);
@@ -339,13 +339,22 @@ ImportOutcome ImportBlocks(const app::TextBuffer& text, const std::filesystem::p
       continue;
     }
     if (!insertion) {
-      auto begun = KeyRingInsertion::Begin(keyRing, recordCount);
-      if (!begun) return stop(begun.error());
+      auto begun = KeyRingInsertion::Begin(keyRing, wait);
+      if (!begun) {
+        if (begun.error().code == app::ErrorCode::Cancelled) {
+          outcome.cancelled = true;
+          return outcome;
+        }
+        return stop(begun.error());
+      }
       insertion = std::move(*begun);
+      // Read again under the lock: keys another program added meanwhile count as well.
+      recordCount = insertion->Count();
+      if (recordCount >= kMaxKeysPerRing) break;
     }
     insertion->Add(record);
     outcome.added.push_back({id, record.UserName()});
-    ++recordCount;
+    recordCount = insertion->Count();
   }
   return outcome;
 }
@@ -353,10 +362,10 @@ ImportOutcome ImportBlocks(const app::TextBuffer& text, const std::filesystem::p
 }  // namespace
 
 ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing,
-                              std::size_t& recordCount, app::Interaction& ui) {
+                              std::size_t& recordCount, app::Interaction& ui, const LockWait& wait) {
   const std::size_t countBefore = recordCount;
   std::unique_ptr<KeyRingInsertion> insertion;
-  ImportOutcome outcome = ImportBlocks(text, keyRing, recordCount, ui, insertion);
+  ImportOutcome outcome = ImportBlocks(text, keyRing, recordCount, ui, wait, insertion);
   // One write for the whole import, also when it stopped early: the keys accepted until then
   // stay.
   if (insertion) {

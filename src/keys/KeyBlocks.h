@@ -12,6 +12,7 @@
 #include "app/Error.h"
 #include "app/Interaction.h"
 #include "app/TextBuffer.h"
+#include "keys/KeyRingLock.h"
 #include "keys/PubKeyRecord.h"
 
 namespace tamrel::keys {
@@ -43,7 +44,7 @@ struct ImportOutcome {
 // Import; the page then rebuilds its list and shows the summary). recordCount is the key
 // ring's record count and grows with every key added.
 ImportOutcome ImportKeyBlocks(const app::TextBuffer& text, const std::filesystem::path& keyRing,
-                              std::size_t& recordCount, app::Interaction& ui);
+                              std::size_t& recordCount, app::Interaction& ui, const LockWait& wait = {});
 
 struct ExportOutcome {
   std::size_t exported = 0;

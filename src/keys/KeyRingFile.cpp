@@ -164,14 +164,33 @@ Result<std::unique_ptr<app::AtomicFile>> CreateReplacement(const std::filesystem
   return out;
 }
 
+// The lock of a change; a key ring that is missing fails as its opening would.
+Result<std::unique_ptr<KeyRingLock>> LockKeyRing(const std::filesystem::path& path, const LockWait& wait) {
+  Result<std::unique_ptr<KeyRingLock>> lock = KeyRingLock::Acquire(path, wait);
+  if (!lock && lock.error().id == app::MessageId::KeyRingOpenFailed) return OpenError(path, lock.error().systemError);
+  return lock;
+}
+
 }  // namespace
 
-Status CreateKeyRing(const std::filesystem::path& path) {
+Status CreateKeyRing(const std::filesystem::path& path, bool replace, const LockWait& wait) {
   const Error failed =
       Error::Make(ErrorCode::Io, app::MessageId::KeyRingCreateFailed, "Error creating " + path.filename().string());
+  std::unique_ptr<KeyRingLock> lock;
+  std::error_code ec;
+  if (replace && std::filesystem::exists(path, ec)) {
+    Result<std::unique_ptr<KeyRingLock>> locked = KeyRingLock::Acquire(path, wait);
+    if (!locked) return locked.error();
+    lock = std::move(*locked);
+  }
   Result<std::unique_ptr<app::AtomicFile>> out = app::AtomicFile::Create(path);
   if (!out) return failed;
-  if (!(*out)->Write(kMagic, kMagicSize) || !(*out)->Commit()) return failed;
+  if (!(*out)->Write(kMagic, kMagicSize)) return failed;
+  if (Status committed = (*out)->Commit(replace); !committed) {
+    Error error = failed;
+    error.systemError = committed.error().systemError;
+    return error;
+  }
   return app::Ok();
 }
 
@@ -216,7 +235,10 @@ Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std::size
   return record;
 }
 
-Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record) {
+Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record,
+                       const LockWait& wait) {
+  Result<std::unique_ptr<KeyRingLock>> lock = LockKeyRing(path, wait);
+  if (!lock) return lock.error();
   Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
   if (!opened) return opened.error();
   const InputFile& in = **opened;
@@ -244,15 +266,18 @@ Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, con
 }
 
 Result<std::unique_ptr<KeyRingInsertion>> KeyRingInsertion::Begin(const std::filesystem::path& path,
-                                                                  std::size_t count) {
+                                                                  const LockWait& wait) {
+  Result<std::unique_ptr<KeyRingLock>> lock = LockKeyRing(path, wait);
+  if (!lock) return lock.error();
   Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
   if (!opened) return opened.error();
   const InputFile& in = **opened;
-  if (Status s = CheckCount(in, path, count); !s) return s.error();
 
+  // What the key ring holds now, under the lock: whatever changed since the caller read it.
+  const std::size_t count = static_cast<std::size_t>(in.RecordCount());
   std::unique_ptr<KeyRingInsertion> insertion(new KeyRingInsertion);
   insertion->m_path = path;
-  insertion->m_initialCount = count;
+  insertion->m_lock = std::move(*lock);
   insertion->m_records.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (Status s = in.ReadExactly(insertion->m_records[i].bytes.data(), kRecordSize, RecordOffset(i)); !s)
@@ -280,19 +305,19 @@ void KeyRingInsertion::Add(const TPubKeyRecord& record) {
 }
 
 Status KeyRingInsertion::Commit() {
-  // As one insertion after another would: a key ring that another program changed meanwhile
-  // is refused, not overwritten.
-  Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(m_path);
-  if (!opened) return opened.error();
-  if (Status s = CheckCount(**opened, m_path, m_initialCount); !s) return s;
   RingWriter writer(*m_out);
   for (const std::size_t index : m_order)
     if (Status s = writer.Add(m_records[index].bytes.data()); !s) return s;
-  return writer.Commit();
+  Status written = writer.Commit();
+  m_lock.reset();
+  return written;
 }
 
-Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected) {
+Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected,
+                        const LockWait& wait) {
   assert(selected.size() == count);
+  Result<std::unique_ptr<KeyRingLock>> lock = LockKeyRing(path, wait);
+  if (!lock) return lock.error();
   Result<std::unique_ptr<InputFile>> opened = OpenKeyRing(path);
   if (!opened) return opened.error();
   const InputFile& in = **opened;

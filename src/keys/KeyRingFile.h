@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The key ring file: "TMRKR30" followed by 676-byte records in name sort key order, and the
-// five operations on it. Every change writes the complete new key ring to a temporary file
-// beside it and renames it over the old one, so that a failure at any moment leaves either the
-// old or the new key ring. A change interrupted by a crash may leave its temporary file
-// behind: a hidden file "." + key ring file name + "." + six random characters in the key
-// ring's directory, never named *.tpk.
+// five operations on it. Every change holds the key ring's lock (KeyRingLock) from reading it to
+// writing it, and writes the complete new key ring to a new file beside it that takes the old
+// one's place in one rename, so that a failure at any moment leaves either the old or the new
+// key ring, and two programs changing it at once take turns. The new file has no name until
+// the rename where the file system allows it; elsewhere a change interrupted by a crash may
+// leave it behind as a hidden file ".t3decrypt-XXXXXX.part" in the key ring's directory.
 #pragma once
 
 #include <cstddef>
@@ -15,13 +16,15 @@
 
 #include "app/AtomicFile.h"
 #include "app/Error.h"
+#include "keys/KeyRingLock.h"
 #include "keys/PubKeyRecord.h"
 
 namespace tamrel::keys {
 
-// Creates the file, or replaces an existing one, holding only the magic.
-// Error: "Error creating " + file name without directory (Io).
-app::Status CreateKeyRing(const std::filesystem::path& path);
+// Creates the file holding only the magic. replace: an existing key ring is replaced (under its
+// lock); otherwise it is kept and the error has systemError EEXIST. Error: "Error creating " +
+// file name without directory (Io), or the lock's.
+app::Status CreateKeyRing(const std::filesystem::path& path, bool replace, const LockWait& wait = {});
 
 // All whole records in file order; a trailing partial record is ignored. Records are not
 // checked (not even their CRC). Errors: "Error opening " + path (Io); "Unrecognized format in "
@@ -37,32 +40,37 @@ app::Result<TPubKeyRecord> ReadKeyRecord(const std::filesystem::path& path, std:
 // than or equal to its own; in a sorted key ring, after every record with an equal key.
 // `count` is the record count of the caller's last reading: a key ring that now holds another
 // number of whole records was changed meanwhile and is refused (BadArgument), unchanged.
-app::Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record);
+app::Status InsertKeyRecord(const std::filesystem::path& path, std::size_t count, const TPubKeyRecord& record,
+                            const LockWait& wait = {});
 
 // Several insertions written as one change, for an import: every record goes where
-// InsertKeyRecord would have put it, had the records been inserted one after another, and the
-// new key ring replaces the old one once, at Commit (with the same crash safety). Until then
-// the key ring is unchanged; an insertion dropped without Commit leaves it so.
+// InsertKeyRecord would have put it, had the records been inserted one after another into the
+// key ring as it is when Begin locks it, and the new key ring replaces the old one once, at
+// Commit (with the same crash safety). The lock is held from Begin to Commit or the end of the
+// insertion, so keys another program adds meanwhile are added before or after, never lost.
+// Until Commit the key ring is unchanged; an insertion dropped without Commit leaves it so.
 class KeyRingInsertion {
  public:
-  // Reads the key ring and creates the temporary file of its replacement. Errors as for
-  // InsertKeyRecord, including the check of `count`.
-  static app::Result<std::unique_ptr<KeyRingInsertion>> Begin(const std::filesystem::path& path, std::size_t count);
+  // Locks and reads the key ring and creates the new file of its replacement. Errors as for
+  // InsertKeyRecord.
+  static app::Result<std::unique_ptr<KeyRingInsertion>> Begin(const std::filesystem::path& path,
+                                                              const LockWait& wait = {});
 
   KeyRingInsertion(const KeyRingInsertion&) = delete;
   KeyRingInsertion& operator=(const KeyRingInsertion&) = delete;
   ~KeyRingInsertion();
 
+  // Records the key ring holds with those added so far.
+  std::size_t Count() const { return m_records.size(); }
   void Add(const TPubKeyRecord& record);
-  // Writes the key ring with every record added. Errors as for InsertKeyRecord; a key ring
-  // whose record count is no longer the one Begin saw was changed meanwhile and is refused.
+  // Writes the key ring with every record added, and releases the lock.
   app::Status Commit();
 
  private:
   KeyRingInsertion() = default;
 
   std::filesystem::path m_path;
-  std::size_t m_initialCount = 0;
+  std::unique_ptr<KeyRingLock> m_lock;
   std::vector<TPubKeyRecord> m_records;  // the old ones in file order, then the added ones
   std::vector<std::string> m_keys;       // their name sort keys
   std::vector<std::size_t> m_order;      // indexes into m_records in the new file order
@@ -72,6 +80,7 @@ class KeyRingInsertion {
 // Removes every record whose index is selected and keeps the order of the others.
 // `selected` has `count` entries; `count` is checked as for InsertKeyRecord. A selection of
 // nothing leaves the file untouched.
-app::Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected);
+app::Status DeleteKeyRecords(const std::filesystem::path& path, std::size_t count, const std::vector<bool>& selected,
+                             const LockWait& wait = {});
 
 }  // namespace tamrel::keys

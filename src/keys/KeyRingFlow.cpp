@@ -112,7 +112,7 @@ app::Status KeyRingFlow::NewKeyRing() {
     m_settings.KeyDir = reply.directory;
     return app::Error::Cancel();
   }
-  if (app::Status created = CreateKeyRing(*reply.path); !created) {
+  if (app::Status created = CreateKeyRing(*reply.path, /*replace=*/true, m_lockWait); !created) {
     // The page keeps showing (and acting on) the key ring it showed before.
     m_ui.ShowError(created.error());
     return created;
@@ -171,7 +171,7 @@ app::Result<std::size_t> KeyRingFlow::DeleteSelectedKeys() {
                app::CountText(static_cast<long long>(n), "key") + " selected.  Delete from key ring?\r" + named,
                {app::Button::Ok, app::Button::Cancel});
   if (answer != app::Button::Ok) return app::Error::Cancel();
-  app::Status deleted = DeleteKeyRecords(keyRingPath, recordCount, selected);
+  app::Status deleted = DeleteKeyRecords(keyRingPath, recordCount, selected, m_lockWait);
   if (!deleted) m_ui.ShowError(deleted.error());
   // Entries and records correspond again whatever happened.
   app::Status loaded = LoadKeyList();
@@ -195,7 +195,7 @@ ExportOutcome KeyRingFlow::ExportKeys() {
 
 ImportOutcome KeyRingFlow::ImportKeys() {
   if (keyRingPath.empty()) return {};
-  ImportOutcome outcome = ImportKeyBlocks(m_editor, keyRingPath, recordCount, m_ui);
+  ImportOutcome outcome = ImportKeyBlocks(m_editor, keyRingPath, recordCount, m_ui, m_lockWait);
   if (!outcome.added.empty()) {
     LoadKeyList();
     UpdateKeyPage();

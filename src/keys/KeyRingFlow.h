@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
 #include "keys/KeyBlocks.h"
+#include "keys/KeyRingLock.h"
 #include "keys/PubKeyRecord.h"
 
 namespace tamrel::keys {
@@ -38,6 +39,10 @@ class KeyRingFlow {
   bool exportEnabled = false;
   bool deleteEnabled = false;
   bool verifyEnabled = false;
+
+  // How a change waits for another program changing the same key ring (the command-line tool
+  // lets Ctrl-C end the wait).
+  void SetLockWait(LockWait wait) { m_lockWait = std::move(wait); }
 
   void UpdateKeyPage();
   // Fills the list from the current key ring. Error (after its message and CloseKeyRing): it
@@ -75,6 +80,7 @@ class KeyRingFlow {
   app::SettingsState& m_settings;
   app::Interaction& m_ui;
   app::TextBuffer& m_editor;
+  LockWait m_lockWait;
 };
 
 }  // namespace tamrel::keys

@@ -32,7 +32,7 @@ TEST(CloseOnExec, FilesReadWrittenAndSpooledAreNotInherited) {
   ASSERT_TRUE(replacement);
   ASSERT_TRUE((*replacement)->Write("x", 1));
 
-  EXPECT_EQ(test::OpenDescriptors().size(), before.size() + 3) << "file, spool, temporary";
+  EXPECT_EQ(test::OpenDescriptors().size(), before.size() + 4) << "file, spool, directory, new content";
   const std::vector<std::string> inheritable = test::NewInheritableDescriptors(before);
   EXPECT_TRUE(inheritable.empty()) << ::testing::PrintToString(inheritable);
   ::close(fds[0]);

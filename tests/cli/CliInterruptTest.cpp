@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliProcess.h"
+#include "Descriptors.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
 
@@ -55,12 +56,12 @@ TEST_P(CliStopSignal, DuringDecryptionLeavesNoPartialFileAndKeepsTheExistingOne)
   call.env = {{"TMPDIR", tmp.string()}};
   call.workDir = work;
   CliProcess process(call);
-  // Stop it once the decrypted data has started to land beside the existing file.
+  // Stop it once the decrypted data has started to land beside the existing file, in a file
+  // that has no name yet.
   bool writing = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!writing && std::chrono::steady_clock::now() < deadline) {
-    for (const auto& e : std::filesystem::directory_iterator(work))
-      if (e.path().filename() != "big.bin") writing = true;
+    writing = !UnnamedFilesIn(process.Pid(), work).empty();
     if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(writing) << "the decryption never started";

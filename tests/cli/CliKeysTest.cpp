@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "TextFileCases.h"
 #include "forge/KeyForge.h"
+#include "keys/KeyBlocks.h"
 #include "keys/KeyRingFile.h"
 
 namespace tamrel::test {
@@ -64,7 +65,7 @@ TEST_F(CliKeys, EightBitNamesDoNotBreakJson) {
   EXPECT_NE(r.out.find("\"keyId\": \"-00E9E9E9\""), std::string::npos) << r.out;
 }
 
-TEST_F(CliKeys, CreateMakesAnEmptyRingAndRefusesAnExistingFile) {
+TEST_F(CliKeys, CreateMakesAnEmptyRingAndReplacesAnExistingOneOnlyWithForce) {
   const CliResult made = Run({"keys", "create", (root / "new.tpk").string()});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.out, "0 keys in new.tpk\n");
@@ -72,9 +73,15 @@ TEST_F(CliKeys, CreateMakesAnEmptyRingAndRefusesAnExistingFile) {
   ASSERT_TRUE(records.ok());
   EXPECT_TRUE(records->empty());
 
+  const std::string before = ReadFileBytes(ring);
   const CliResult again = Run({"keys", "create", ring.string()});
   EXPECT_EQ(again.status, 2);
-  EXPECT_EQ(again.err, "t3decrypt-cli: '" + ring.string() + "' already exists\n");
+  EXPECT_EQ(again.err, "t3decrypt-cli: '" + ring.string() + "' already exists: give --force to replace it\n");
+  EXPECT_EQ(ReadFileBytes(ring), before);
+
+  const CliResult forced = Run({"keys", "create", "--force", ring.string()});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.out, "0 keys in ring.tpk\n");
 }
 
 // Export then import through a file and through standard input gives back the same records.
@@ -171,6 +178,37 @@ TEST_F(CliKeys, UnknownKeysAndRingsAreBadInput) {
   const auto still = keys::ReadKeyRing(ring);
   ASSERT_TRUE(still.ok());
   EXPECT_EQ(still->size(), 2u);
+}
+
+// Two imports into one key ring at once take turns on its lock: both end well and every key of
+// both is in the key ring afterwards (without the lock one import's keys were lost now and then).
+TEST_F(CliKeys, ConcurrentImportsIntoOneRingKeepBothSetsOfKeys) {
+  std::string blocks[2];
+  for (int set = 0; set < 2; ++set) {
+    for (std::uint32_t k = 0; k < 10; ++k) {
+      const forge::ForgedKey key = forge::ForgeKey("Set" + std::to_string(set) + " Key" + std::to_string(k), 0,
+                                                   0x00C00000u + static_cast<std::uint32_t>(set) * 100 + k, "pw",
+                                                   {2099, 1, 1}, 400 + static_cast<std::uint64_t>(set) * 100 + k);
+      const auto lines = keys::KeyBlockLines(key.record);
+      ASSERT_TRUE(lines.ok());
+      for (const std::string& line : *lines) blocks[set] += line + "\n";
+      blocks[set] += "\n";
+    }
+    WriteFileBytes(root / ("set" + std::to_string(set) + ".txt"), blocks[set]);
+  }
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    forge::WriteKeyRingFile(ring, {Ann().record});
+    CliProcess first(Call({"keys", "import", ring.string(), (root / "set0.txt").string()}));
+    CliProcess second(Call({"keys", "import", ring.string(), (root / "set1.txt").string()}));
+    const CliResult a = first.Finish(std::chrono::seconds(60));
+    const CliResult b = second.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    const auto records = keys::ReadKeyRing(ring);
+    ASSERT_TRUE(records.ok());
+    EXPECT_EQ(records->size(), 21u);
+  }
 }
 
 }  // namespace

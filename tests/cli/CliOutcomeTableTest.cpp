@@ -311,7 +311,9 @@ TEST_F(CliOutcomeTable, StdoutAndJsonTogetherAreAUsageError) {
   const CliResult r =
       Run({"decrypt", box.string(), "one.txt", "--stdout", "--json", "--password-file", (root / "pw.txt").string()});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
+  // No plaintext: standard output holds the document of the usage error alone.
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["error"]["kind"], "usage");
   EXPECT_NE(r.err.find("--stdout and --json exclude each other"), std::string::npos) << r.err;
 }
 

@@ -135,20 +135,33 @@ CliProcess::CliProcess(const CliCall& call) {
   }
   if (call.stdinPipe) {
     ::close(inPipe[0]);
-    m_feeder = std::thread([fd = inPipe[1], text = call.stdinText] {
-      // A tool that stops reading early (list) must not take the test down with SIGPIPE.
-      sigset_t pipeSignal;
-      sigemptyset(&pipeSignal);
-      sigaddset(&pipeSignal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-      std::size_t done = 0;
-      while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;  // the tool stopped reading
-        done += static_cast<std::size_t>(n);
-      }
-      ::close(fd);
-    });
+    m_feeder = std::thread(
+        [fd = inPipe[1], text = call.stdinText, pauseAt = call.stdinPauseAt, resumed = m_resume.get_future()] {
+          // A tool that stops reading early (list) must not take the test down with SIGPIPE.
+          sigset_t pipeSignal;
+          sigemptyset(&pipeSignal);
+          sigaddset(&pipeSignal, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+          std::size_t done = 0;
+          const auto feed = [&](std::size_t end) {
+            while (done < end) {
+              const ssize_t n = ::write(fd, text.data() + done, end - done);
+              if (n <= 0) return false;  // the tool stopped reading
+              done += static_cast<std::size_t>(n);
+            }
+            return true;
+          };
+          if (pauseAt == 0 || (feed(std::min(pauseAt, text.size())) && (resumed.wait(), true))) feed(text.size());
+          ::close(fd);
+        });
+  }
+}
+
+void CliProcess::ResumeStdin() {
+  try {
+    m_resume.set_value();
+  } catch (const std::future_error&) {
+    // resumed already
   }
 }
 
@@ -213,6 +226,7 @@ CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
     ::close(m_terminal);
     m_terminal = -1;
   }
+  ResumeStdin();  // a feeder still paused ends once the tool is gone
   if (m_feeder.joinable()) m_feeder.join();
   if (m_taker.joinable()) m_taker.join();
   CliResult result;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ struct CliCall {
   std::vector<std::string> args;
   std::string stdinText;   // fed from a file; empty: /dev/null-like empty input
   bool stdinPipe = false;  // feed stdinText through a pipe instead, as `cat x |` does
+  // With stdinPipe: only this many bytes are fed until ResumeStdin, so a test can act while
+  // the tool waits in the middle of its input. 0: no pause.
+  std::size_t stdinPauseAt = 0;
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path workDir;  // the child's current directory; captures go beside it
   std::string fdText;             // when not empty, readable on descriptor 5
@@ -53,6 +57,8 @@ class CliProcess {
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
   pid_t Pid() const { return m_pid; }
+  // Feeds the rest of a standard input paused at stdinPauseAt.
+  void ResumeStdin();
   // Waits for the end; after limit the tool is killed and the result says it timed out.
   CliResult Finish(std::chrono::milliseconds limit = std::chrono::minutes(4));
 
@@ -67,7 +73,8 @@ class CliProcess {
 
   pid_t m_pid = -1;
   std::thread m_feeder;  // writes a piped standard input
-  std::thread m_taker;   // reads a piped standard output
+  std::promise<void> m_resume;
+  std::thread m_taker;  // reads a piped standard output
   std::string m_taken;
   bool m_outPiped = false;
   std::filesystem::path m_outPath;

@@ -4,6 +4,8 @@
 // status 2 and a message naming the problem, before anything is written.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "CliFixture.h"
 #include "CliProcess.h"
 #include "CliSamples.h"
@@ -167,6 +169,30 @@ TEST_F(CliUsage, EveryHelpFitsEightyColumns) {
     for (std::size_t end = r.out.find('\n'); end != std::string::npos; end = r.out.find('\n', begin = end + 1))
       EXPECT_LE(end - begin, 80U) << r.out.substr(begin, end - begin);
   }
+}
+
+// A usage error of a command asked for JSON still gives its one document, with kind "usage".
+TEST_F(CliUsage, UsageErrorsOfJsonCommandsGiveADocument) {
+  WriteFileBytes(root / "pw.txt", "open sesame\n");
+  const std::string pw = (root / "pw.txt").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"test", "--json", box.string(), "--password-file", pw, "--password-env", "PW"},
+      {"list", "--json", "--no-such-option", box.string()},
+      {"decrypt", "--json", box.string(), "--stdout", "notes.txt", "--password-file", pw},
+      {"--settings", (root / "none.ini").string(), "keys", "list", "--json", ring.string()},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_EQ(j["status"], 2);
+    EXPECT_EQ(j["error"]["kind"], "usage");
+    EXPECT_FALSE(r.err.empty());
+  }
+  // Without --json a usage error prints nothing on standard output.
+  EXPECT_EQ(Run({"list", "--no-such-option", box.string()}).out, "");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include <ctime>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include "Descriptors.h"
@@ -159,18 +158,22 @@ TEST_F(OutputSafety, ADestinationSwappedForALinkMidRunKeepsReceivingTheFiles) {
   EXPECT_EQ(fs::file_size(moved / "first.bin"), big.size());
 }
 
-TEST_F(OutputSafety, TemporariesArePrivateShortAndRecognisableAndFinalModesAreSetBeforeTheRename) {
+// While a file is decrypted it has no name in the destination: a killed run leaves nothing
+// there. It is private until complete and gets its final mode before its name.
+TEST_F(OutputSafety, OutputsAreUnnamedAndPrivateUntilCompleteAndFinalModesAreSetBeforeTheirName) {
   test::WriteFileBytes(out / "kept-mode.bin", "old");
   fs::permissions(out / "kept-mode.bin", fs::perms(0640));
   std::vector<std::uint8_t> big(100000, 'k');
   Open(Box({File("kept-mode.bin", big), File("fresh.bin", big)}));
-  std::vector<std::string> temporaries;
+  std::size_t pendingSeen = 0;
   ui.during = [&] {
-    for (const std::string& name : test::EntryNames(out)) {
-      if (name == "kept-mode.bin") continue;
-      temporaries.push_back(name);
-      EXPECT_TRUE(std::regex_match(name, std::regex(R"(\.t3decrypt-[A-Za-z0-9]{6}\.part)"))) << name;
-      EXPECT_EQ(ModeOf(out / name) & 07777, 0600u) << name;
+    for (const std::string& name : test::EntryNames(out))
+      EXPECT_TRUE(name == "kept-mode.bin" || name == "fresh.bin") << name << " appeared during the run";
+    for (const fs::path& pending : test::UnnamedFilesIn(0, out)) {
+      ++pendingSeen;
+      struct stat info {};
+      ASSERT_EQ(::stat(pending.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
     }
   };
   ui.ExpectByteProgress("Decrypting from box.tmr");
@@ -178,7 +181,7 @@ TEST_F(OutputSafety, TemporariesArePrivateShortAndRecognisableAndFinalModesAreSe
   ui.ExpectInformation("2 files decrypted.");
   page.DecryptSelected(Target::DiskFiles);
 
-  EXPECT_FALSE(temporaries.empty());
+  EXPECT_GT(pendingSeen, 0u);
   EXPECT_EQ(test::EntryNames(out), (std::vector<std::string>{"fresh.bin", "kept-mode.bin"}));
   EXPECT_EQ(ModeOf(out / "kept-mode.bin") & 07777, 0640u);
   EXPECT_EQ(ModeOf(out / "fresh.bin") & 07777, 0644u);

@@ -49,7 +49,7 @@ struct ImportFixture : ::testing::Test {
 
   void SetUp() override {
     ring = (dir / "ring.tpk").string();
-    ASSERT_TRUE(CreateKeyRing(ring));
+    ASSERT_TRUE(CreateKeyRing(ring, true));
     OpenRing();
   }
   void OpenRing() {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "TempDir.h"
 #include "forge/KeyForge.h"
@@ -238,7 +242,7 @@ TEST(KeyRingFile, InsertionsInAnyOrderGiveAStableSortByNameSortKey) {
   std::vector<TPubKeyRecord> inserted;
   TempDir dir;
   const auto path = dir / "ring.tpk";
-  ASSERT_TRUE(CreateKeyRing(path).ok());
+  ASSERT_TRUE(CreateKeyRing(path, false).ok());
   for (std::uint32_t id = 0; id < 40; ++id) {
     std::string name = std::string(first[random() % 5]) + " " + last[random() % 5];
     if (random() % 3 == 0) name += " <mail" + std::to_string(id) + ">";
@@ -266,7 +270,7 @@ TEST(KeyRingFile, BatchInsertionEqualsOneInsertionAfterAnother) {
       initial.push_back(Rec(names[random() % 8], 100 + i));  // in no particular order
     WriteFileBytes(one, Image(initial));
     WriteFileBytes(batch, Image(initial));
-    auto insertion = KeyRingInsertion::Begin(batch, initial.size());
+    auto insertion = KeyRingInsertion::Begin(batch);
     ASSERT_TRUE(insertion.ok()) << insertion.error().message;
     for (std::uint32_t id = 0; id < 20; ++id) {
       const TPubKeyRecord record = Rec(names[random() % 8], id);
@@ -279,30 +283,72 @@ TEST(KeyRingFile, BatchInsertionEqualsOneInsertionAfterAnother) {
   }
 }
 
-TEST(KeyRingFile, BatchInsertionChecksTheKeyRingAsInsertionDoes) {
+// An import holds the key ring's lock from reading it to writing it: a key ring changed before
+// it began is read as it is then, and another change waits for the lock instead of being lost.
+TEST(KeyRingFile, BatchInsertionReadsTheKeyRingUnderItsLockAndOthersWait) {
   TempDir dir;
   const auto path = dir / "ring.tpk";
   WriteFileBytes(path, Image(Records({"Ann", "Carl"})));
-  EXPECT_EQ(KeyRingInsertion::Begin(path, 3).error().message,
-            path.string() + " was changed by another program: it holds 2 keys instead of 3. Open the key ring again.");
-  EXPECT_EQ(KeyRingInsertion::Begin(dir / "none.tpk", 0).error().message,
-            "Error opening " + (dir / "none.tpk").string());
+  EXPECT_EQ(KeyRingInsertion::Begin(dir / "none.tpk").error().message, "Error opening " + (dir / "none.tpk").string());
   {
-    auto dropped = KeyRingInsertion::Begin(path, 2);
+    auto dropped = KeyRingInsertion::Begin(path);
     ASSERT_TRUE(dropped.ok());
     (*dropped)->Add(Rec("Bob", 5));
   }  // no Commit: unchanged, and no temporary file left behind
   EXPECT_EQ(ReadFileBytes(path), Image(Records({"Ann", "Carl"})));
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"ring.tpk"});
 
-  // Another program adds a key while the import runs: refused at Commit, its key kept.
-  auto insertion = KeyRingInsertion::Begin(path, 2);
+  auto insertion = KeyRingInsertion::Begin(path);
   ASSERT_TRUE(insertion.ok());
+  EXPECT_EQ((*insertion)->Count(), 2u);
   (*insertion)->Add(Rec("Bob", 5));
-  ASSERT_TRUE(InsertKeyRecord(path, 2, Rec("Dan", 6)).ok());
-  EXPECT_EQ((*insertion)->Commit().error().message,
-            path.string() + " was changed by another program: it holds 3 keys instead of 2. Open the key ring again.");
-  EXPECT_EQ(ReadFileBytes(path), Image({Rec("Ann", 0), Rec("Carl", 1), Rec("Dan", 6)}));
+  EXPECT_EQ((*insertion)->Count(), 3u);
+  // Another change while the import holds the lock: it waits, and gives up clearly.
+  LockWait brief;
+  brief.limit = std::chrono::milliseconds(100);
+  bool toldWaiting = false;
+  brief.waiting = [&] { toldWaiting = true; };
+  const app::Status blocked = InsertKeyRecord(path, 2, Rec("Dan", 6), brief);
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().message, "Error writing " + path.string() + ": another program is changing it");
+  EXPECT_TRUE(toldWaiting);
+  LockWait cancelled;
+  cancelled.cancelled = [] { return true; };
+  EXPECT_EQ(DeleteKeyRecords(path, 2, {true, false}, cancelled).error().code, ErrorCode::Cancelled);
+  ASSERT_TRUE((*insertion)->Commit().ok());
+  EXPECT_EQ(ReadFileBytes(path), Image({Rec("Ann", 0), Rec("Bob", 5), Rec("Carl", 1)}));
+  // The lock went with the Commit.
+  ASSERT_TRUE(InsertKeyRecord(path, 3, Rec("Dan", 6), brief).ok());
+}
+
+// Two writers at once, each adding its own keys through a batch: both sets end in the key ring.
+TEST(KeyRingFile, ConcurrentImportsKeepEveryKey) {
+  TempDir dir;
+  const auto path = dir / "ring.tpk";
+  WriteFileBytes(path, Image(Records({"Ann"})));
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w] {
+      for (int round = 0; round < 5; ++round) {
+        auto insertion = KeyRingInsertion::Begin(path);
+        if (!insertion) {
+          ++failures;
+          return;
+        }
+        for (std::uint32_t k = 0; k < 3; ++k)
+          (*insertion)
+              ->Add(Rec("W" + std::to_string(w) + "R" + std::to_string(round) + "K" + std::to_string(k),
+                        static_cast<std::uint32_t>(1000 * w + 10 * round + k)));
+        if (!(*insertion)->Commit()) ++failures;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failures, 0);
+  const auto read = ReadKeyRing(path);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->size(), 1u + 4 * 5 * 3);
 }
 
 TEST(KeyRingFile, InsertionDropsTrailingPartialBytes) {
@@ -375,20 +421,24 @@ TEST(KeyRingFile, ChangesRefuseAFileThatIsNotAKeyRing) {
   EXPECT_EQ(ReadFileBytes(path), content);
 }
 
-TEST(KeyRingFile, CreateWritesTheMagicAndEmptiesAnExistingFile) {
+TEST(KeyRingFile, CreateWritesTheMagicAndEmptiesAnExistingFileOnlyWhenAskedTo) {
   TempDir dir;
   const auto path = dir / "new.tpk";
-  ASSERT_TRUE(CreateKeyRing(path).ok());
+  ASSERT_TRUE(CreateKeyRing(path, false).ok());
   EXPECT_EQ(ReadFileBytes(path), kMagic);
   ASSERT_TRUE(ReadKeyRing(path).ok());
   EXPECT_TRUE(ReadKeyRing(path)->empty());
 
   WriteFileBytes(path, Image(Records({"Ann", "Bob"})) + "tail");
-  ASSERT_TRUE(CreateKeyRing(path).ok());
+  const app::Status kept = CreateKeyRing(path, false);
+  ASSERT_FALSE(kept.ok());
+  EXPECT_EQ(kept.error().systemError, EEXIST);
+  EXPECT_EQ(ReadFileBytes(path), Image(Records({"Ann", "Bob"})) + "tail");
+  ASSERT_TRUE(CreateKeyRing(path, true).ok());
   EXPECT_EQ(ReadFileBytes(path), kMagic);
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"new.tpk"});
 
-  const app::Status failed = CreateKeyRing(dir / "no such dir" / "friends.tpk");
+  const app::Status failed = CreateKeyRing(dir / "no such dir" / "friends.tpk", false);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().code, ErrorCode::Io);
   EXPECT_EQ(failed.error().message, "Error creating friends.tpk");

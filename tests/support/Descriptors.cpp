@@ -29,4 +29,18 @@ std::vector<std::string> NewInheritableDescriptors(const std::set<int>& before) 
   return found;
 }
 
+std::vector<std::filesystem::path> UnnamedFilesIn(pid_t pid, const std::filesystem::path& directory) {
+  const std::filesystem::path fds =
+      pid == 0 ? std::filesystem::path("/proc/self/fd") : std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  const std::string prefix = std::filesystem::weakly_canonical(directory).string() + "/#";
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    std::error_code linkError;
+    const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+    if (!linkError && target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)")) found.push_back(entry.path());
+  }
+  return found;
+}
+
 }  // namespace tamrel::test
