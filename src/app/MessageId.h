@@ -47,6 +47,7 @@ enum class MessageId {
   VerifySignatureQuestion,   // "Plaintext was signed with public key " ... "Would you like to verify the signature?"
   SignerKeyMismatch,         // "Selected key id does not match signer's key id."
   OverwriteQuestion,         // name + " already exists.  Overwrite?"
+  ExistingFileKept,          // name + " already exists.  Not overwritten." (when existing files are to be kept)
   InvalidOutputName,         // "Error creating " + name + ": not a valid file name."
   OutputCreateFailed,        // "Error creating " + name
   UnknownCompressionMethod,  // "Unknown compression method for " + name

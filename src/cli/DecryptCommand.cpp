@@ -175,8 +175,15 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
     TellIncompleteListing(session);
     return finish(std::nullopt, nullptr);
   }
+  container::DecryptRequest request;
+  request.target = target;
+  for (std::size_t i = 0; i < session.page.selected.size(); ++i)
+    if (session.page.selected[i]) request.rows.push_back(i);
+  request.overwrite = decrypt.overwrite == Overwrite::All    ? container::OverwriteRule::ReplaceAll
+                      : decrypt.overwrite == Overwrite::None ? container::OverwriteRule::KeepAll
+                                                             : container::OverwriteRule::Ask;
   if (target == container::Target::Stream) {
-    session.page.SetOutputStream(STDOUT_FILENO);
+    request.outputDescriptor = STDOUT_FILENO;
   } else if (target == container::Target::DiskFiles) {
     std::error_code ec;
     const std::filesystem::path directory = std::filesystem::absolute(decrypt.directory, ec);
@@ -186,7 +193,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
       ui.Fail(notDirectory);
       return finish(notDirectory, nullptr);
     }
-    ui.destination = directory.string();
+    request.destination = directory;
     ui.NameFile(app::MessageId::OutputCreateFailed, decrypt.directory);
     ui.NameFile(app::MessageId::WriteFailed, decrypt.directory);
   }
@@ -194,7 +201,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   session.page.SetSignatureCheck(&verifier);
   const bool verbose = ui.Output().verbose;
   ui.holdSuccessLine = target == container::Target::Stream || verbose;
-  const container::DecryptOutcome outcome = session.page.DecryptSelected(target);
+  const container::DecryptOutcome outcome = session.page.Decrypt(request);
   if (verbose) TellOutcomes(outcome, target);
   if (target == container::Target::Stream) {
     // The count of files decrypted is said only once their bytes are out.

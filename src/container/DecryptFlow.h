@@ -15,23 +15,14 @@
 #include "app/TextBuffer.h"
 #include "container/Container.h"
 #include "container/ContainerDialogs.h"
-#include "container/DataDecipher.h"
 #include "container/DecryptKeyRequest.h"
 #include "container/DecryptOutcome.h"
+#include "container/DecryptRequest.h"
 #include "container/EmbeddedSignatureCheck.h"
 
 namespace tamrel::container {
 
-// Where decrypted files go: the Target group's three choices, and two of the command-line
-// tool's: nowhere (a test that checks every byte and keeps none) and a stream (one file, as it
-// is decrypted).
-enum class Target {
-  DiskFiles = 0,
-  Editor = 1,
-  Clipboard = 2,
-  Test = 3,
-  Stream = 4,
-};
+struct RunPlan;
 
 // A TMR file named by the caller instead of chosen in the file dialog: a path, or an open
 // descriptor such as standard input.
@@ -62,10 +53,6 @@ class DecryptFlow {
   // A container named on the command line, opened by the next TMR file Open.
   std::string pendingContainer;
 
-  // The stream Target::Stream writes to; the caller keeps it open.
-  void SetOutputStream(int fd) { m_outputStream = fd; }
-  // How large files are deciphered (tests force the parallel path on small files).
-  void SetDecipherOptions(const DecipherOptions& options) { m_decipherOptions = options; }
   // How often a wrong password may be typed before recovery fails (1: at once, as a script
   // expects; the desktop program lets the user retype it).
   void SetPasswordTries(int tries) { m_passwordTries = tries; }
@@ -86,7 +73,11 @@ class DecryptFlow {
   void CloseContainer();
   void SelectAllFiles();
   void FileListClicked();
+  // Decrypt with the page's selection: the questions before the run (session key, signature,
+  // destination), then the run.
   DecryptOutcome DecryptSelected(Target target);
+  // A run the caller describes: the rows it names, and the answers it already has.
+  DecryptOutcome Decrypt(const DecryptRequest& request);
 
   static constexpr const char* kNoFile = "No file selected";
 
@@ -97,6 +88,8 @@ class DecryptFlow {
   // Shows the error and returns it.
   app::Status Fail(const app::Error& error);
   void Forget();
+  // The questions before a run; nullopt when the run ends before it starts (in `stopped`).
+  std::optional<RunPlan> Prepare(const DecryptRequest& request, DecryptOutcome& stopped);
 
   app::SettingsState& m_settings;
   app::Interaction& m_ui;
@@ -107,12 +100,8 @@ class DecryptFlow {
   std::unique_ptr<Container> m_container;
   std::string m_destination;              // the destination dialog's directory
   std::optional<ContainerInput> m_input;  // taken by the next TMR file Open
-  int m_outputStream = -1;
-  DecipherOptions m_decipherOptions;
   int m_passwordTries = 1;
   std::function<bool()> m_mayReplaceEditor;
-
-  friend class DecryptRun;
 };
 
 }  // namespace tamrel::container

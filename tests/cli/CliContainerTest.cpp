@@ -313,7 +313,10 @@ TEST_F(CliContainer, OverwriteModesDecideAboutExistingFiles) {
     EXPECT_EQ(ReadFileBytes(work / "notes.txt"), c.replaced ? notes : "old notes");
     EXPECT_EQ(ReadFileBytes(work / "image.bin"), image);
     if (!c.replaced) {
-      EXPECT_EQ(r.err, "notes.txt already exists.  Overwrite? Not overwritten.\n");
+      // Asked without a terminal, the question is answered no; --overwrite none asks nothing.
+      const bool asked = c.mode.empty() || c.mode[1] == "ask";
+      EXPECT_EQ(r.err, asked ? "notes.txt already exists.  Overwrite? Not overwritten.\n"
+                             : "notes.txt already exists.  Not overwritten.\n");
     }
   }
 }

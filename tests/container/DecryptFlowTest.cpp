@@ -21,6 +21,15 @@
 namespace tamrel::container {
 namespace {
 
+// A request for the page's selection, as the Decrypt button makes it, with what a test sets.
+DecryptRequest SelectionRequest(const DecryptFlow& page, Target target) {
+  DecryptRequest request;
+  request.target = target;
+  for (std::size_t i = 0; i < page.selected.size(); ++i)
+    if (page.selected[i]) request.rows.push_back(i);
+  return request;
+}
+
 using forge::ContainerForm;
 using forge::ContainerOptions;
 using forge::ForgeFile;
@@ -816,10 +825,11 @@ TEST_F(RunFixture, AStreamGetsTheSameBytesAsTheFileAndNoFileIsMade) {
     const auto before = Entries(dir.path());
     FILE* sink = std::tmpfile();
     ASSERT_NE(sink, nullptr);
-    page.SetOutputStream(::fileno(sink));
+    DecryptRequest request = SelectionRequest(page, Target::Stream);
+    request.outputDescriptor = ::fileno(sink);
     ui.ExpectByteProgress("Decrypting from box.tmr");
     ui.ExpectInformation("1 file decrypted.");
-    const DecryptOutcome outcome = page.DecryptSelected(Target::Stream);
+    const DecryptOutcome outcome = page.Decrypt(request);
     EXPECT_EQ(Entries(dir.path()), before);
     std::string streamed(data.size() + 10, '\0');
     std::rewind(sink);
@@ -861,7 +871,8 @@ TEST_P(ParallelRun, DecryptsWhatOneThreadDecrypts) {
   }
   const std::string name = OpenFrom(o, where);
   page.SelectAllFiles();
-  page.SetDecipherOptions({2, 1, 0});
+  DecryptRequest request = SelectionRequest(page, Target::DiskFiles);
+  request.decipher = {2, 1, 0};
   if (code >= 9) {
     ExpectRecipientDialog(ring, "rita's pw");
     ui.ExpectBigNumProgress("Decrypting private session key", "Public Key ID = -0000A11C");
@@ -870,7 +881,7 @@ TEST_P(ParallelRun, DecryptsWhatOneThreadDecrypts) {
   }
   ui.ExpectByteProgress("Decrypting from " + name);
   ui.ExpectInformation("3 files decrypted.");
-  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  const DecryptOutcome outcome = page.Decrypt(request);
   EXPECT_TRUE(Output("stored.bin") == std::string(stored.begin(), stored.end()));
   EXPECT_TRUE(Output("text.txt") == text);
   EXPECT_EQ(Output("tiny"), "t");
@@ -890,10 +901,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, ParallelRun, ::testing::ValuesIn(AllCodesInFiles
 TEST_F(RunFixture, CancelInTheMiddleOfAParallelRunLeavesNoPartialFile) {
   const auto big = RandomBytes(400000, 6);
   OpenBox({File("big.bin", big, 0), File("after.bin", Bytes("after"), 0)});
-  page.SetDecipherOptions({2, 1, 0});
+  DecryptRequest request = SelectionRequest(page, Target::DiskFiles);
+  request.decipher = {2, 1, 0};
   ui.ExpectByteProgress("Decrypting from box.tmr", 10);
   ui.ExpectInformation("0 files decrypted.\rDecryption was cancelled.");
-  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  const DecryptOutcome outcome = page.Decrypt(request);
   EXPECT_TRUE(Entries(out).empty());
   ASSERT_TRUE(outcome.stop.has_value());
   EXPECT_EQ(outcome.stop->code, app::ErrorCode::Cancelled);
@@ -909,12 +921,13 @@ TEST_F(RunFixture, AContainerCutShortInTheMiddleOfAParallelRunReportsTheEnd) {
   page.pendingContainer = (dir / "cut.tmr").string();
   page.OpenContainer(Source::TmrFile);
   page.SelectAllFiles();
-  page.SetDecipherOptions({2, 2, 0});
+  DecryptRequest request = SelectionRequest(page, Target::DiskFiles);
+  request.decipher = {2, 2, 0};
   dialogs.passwords.push_back("pw");
   ui.ExpectByteProgress("Decrypting from cut.tmr");
   ui.ExpectError("Unexpected end of file reached.");
   ui.ExpectInformation("0 files decrypted.");
-  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  const DecryptOutcome outcome = page.Decrypt(request);
   EXPECT_TRUE(Entries(out).empty());
   ASSERT_TRUE(outcome.stop.has_value());
   EXPECT_EQ(outcome.stop->code, app::ErrorCode::Truncated);

@@ -148,8 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page.FileListClicked();
   }
   const container::DecryptOutcome serial = page.DecryptSelected(container::Target::Test);
-  page.SetDecipherOptions({2, 1, 0});
-  const container::DecryptOutcome parallel = page.DecryptSelected(container::Target::Test);
+  container::DecryptRequest parallelRun;
+  parallelRun.target = container::Target::Test;
+  for (std::size_t i = 0; i < page.selected.size(); ++i)
+    if (page.selected[i]) parallelRun.rows.push_back(i);
+  parallelRun.decipher = {2, 1, 0};
+  const container::DecryptOutcome parallel = page.Decrypt(parallelRun);
   Check(SameOutcome(serial, parallel), "deciphering on worker threads ends otherwise than on one thread");
   if (page.Open() == nullptr) return 0;
 
