@@ -20,14 +20,6 @@ Error IoError(const std::string& what, int error) {
 
 }  // namespace
 
-mode_t DefaultFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-std::string SystemErrorText(int error) { return std::strerror(error); }
-
 constexpr std::size_t kBufferSize = 8192;
 
 Result<std::unique_ptr<AtomicFile>> AtomicFile::Create(const std::filesystem::path& requested) {

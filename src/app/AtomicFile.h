@@ -14,6 +14,7 @@
 
 #include "app/Error.h"
 #include "app/PendingFile.h"
+#include "app/SystemText.h"
 #include "app/WriteBuffer.h"
 
 namespace tamrel::app {
@@ -50,11 +51,5 @@ class AtomicFile {
   std::unique_ptr<PendingFile> m_file;
   WriteBuffer m_buffer;
 };
-
-// The permissions of a new file: 0666 less the process's umask.
-mode_t DefaultFileMode();
-
-// The system's text for errno, for messages that add the reason.
-std::string SystemErrorText(int error);
 
 }  // namespace tamrel::app

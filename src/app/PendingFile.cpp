@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/AtomicFile.h"
+#include "app/SystemText.h"
 
 namespace tamrel::app {
 

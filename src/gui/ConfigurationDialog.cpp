@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/DialogFrame.h"
-#include "gui/GuiInteraction.h"
+#include "gui/QtText.h"
 #include "keys/ConfigurationRequest.h"
 
 namespace tamrel::gui {

@@ -16,8 +16,8 @@
 
 #include "container/DecryptKeyRequest.h"
 #include "gui/DialogFrame.h"
-#include "gui/GuiInteraction.h"
 #include "gui/PasswordDialog.h"
+#include "gui/QtText.h"
 #include "gui/UntrustedText.h"
 
 namespace tamrel::gui {

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "gui/FileTableModel.h"
-#include "gui/GuiInteraction.h"
 #include "gui/PageButtons.h"
+#include "gui/QtText.h"
 
 namespace tamrel::gui {
 

@@ -5,8 +5,8 @@
 
 #include "gui/ClipboardText.h"
 #include "gui/EditorSync.h"
-#include "gui/GuiInteraction.h"
 #include "gui/Icons.h"
+#include "gui/QtText.h"
 #include "gui/TextPrinter.h"
 #include "gui/UntrustedText.h"
 

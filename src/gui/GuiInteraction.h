@@ -75,12 +75,4 @@ class GuiInteraction : public app::Interaction, public container::ContainerDialo
   std::function<void(const app::MessageRequest&)> m_messageObserver;
 };
 
-// Text bytes as the widgets show them (UTF-8 when valid, else Windows-1252); in a message,
-// "\r" is a line break.
-QString ToQt(const std::string& text);
-QString MessageText(const std::string& text);
-// File names are the file system's own bytes, whatever their encoding.
-QString PathToQt(const std::string& path);
-std::string PathFromQt(const QString& path);
-
 }  // namespace tamrel::gui

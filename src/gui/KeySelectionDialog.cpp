@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/DialogFrame.h"
-#include "gui/GuiInteraction.h"
+#include "gui/QtText.h"
 #include "gui/UntrustedText.h"
 #include "keys/KeySelectionRequest.h"
 

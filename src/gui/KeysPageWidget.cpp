@@ -9,9 +9,9 @@
 #include <QHeaderView>
 #include <filesystem>
 
-#include "gui/GuiInteraction.h"
 #include "gui/KeyTableModel.h"
 #include "gui/PageButtons.h"
+#include "gui/QtText.h"
 
 namespace tamrel::gui {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's creation, activation, status bar, close and drop handling.
 #include "gui/MainWindow.h"
+#include "gui/QtText.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/DialogFrame.h"
-#include "gui/GuiInteraction.h"
+#include "gui/QtText.h"
 #include "gui/TextCodec.h"
 
 namespace tamrel::gui {

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "gui/DialogFrame.h"
-#include "gui/GuiInteraction.h"
 #include "gui/Icons.h"
+#include "gui/QtText.h"
 
 namespace tamrel::gui {
 

@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "gui/GuiInteraction.h"
+#include "gui/QtText.h"
 
 namespace tamrel::gui {
 
