@@ -258,10 +258,11 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
     Fail(app::Error::Make(app::ErrorCode::BadArgument, "no key ring: use --keyring or set DefaultKeyRing"));
     return false;
   }
-  const auto records = keys::ReadKeyRing(dialog.keyRing);
   std::vector<std::string> ringIds;
-  if (records)
-    for (const keys::TPubKeyRecord& record : *records) ringIds.push_back(keys::KeyIdString(record));
+  // A ring that cannot be read has no keys to offer; the dialog tells why.
+  (void)keys::ForEachKeyRecord(dialog.keyRing, [&](std::size_t /*index*/, const keys::TPubKeyRecord& record) {
+    ringIds.push_back(keys::KeyIdString(record));
+  });
 
   container::DropDownList& entries = trustee ? dialog.trusteeList : dialog.recipientList;
   std::string wanted = trustee ? m_keys.trustees[m_keyDialogRuns - 1] : m_keys.keyId;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AtomicFile.h"
+#include "app/PipeCopy.h"
 #include "app/ReadOnlyFile.h"
 
 namespace tamrel::keys {
@@ -46,12 +47,17 @@ Error WriteError(const Error& cause) {
                      cause.systemError);
 }
 
-// A key ring opened for reading, closed when it goes out of scope.
+// A key ring opened for reading, closed when it goes out of scope. A pipe is read from its copy.
 class InputFile {
  public:
   static Result<std::unique_ptr<InputFile>> Open(const std::filesystem::path& path) {
     auto file = std::unique_ptr<InputFile>(new InputFile(path));
-    if (app::Status opened = file->m_file.Open(path); !opened) return OpenError(path, opened.error().systemError);
+    const std::string_view magic(reinterpret_cast<const char*>(kMagic), kMagicSize);
+    const Result<std::optional<int>> copy = app::CopyOfPipe(path, magic);
+    if (!copy && copy.error().id == app::MessageId::TemporaryFileFailed) return copy.error();
+    if (!copy) return OpenError(path, copy.error().systemError);
+    const app::Status opened = *copy ? file->m_file.Attach(**copy, false) : file->m_file.Open(path);
+    if (!opened) return OpenError(path, opened.error().systemError);
     return file;
   }
 
@@ -175,25 +181,58 @@ Status CreateKeyRing(const std::filesystem::path& path) {
   return app::Ok();
 }
 
-Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path) {
+class KeyRingReader::Input {
+ public:
+  std::unique_ptr<InputFile> file;
+};
+
+Result<std::unique_ptr<KeyRingReader>> KeyRingReader::Open(const std::filesystem::path& path) {
   Result<std::unique_ptr<InputFile>> file = OpenKeyRing(path);
   if (!file) return file.error();
+  std::unique_ptr<KeyRingReader> reader(new KeyRingReader);
+  reader->m_in = std::make_unique<Input>();
+  reader->m_in->file = std::move(*file);
+  return reader;
+}
 
-  // Read to the end of the file rather than to the size seen at opening: what counts is what
-  // the reads deliver, and a trailing partial record is dropped.
-  std::vector<TPubKeyRecord> records;
-  std::vector<std::uint8_t> chunk(kChunkRecords * kRecordSize);
-  for (std::uint64_t offset = kMagicSize;;) {
-    const Result<std::size_t> got = (*file)->ReadAt(chunk.data(), chunk.size(), offset);
+KeyRingReader::~KeyRingReader() = default;
+
+std::uint64_t KeyRingReader::RecordCount() const { return m_in->file->RecordCount(); }
+
+Result<std::optional<TPubKeyRecord>> KeyRingReader::Next() {
+  if (m_next >= m_chunkFirst + m_chunkRecords) {
+    // Read to the end of the file rather than to the size seen at opening: what counts is what
+    // the reads deliver, and a trailing partial record is dropped.
+    m_chunk.resize(kChunkRecords * kRecordSize);
+    const Result<std::size_t> got = m_in->file->ReadAt(m_chunk.data(), m_chunk.size(), RecordOffset(m_next));
     if (!got) return got.error();
-    const std::size_t whole = *got / kRecordSize;
-    for (std::size_t k = 0; k < whole; ++k) {
-      TPubKeyRecord& record = records.emplace_back();
-      std::memcpy(record.bytes.data(), chunk.data() + k * kRecordSize, kRecordSize);
-    }
-    if (*got < chunk.size()) break;
-    offset += chunk.size();
+    m_chunkFirst = m_next;
+    m_chunkRecords = *got / kRecordSize;
+    if (m_chunkRecords == 0) return std::optional<TPubKeyRecord>();
   }
+  TPubKeyRecord record;
+  std::memcpy(record.bytes.data(), m_chunk.data() + static_cast<std::size_t>(m_next - m_chunkFirst) * kRecordSize,
+              kRecordSize);
+  ++m_next;
+  return std::optional<TPubKeyRecord>(record);
+}
+
+Status ForEachKeyRecord(const std::filesystem::path& path,
+                        const std::function<void(std::size_t index, const TPubKeyRecord& record)>& visit) {
+  Result<std::unique_ptr<KeyRingReader>> reader = KeyRingReader::Open(path);
+  if (!reader) return reader.error();
+  for (std::size_t index = 0;; ++index) {
+    const Result<std::optional<TPubKeyRecord>> record = (*reader)->Next();
+    if (!record) return record.error();
+    if (!*record) return app::Ok();
+    visit(index, **record);
+  }
+}
+
+Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path) {
+  std::vector<TPubKeyRecord> records;
+  if (Status read = ForEachKeyRecord(path, [&](std::size_t, const TPubKeyRecord& r) { records.push_back(r); }); !read)
+    return read.error();
   return records;
 }
 

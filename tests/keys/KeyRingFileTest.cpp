@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Key ring files: reading hostile files, reading one record, sorted insertion, deletion,
-// creation and the refusal of a key ring changed behind the caller's back.
+// Key ring files: reading hostile files, record by record and from pipes, reading one record,
+// sorted insertion, deletion, creation and the refusal of a key ring changed behind the
+// caller's back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 #include <random>
+#include <thread>
 
 #include "TempDir.h"
 #include "forge/KeyForge.h"
@@ -392,6 +397,37 @@ TEST(KeyRingFile, CreateWritesTheMagicAndEmptiesAnExistingFile) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().code, ErrorCode::Io);
   EXPECT_EQ(failed.error().message, "Error creating friends.tpk");
+}
+
+// A key ring is read record by record, the same records as a whole reading gives; one given as
+// a pipe is read once, and each later reading (one record, by its position) reads that copy
+// instead of waiting for a writer that is gone.
+TEST(KeyRingFile, RecordByRecordAndFromAPipeTheSameRecords) {
+  TempDir dir;
+  const std::vector<TPubKeyRecord> records = Records({"Ann", "Bob", "Cid"});
+  const std::string image = Image(records) + "partial";
+  WriteFileBytes(dir / "ring.tpk", image);
+  auto reader = KeyRingReader::Open(dir / "ring.tpk");
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ((*reader)->RecordCount(), 3u);
+  for (const TPubKeyRecord& expected : records) {
+    const auto next = (*reader)->Next();
+    ASSERT_TRUE(next.ok() && next->has_value());
+    EXPECT_EQ((*next)->bytes, expected.bytes);
+  }
+  EXPECT_FALSE((*reader)->Next()->has_value());
+
+  const std::filesystem::path fifo = dir / "pipe.tpk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << image; });
+  const auto whole = ReadKeyRing(fifo);
+  writer.join();
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  ASSERT_EQ(whole->size(), 3u);
+  EXPECT_EQ((*whole)[2].bytes, records[2].bytes);
+  const auto second = ReadKeyRecord(fifo, 1);
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_EQ(second->bytes, records[1].bytes);
 }
 
 }  // namespace
