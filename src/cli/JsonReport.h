@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -43,5 +44,9 @@ Json Key(const keys::TPubKeyRecord& record, const keys::CivilDate& today, bool i
 // Prints the document on standard output, followed by a line break; false when it could not
 // be written whole.
 bool Print(const Json& document);
+
+// Prints the document as Print does, with the array under `key` filled from next() one element
+// at a time until it gives nullopt: the array is never held whole.
+bool PrintStreamed(Json document, const std::string& key, const std::function<std::optional<Json>()>& next);
 
 }  // namespace tamrel::cli::json

@@ -12,6 +12,11 @@
 
 namespace tamrel::cli {
 
+// "-" as a file operand or option: standard input, or standard output where the tool writes.
+inline constexpr const char* kStandardStream = "-";
+// What messages call standard input when it carries a file.
+inline constexpr const char* kStandardInputName = "standard input";
+
 // The tool's own diagnostic: the program's name, then the text.
 std::string Diagnostic(const std::string& text);
 
