@@ -145,6 +145,37 @@ void AddKeysCommands(CLI::App& app, CommandLine& line) {
       ->required();
 }
 
+// "-": standard input for what is read once as it comes (a container, a signature, a document,
+// key blocks, the passwords), standard output for the file of keys export; refused where a
+// file is read several times or is a directory. Standard input carries one of them only.
+std::optional<std::string> StandardStreamProblem(const CommandLine& line) {
+  const CommonOptions& common = line.common;
+  const bool dash = [&] {
+    for (const std::string* given : {&common.keys.keyRing, &common.keys.verifyRing, &line.keys.ring})
+      if (*given == kStandardStream) return true;
+    return false;
+  }();
+  if (dash) return "a key ring cannot be read from standard input: name its file";
+  if (common.settingsFile == kStandardStream) return "the settings file cannot be read from standard input: name it";
+  if (line.decryptCommand->parsed() && line.outputDirectory->count() > 0 && line.decrypt.directory == kStandardStream)
+    return "-o/--output takes a directory: give --stdout to write a file to standard output";
+
+  std::vector<std::string> uses;
+  const bool containerCommand =
+      line.listCommand->parsed() || line.decryptCommand->parsed() || line.testCommand->parsed();
+  const std::string& container = line.listCommand->parsed()      ? line.listContainer
+                                 : line.decryptCommand->parsed() ? line.decrypt.container
+                                                                 : line.testContainer;
+  if (containerCommand && container == kStandardStream) uses.emplace_back("the container");
+  if (line.verifyCommand->parsed() && line.verify.signature == kStandardStream) uses.emplace_back("the signature");
+  if (line.verifyCommand->parsed() && line.verify.document == kStandardStream) uses.emplace_back("the document");
+  for (const auto& [command, action] : line.keysActions)
+    if (command->parsed() && action == KeysAction::Import && line.keys.input == kStandardStream)
+      uses.emplace_back("the key blocks");
+  if (PasswordsFromStandardInput(common.passwords)) uses.emplace_back("the passwords");
+  return CheckStandardInputUses(uses);
+}
+
 // The checks parsing cannot make: options that exclude each other, values of the wrong form,
 // files that must exist or must not. Completes the options from what was given.
 std::optional<std::string> UsageProblem(CommandLine& line) {
@@ -173,9 +204,11 @@ std::optional<std::string> UsageProblem(CommandLine& line) {
   for (const std::string& id : line.keys.keyIds) keyIds.push_back({"KEYID", id});
   if (std::optional<std::string> wrong = CheckKeyIds(keyIds)) return wrong;
 
+  if (std::optional<std::string> wrong = StandardStreamProblem(line)) return wrong;
   if (!common.settingsFile.empty())
     if (std::optional<std::string> wrong = CheckReadableFile("settings file", common.settingsFile)) return wrong;
-  if (line.keysExport->parsed() && !line.keys.output.empty() && !line.keys.force) {
+  if (line.keysExport->parsed() && !line.keys.output.empty() && line.keys.output != kStandardStream &&
+      !line.keys.force) {
     // Only what surely exists is refused here; the file is created exclusively in any case.
     std::error_code ec;
     const std::filesystem::file_type type = std::filesystem::symlink_status(line.keys.output, ec).type();

@@ -30,6 +30,7 @@ PasswordSource::~PasswordSource() {
 }
 
 std::string PasswordSource::SourceName() const {
+  if (m_options.file == kStandardStream) return kStandardInputName;
   if (!m_options.file.empty()) return Quoted(m_options.file);
   if (m_options.fdGiven) return "file descriptor " + std::to_string(m_options.fd);
   return "the environment variable " + m_options.env;
@@ -37,7 +38,9 @@ std::string PasswordSource::SourceName() const {
 
 int PasswordSource::LineSource() {
   if (m_fd >= 0) return m_fd;
-  if (!m_options.file.empty()) {
+  if (m_options.file == kStandardStream) {
+    m_fd = STDIN_FILENO;
+  } else if (!m_options.file.empty()) {
     m_fd = ::open(m_options.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
       m_failure = "cannot open password file " + Quoted(m_options.file) + ": " + std::strerror(errno);

@@ -44,4 +44,12 @@ std::optional<std::string> CheckReadableFile(const std::string& what, const std:
 // source, a file that cannot be opened, a descriptor that is not open for reading.
 std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords);
 
+// The passwords come from standard input: --password-file - or --password-fd 0.
+bool PasswordsFromStandardInput(const PasswordOptions& passwords);
+
+// Standard input is read once, so it can carry one thing only. uses: what each "-" or
+// descriptor 0 given would read from it ("the container", "the passwords"); the message when
+// there is more than one.
+std::optional<std::string> CheckStandardInputUses(const std::vector<std::string>& uses);
+
 }  // namespace tamrel::cli

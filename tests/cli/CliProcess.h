@@ -19,6 +19,10 @@ struct CliCall {
   std::vector<std::string> args;
   std::string stdinText;   // fed from a file; empty: /dev/null-like empty input
   bool stdinPipe = false;  // feed stdinText through a pipe instead, as `cat x |` does
+  // With stdinPipe: the writer stays open after stdinText until the tool ends, as a program
+  // that has not written the rest yet.
+  bool stdinKeptOpen = false;
+  std::filesystem::path stdinFile;  // when set, standard input is this file or device instead
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path workDir;  // the child's current directory; captures go beside it
   std::string fdText;             // when not empty, readable on descriptor 5
@@ -42,7 +46,8 @@ struct CliResult {
   bool timedOut = false;   // still running at the deadline, then killed
   std::string out;
   std::string err;
-  std::string terminal;  // everything written on the pseudo-terminal
+  std::string terminal;    // everything written on the pseudo-terminal
+  long peakMemoryKib = 0;  // the tool's peak resident memory, as last seen while it ran
 };
 
 // Starts the tool without waiting; Finish collects the result.
@@ -66,8 +71,9 @@ class CliProcess {
   bool ReadTerminal(int waitMs);
 
   pid_t m_pid = -1;
-  std::thread m_feeder;  // writes a piped standard input
-  std::thread m_taker;   // reads a piped standard output
+  std::thread m_feeder;    // writes a piped standard input
+  int m_stdinWriter = -1;  // a piped standard input's writer, kept open
+  std::thread m_taker;     // reads a piped standard output
   std::string m_taken;
   bool m_outPiped = false;
   std::filesystem::path m_outPath;
