@@ -50,7 +50,9 @@ struct CommandLine {
 };
 
 void AddPasswordOptions(CLI::App& command, CommandLine& line) {
-  command.add_option("--password-file", line.common.passwords.file, "Read passwords from FILE, one per line")
+  command
+      .add_option("--password-file", line.common.passwords.file,
+                  "Read passwords from FILE (- standard input), one a line")
       ->type_name("FILE");
   line.fdOptions.push_back(
       command.add_option("--password-fd", line.common.passwords.fd, "Read passwords from descriptor FD, one per line")
@@ -111,7 +113,8 @@ void AddContainerCommands(CLI::App& app, CommandLine& line) {
   verify->add_option("SIGNATURE", line.verify.signature, "Signature file, or - for standard input")
       ->type_name("")
       ->required();
-  verify->add_option("--document", line.verify.document, "The signed file of a detached signature")->type_name("FILE");
+  verify->add_option("--document", line.verify.document, "The signed file of a detached signature, or -")
+      ->type_name("FILE");
   verify->add_option("--keyring", line.common.keys.keyRing, "Key ring with the signer's key (default: setting)")
       ->type_name("RING");
   verify->add_option("--key", line.common.keys.keyId, "Signer's key ID (default: DefaultKeyID)")->type_name("KEYID");
@@ -137,7 +140,7 @@ void AddKeysCommands(CLI::App& app, CommandLine& line) {
   CLI::App* exporting = line.keysExport =
       add("export", "Write the chosen keys as key text blocks", KeysAction::Export, "Key ring file");
   exporting->add_option("KEYID", keys.keyIds, "Key IDs to export (e.g. -- -0000A11C)")->type_name("")->required();
-  exporting->add_option("-o,--output", keys.output, "File to write (default: standard output)")->type_name("FILE");
+  exporting->add_option("-o,--output", keys.output, "File to write (default or -: standard output)")->type_name("FILE");
   exporting->add_flag("--force", keys.force, "Replace the file of -o if it exists");
   add("delete", "Delete the chosen keys from a key ring", KeysAction::Delete, "Key ring file")
       ->add_option("KEYID", keys.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")

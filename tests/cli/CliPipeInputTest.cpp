@@ -22,6 +22,7 @@
 #include "TempDir.h"
 #include "forge/KeyForge.h"
 #include "forge/Signer.h"
+#include "keys/KeyBlocks.h"
 
 namespace tamrel::test {
 namespace {
@@ -139,8 +140,9 @@ TEST_F(CliPipeInput, ContainerFromAPipeIsTestedAndDecrypted) {
 }
 
 // The document of a detached signature is hashed as it comes, to its end; the key ring, read
-// again for each key the tool looks up, is read from the pipe once.
-TEST_F(CliPipeInput, DocumentAndKeyRingFromAPipe) {
+// again for each key the tool looks up, is read from the pipe once; key blocks to import are
+// read as a text file is.
+TEST_F(CliPipeInput, DocumentKeyRingAndKeyBlocksFromAPipe) {
   const std::string document = "the signed document\n" + std::string(100000, 'd');
   WriteFileBytes(root / "doc.sig", forge::JoinLines(forge::DetachedSignature(Ann(), document, 7)));
   for (const bool named : {true, false}) {
@@ -169,6 +171,14 @@ TEST_F(CliPipeInput, DocumentAndKeyRingFromAPipe) {
                                             ringBytes, named);
     EXPECT_EQ(decrypted.status, 0) << decrypted.err;
     EXPECT_EQ(decrypted.out, "2 files decrypted.\n");
+    std::filesystem::remove(root / "input");
+
+    forge::WriteKeyRingFile(root / "new.tpk", {});
+    std::string blocks = "Ann's key:\r\n";
+    for (const std::string& line : *keys::KeyBlockLines(Ann().record)) blocks += line + "\r\n";
+    const CliResult imported = RunWithPipe({"keys", "import", (root / "new.tpk").string(), "{}"}, blocks, named);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Key for Ann Lee <alee> added to key ring.\n");
     std::filesystem::remove(root / "input");
   }
 }
