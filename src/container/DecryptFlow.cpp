@@ -265,7 +265,7 @@ app::Status DecryptFlow::OpenContainer(Source source) {
 }
 
 app::Status DecryptFlow::Fail(const app::Error& error) {
-  if (!error.message.empty()) m_ui.ShowError(error);  // a Cancel has nothing to show
+  m_ui.ShowError(error);
   return error;
 }
 
