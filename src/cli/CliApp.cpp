@@ -50,9 +50,7 @@ struct CommandLine {
 };
 
 void AddPasswordOptions(CLI::App& command, CommandLine& line) {
-  command
-      .add_option("--password-file", line.common.passwords.file,
-                  "Read passwords from FILE (- standard input), one a line")
+  command.add_option("--password-file", line.common.passwords.file, "Read passwords from FILE, one a line; - stdin")
       ->type_name("FILE");
   line.fdOptions.push_back(
       command.add_option("--password-fd", line.common.passwords.fd, "Read passwords from descriptor FD, one per line")

@@ -175,7 +175,8 @@ TEST_F(CliPipeInput, DocumentKeyRingAndKeyBlocksFromAPipe) {
 
     forge::WriteKeyRingFile(root / "new.tpk", {});
     std::string blocks = "Ann's key:\r\n";
-    for (const std::string& line : *keys::KeyBlockLines(Ann().record)) blocks += line + "\r\n";
+    const app::Result<std::vector<std::string>> lines = keys::KeyBlockLines(Ann().record);
+    for (const std::string& line : *lines) blocks += line + "\r\n";
     const CliResult imported = RunWithPipe({"keys", "import", (root / "new.tpk").string(), "{}"}, blocks, named);
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.out, "Key for Ann Lee <alee> added to key ring.\n");
