@@ -220,14 +220,24 @@ TEST_F(CliInputBounds, HugeKeyRingIsListedInLittleMemory) {
 // a password descriptor, a document. The writer stays open, so no end of file ends the wait.
 TEST_F(CliInputBounds, StopSignalEndsAWaitForInputAtOnce) {
   WriteFileBytes(root / "doc.sig", forge::JoinLines(forge::DetachedSignature(Signer(), "doc", 5)));
+  WriteFileBytes(root / "pw.txt", std::string(kSamplePassword) + "\n");
+  const std::string two = BinaryBytes(PasswordContainer(
+      {SampleFile("notes.txt", "NOTES.TXT", "hi\n", 0), SampleFile("plans.txt", "PLANS.TXT", "ho\n", 0)}));
   struct Case {
     const char* name;
     std::vector<std::string> args;
     bool onDescriptor5;  // the wait is on descriptor 5; else on standard input
     int signal;
+    std::string sent = {};  // what comes before the wait
   };
   const std::vector<Case> cases = {
       {"container", {"test", "-", "--password-file", "/dev/null"}, false, SIGTERM},
+      // The wait comes within the listing or the file's data: the stop is all that is told.
+      {"container cut short",
+       {"test", "-", "--password-file", (root / "pw.txt").string()},
+       false,
+       SIGTERM,
+       two.substr(0, two.size() - 10)},
       {"signature", {"verify", "-", "--keyring", ring.string(), "--key=-005161E5"}, false, SIGTERM},
       {"document",
        {"verify", (root / "doc.sig").string(), "--document", "-", "--keyring", ring.string(), "--key=-005161E5"},
@@ -238,7 +248,7 @@ TEST_F(CliInputBounds, StopSignalEndsAWaitForInputAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CliCall call = Call(c.args);
+    CliCall call = Call(c.args, c.sent);
     if (c.onDescriptor5) {
       call.fdKeptOpen = true;
     } else {
