@@ -58,8 +58,12 @@ class InputFile {
     if (!copy) return OpenError(path, copy.error().systemError);
     const app::Status opened = *copy ? file->m_file.Attach(**copy, false) : file->m_file.Open(path);
     if (!opened) return OpenError(path, opened.error().systemError);
+    file->m_fromPipe = copy->has_value();
     return file;
   }
+
+  // Read from the copy of a pipe: there is no file to change.
+  bool FromPipe() const { return m_fromPipe; }
 
   // Reads up to `length` bytes at `offset`, fewer only at the end of the file.
   Result<std::size_t> ReadAt(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
@@ -98,6 +102,7 @@ class InputFile {
 
   std::filesystem::path m_path;
   mutable app::ReadOnlyFile m_file;  // reading moves its buffer, not the key ring
+  bool m_fromPipe = false;
 };
 
 Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path) {
@@ -110,6 +115,10 @@ Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path
 // Refuses a key ring whose record count differs from the caller's last reading: positions
 // computed from that reading would name other records.
 Status CheckCount(const InputFile& file, const std::filesystem::path& path, std::size_t count) {
+  // A key ring given as a pipe is read from its copy; a change would put a file in its place.
+  if (file.FromPipe())
+    return Error::Make(ErrorCode::Io, app::MessageId::KeyRingIoFailed,
+                       "Error writing " + path.string() + ": it is not a regular file");
   const std::uint64_t actual = file.RecordCount();
   if (actual == count) return app::Ok();
   return Error::Make(ErrorCode::BadArgument, app::MessageId::KeyRingIoFailed,

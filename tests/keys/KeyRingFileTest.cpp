@@ -401,7 +401,7 @@ TEST(KeyRingFile, CreateWritesTheMagicAndEmptiesAnExistingFile) {
 
 // A key ring is read record by record, the same records as a whole reading gives; one given as
 // a pipe is read once, and each later reading (one record, by its position) reads that copy
-// instead of waiting for a writer that is gone.
+// instead of waiting for a writer that is gone. It cannot be changed.
 TEST(KeyRingFile, RecordByRecordAndFromAPipeTheSameRecords) {
   TempDir dir;
   const std::vector<TPubKeyRecord> records = Records({"Ann", "Bob", "Cid"});
@@ -428,6 +428,11 @@ TEST(KeyRingFile, RecordByRecordAndFromAPipeTheSameRecords) {
   const auto second = ReadKeyRecord(fifo, 1);
   ASSERT_TRUE(second.ok()) << second.error().message;
   EXPECT_EQ(second->bytes, records[1].bytes);
+  // A change would put a file in the pipe's place: refused, and the pipe stays.
+  const app::Status insert = InsertKeyRecord(fifo, 3, Rec("Dan"));
+  ASSERT_FALSE(insert.ok());
+  EXPECT_EQ(insert.error().message, "Error writing " + fifo.string() + ": it is not a regular file");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace
