@@ -106,7 +106,9 @@ class Interaction {
   virtual void Pause(int /*milliseconds*/) {}
 
   void ShowError(MessageId id, const std::string& text) { Message({MessageKind::Error, id, text, {Button::Ok}}); }
+  // A Cancel (a stop the user asked for) has no message and shows nothing.
   void ShowError(const Error& error) {
+    if (error.code == ErrorCode::Cancelled && error.message.empty()) return;
     Message({MessageKind::Error, error.id, error.message, {Button::Ok}, error.systemError});
   }
   void ShowWarning(MessageId id, const std::string& text) { Message({MessageKind::Warning, id, text, {Button::Ok}}); }

@@ -17,6 +17,7 @@ enum class MessageId {
   PrintFailed,          // "The text could not be printed" ... (no printer, or the file cannot be written)
   TextSavedAsUtf8,      // the text holds characters its 8-bit code page cannot: it is saved as UTF-8
   SettingsWriteFailed,  // the settings file could not be written at the end
+  TemporaryFileFailed,  // "Error writing a temporary file in " + directory: keeping a pipe's input failed
 
   // Opening a container.
   ContainerOpenFailed,     // "Error opening " + name

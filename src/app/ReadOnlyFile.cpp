@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/AtomicFile.h"
+#include "app/StopRequest.h"
 
 namespace tamrel::app {
 
@@ -24,28 +25,12 @@ constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t
 
 Error OpenError(int error) { return Error::Make(ErrorCode::Io, SystemErrorText(error), error); }
 
-// An unlinked file only this user can read, or -1 with errno set.
-int CreateSpool() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string directory = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-#ifdef O_TMPFILE
-  const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-#endif
-  // File systems without anonymous files: a named one, unlinked at once.
-  std::string name = directory + "/t3decrypt-spool-XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
-  return named;
-}
-
-// Reads up to n bytes, retrying interrupted calls; fewer only at the end or on an error.
+// Reads up to n bytes of a stream; fewer only at the end, on an error or after a stop request.
 std::size_t ReadFully(int fd, std::uint8_t* out, std::size_t n, int& error) {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::read(fd, out + done, n - done);
+    const ssize_t got = ReadWaiting(fd, out + done, n - done);
     if (got < 0) {
-      if (errno == EINTR) continue;
       error = errno;
       break;
     }
@@ -84,9 +69,9 @@ class ReadOnlyFile::Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  std::size_t ReadAt(std::uint8_t* out, std::size_t n, std::uint64_t offset, int& error) {
+  std::size_t ReadAt(std::uint8_t* out, std::size_t n, std::uint64_t offset, int& error, int& spoolError) {
     if (m_spool >= 0) {
-      if (offset + n > m_consumed) Pull(offset + n, error);
+      if (offset + n > m_consumed) Pull(offset + n, error, spoolError);
       if (offset >= m_consumed) return 0;
       const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_consumed - offset));
       return PreadFully(m_spool, out, available, offset, error);
@@ -100,7 +85,7 @@ class ReadOnlyFile::Stream {
 
  private:
   // Reads from the stream into the spool until `end` bytes were read in all, or the end.
-  void Pull(std::uint64_t end, int& error) {
+  void Pull(std::uint64_t end, int& error, int& spoolError) {
     if (!m_scratch) m_scratch = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
     while (m_consumed < end && !m_ended) {
       const std::size_t got = ReadFully(m_fd, m_scratch.get(), kBufferSize, error);
@@ -111,7 +96,7 @@ class ReadOnlyFile::Stream {
             ::pwrite(m_spool, m_scratch.get() + written, got - written, static_cast<off_t>(m_consumed + written));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-          error = w < 0 ? errno : EIO;
+          spoolError = w < 0 ? errno : EIO;
           m_ended = true;
           break;
         }
@@ -144,42 +129,59 @@ ReadOnlyFile::ReadOnlyFile() = default;
 
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
 
-Status ReadOnlyFile::Open(const std::filesystem::path& path) {
+std::string ReadOnlyFile::TemporaryDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+int ReadOnlyFile::CreateTemporaryFile() {
+  const std::string directory = TemporaryDirectory();
+#ifdef O_TMPFILE
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#endif
+  // File systems without anonymous files: a named one, unlinked at once.
+  std::string name = directory + "/t3decrypt-spool-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+Error ReadOnlyFile::TemporaryFileError(int error) {
+  return Error::Make(ErrorCode::Io, MessageId::TemporaryFileFailed,
+                     "Error writing a temporary file in " + TemporaryDirectory() + ": " + SystemErrorText(error),
+                     error);
+}
+
+Status ReadOnlyFile::Open(const std::filesystem::path& path, bool keepForRereading) {
   Close();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return OpenError(errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    // Linux opens a directory read-only; its reads would only fail later.
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return OpenError(error);
-  }
-  m_fd = fd;
-  m_ownsFd = true;
-  if (S_ISREG(info.st_mode)) {
-    m_size = static_cast<std::uint64_t>(info.st_size);
-  } else {
-    // A named pipe or a device: read once, like standard input without a spool.
-    m_stream = std::make_unique<Stream>(fd, -1);
-  }
-  return Ok();
+  Status begun = Begin(fd, /*owned=*/true, keepForRereading);
+  if (!begun) ::close(fd);
+  return begun;
 }
 
 Status ReadOnlyFile::Attach(int fd, bool keepForRereading) {
   Close();
+  return Begin(fd, /*owned=*/false, keepForRereading);
+}
+
+Status ReadOnlyFile::Begin(int fd, bool owned, bool keepForRereading) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return OpenError(errno);
+  // Linux opens a directory read-only; its reads would only fail later.
   if (S_ISDIR(info.st_mode)) return OpenError(EISDIR);
   if (S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0) {
     m_size = static_cast<std::uint64_t>(info.st_size);
   } else {
+    // A pipe, a device, or a descriptor already read from: read once, from where it stands.
     int spool = -1;
-    if (keepForRereading && (spool = CreateSpool()) < 0) return OpenError(errno);
+    if (keepForRereading && (spool = CreateTemporaryFile()) < 0) return TemporaryFileError(errno);
     m_stream = std::make_unique<Stream>(fd, spool);
   }
   m_fd = fd;
-  m_ownsFd = false;
+  m_ownsFd = owned;
   return Ok();
 }
 
@@ -193,6 +195,7 @@ void ReadOnlyFile::Close() {
   m_length = 0;
   m_offset = 0;
   m_readError = 0;
+  m_spoolError = 0;
 }
 
 void ReadOnlyFile::NoteError(int error) {
@@ -202,8 +205,11 @@ void ReadOnlyFile::NoteError(int error) {
 std::size_t ReadOnlyFile::ReadFromSource(std::uint8_t* out, std::size_t n, std::uint64_t offset) {
   if (m_fd < 0) return 0;
   int error = 0;
-  const std::size_t got = m_stream ? m_stream->ReadAt(out, n, offset, error) : PreadFully(m_fd, out, n, offset, error);
+  int spoolError = 0;
+  const std::size_t got =
+      m_stream ? m_stream->ReadAt(out, n, offset, error, spoolError) : PreadFully(m_fd, out, n, offset, error);
   NoteError(error);
+  if (spoolError != 0 && m_spoolError == 0) m_spoolError = spoolError;
   return got;
 }
 

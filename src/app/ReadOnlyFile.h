@@ -3,7 +3,8 @@
 // reads through one fixed buffer (sequential reads, seeks, a look-ahead window for line
 // scanning, reads at any offset); a pipe such as standard input is read as a stream that can
 // keep what it has read in an unlinked private temporary file, so earlier offsets can be read
-// again without holding the input in memory.
+// again without holding the input in memory. A stream is read through ReadWaiting, so a stop
+// request ends a read that waits for its data.
 #pragma once
 
 #include <cstddef>
@@ -26,16 +27,27 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  // Opens read-only at offset 0. A directory is refused (EISDIR). Error: code Io, the system's
-  // reason as message, errno in systemError; callers add their own wording.
-  Status Open(const std::filesystem::path& path);
+  // Opens read-only at offset 0. A directory is refused (EISDIR). Anything but a regular file (a
+  // named pipe, a device) is a stream read once, as Attach reads one. Error: code Io, the
+  // system's reason as message, errno in systemError, and callers add their own wording; or
+  // TemporaryFileError when the temporary file cannot be made.
+  Status Open(const std::filesystem::path& path, bool keepForRereading = false);
 
   // Reads an already open descriptor, which stays open (the caller owns it). A regular file is
   // read like Open's; anything else is a stream read once from its current position. With
   // keepForRereading, the bytes read are also kept in an unlinked temporary file (mode 0600, in
   // $TMPDIR) so any earlier offset can be read again; without it only offsets still in the
-  // buffer can be, and an earlier one reads as the end of the file.
+  // buffer can be, and an earlier one reads as the end of the file. Errors as Open's.
   Status Attach(int fd, bool keepForRereading);
+
+  // Where the temporary file of a stream goes: $TMPDIR, or /tmp when it is unset or empty.
+  static std::string TemporaryDirectory();
+  // A new unlinked file there that only this user can read, open for reading and writing; -1
+  // with errno set when it cannot be made.
+  static int CreateTemporaryFile();
+  // "Error writing a temporary file in " + TemporaryDirectory() + ": " + the system's reason
+  // (Io, TemporaryFileFailed): keeping a stream failed, not reading it.
+  static Error TemporaryFileError(int error);
 
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
@@ -60,8 +72,12 @@ class ReadOnlyFile {
   // the file or after a failed read.
   std::size_t ReadAt(std::uint8_t* out, std::size_t n, std::uint64_t offset);
 
-  // errno of the first failed read since the file was opened, 0 when none failed.
+  // errno of the first failed read since the file was opened, 0 when none failed; EINTR when
+  // a stream's read gave up for a stop request.
   int ReadError() const { return m_readError; }
+  // errno of the first failed write to a stream's temporary file, 0 when none failed. Reads
+  // then end where the temporary file ends.
+  int SpoolError() const { return m_spoolError; }
 
  private:
   class Stream;
@@ -71,6 +87,7 @@ class ReadOnlyFile {
   void Fill(std::size_t wanted);
   std::size_t ReadFromSource(std::uint8_t* out, std::size_t n, std::uint64_t offset);
   void NoteError(int error);
+  Status Begin(int fd, bool owned, bool keepForRereading);
 
   int m_fd = -1;
   bool m_ownsFd = false;
@@ -81,6 +98,7 @@ class ReadOnlyFile {
   std::size_t m_length = 0;    // bytes valid in m_buffer
   std::uint64_t m_offset = 0;  // next byte to deliver
   int m_readError = 0;
+  int m_spoolError = 0;
 };
 
 }  // namespace tamrel::app

@@ -192,9 +192,17 @@ CaretPosition TextBuffer::LocateCaret(std::size_t paragraph, std::size_t offset)
 FileResult TextBuffer::LoadFromFile(const std::filesystem::path& path, LineEnds* ends) {
   TextFile file;
   if (FileResult opened = file.Open(path); !opened.Ok()) return opened;
+  return Load(file, TextLimits{}, ends);
+}
+
+FileResult TextBuffer::Load(TextFile& file, const TextLimits& limits, LineEnds* ends) {
+  file.SetByteLimit(limits.bytes);
   std::vector<std::string> paragraphs;
   std::string line;
-  while (file.ReadLine(line, kMaxParagraphLength)) paragraphs.push_back(NormalizeParagraph(line));
+  while (file.ReadLine(line, kMaxParagraphLength)) {
+    if (paragraphs.size() == limits.lines) return FileResult{FileError::TooManyLines, {}, 0};
+    paragraphs.push_back(NormalizeParagraph(line));
+  }
   if (!file.Status().Ok()) return file.Status();
   if (ends) *ends = file.Ends();
   m_paragraphs = std::move(paragraphs);

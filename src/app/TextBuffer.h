@@ -88,6 +88,10 @@ class TextBuffer {
   // fails, leaves text and modified flag as they were; on success the flag is clear and `ends`
   // (when given) tells how the file's lines ended.
   FileResult LoadFromFile(const std::filesystem::path& path, LineEnds* ends = nullptr);
+  // The same from a file opened by the caller, within the limits: a text with more lines or
+  // bytes ends the reading (FileError::TooManyLines, TooLarge) as soon as it shows, and leaves
+  // the buffer as it was.
+  FileResult Load(TextFile& file, const TextLimits& limits, LineEnds* ends = nullptr);
   // Every paragraph followed by a line end (CR LF, or LF for a text read from a file that ended
   // its lines so), except a last empty paragraph. Written to a temporary file in the same
   // directory and renamed over the target, so a failure leaves the old file whole. Clears the

@@ -21,7 +21,7 @@ constexpr char kEndOfText = '\x1A';
 std::string_view LineEndBytes(LineEnds ends) { return ends == LineEnds::LineFeed ? "\n" : "\r\n"; }
 
 FileResult FileResult::FromErrno(FileError error, int errorNumber) {
-  return FileResult{error, std::strerror(errorNumber)};
+  return FileResult{error, std::strerror(errorNumber), errorNumber};
 }
 
 TextFile::TextFile(SourceOpener opener) : m_opener(std::move(opener)) { Restart(); }
@@ -32,19 +32,32 @@ FileResult TextFile::Open(const std::filesystem::path& path) {
   Close();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FileResult::FromErrno(FileError::Open, errno);
+  FileResult begun = Begin(fd, /*owned=*/true);
+  if (!begun.Ok()) ::close(fd);
+  return begun;
+}
+
+FileResult TextFile::Attach(int fd) {
+  Close();
+  return Begin(fd, /*owned=*/false);
+}
+
+FileResult TextFile::Begin(int fd, bool owned) {
   // A pipe is kept in a spool so it can be read a second time; a directory is refused here,
   // before the caller gives up its old text.
   if (app::Status attached = m_file.Attach(fd, /*keepForRereading=*/true); !attached) {
-    ::close(fd);
-    return FileResult::FromErrno(FileError::Open, attached.error().systemError);
+    const Error& error = attached.error();
+    return FileResult::FromErrno(error.id == MessageId::TemporaryFileFailed ? FileError::Keep : FileError::Open,
+                                 error.systemError);
   }
   m_fd = fd;
+  m_ownsFd = owned;
   m_opener = [this]() -> ByteSource {
     m_file.Seek(0);
     return [this](std::span<char> into) -> std::optional<std::size_t> {
       const std::size_t got = m_file.Read(reinterpret_cast<std::uint8_t*>(into.data()), into.size());
-      if (got == 0 && m_file.ReadError() != 0) {
-        errno = m_file.ReadError();
+      if (got == 0 && (m_file.ReadError() != 0 || m_file.SpoolError() != 0)) {
+        errno = m_file.SpoolError() != 0 ? m_file.SpoolError() : m_file.ReadError();
         return std::nullopt;
       }
       return got;
@@ -59,8 +72,9 @@ FileResult TextFile::Open(const std::filesystem::path& path) {
 void TextFile::Close() {
   if (m_fd >= 0) {
     m_file.Close();
-    ::close(m_fd);
+    if (m_ownsFd) ::close(m_fd);
     m_fd = -1;
+    m_ownsFd = false;
     m_opener = nullptr;
     m_source = nullptr;
   }
@@ -69,6 +83,7 @@ void TextFile::Close() {
 
 void TextFile::Restart() {
   m_source = m_opener ? m_opener() : nullptr;
+  m_passBytes = 0;
   m_pos = m_end = 0;
   m_ended = false;
   m_afterCr = false;
@@ -82,11 +97,18 @@ bool TextFile::Refill() {
   errno = 0;
   const std::optional<std::size_t> got = m_source(std::span<char>(m_buffer));
   if (!got) {
-    m_status = FileResult::FromErrno(FileError::Read, errno != 0 ? errno : EIO);
+    const bool kept = m_fd >= 0 && m_file.SpoolError() != 0;
+    m_status = FileResult::FromErrno(kept ? FileError::Keep : FileError::Read, errno != 0 ? errno : EIO);
     m_ended = true;
     return false;
   }
   if (*got == 0) {
+    m_ended = true;
+    return false;
+  }
+  m_passBytes += *got;
+  if (m_passBytes > m_byteLimit) {
+    m_status = FileResult{FileError::TooLarge, {}, 0};
     m_ended = true;
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -21,22 +22,35 @@ namespace tamrel::app {
 
 enum class FileError {
   None,
-  Open,     // the file could not be opened for reading
-  Read,     // reading failed after the file was opened
-  Create,   // the file (or its temporary twin) could not be created
-  Write,    // writing or flushing failed
-  Replace,  // the finished temporary file could not take the target's place
+  Open,          // the file could not be opened for reading
+  Read,          // reading failed after the file was opened (EINTR: it gave up for a stop request)
+  Create,        // the file (or its temporary twin) could not be created
+  Write,         // writing or flushing failed
+  Replace,       // the finished temporary file could not take the target's place
+  TooLarge,      // the text goes on beyond the reader's byte limit
+  TooManyLines,  // the text has more lines than the reader's line limit
+  Keep,          // the temporary file that keeps a pipe's text could not be made or written
 };
 
 // Callers turn a failure into the message the user sees; systemText is the operating
-// system's description of the failing call ("No such file or directory").
+// system's description of the failing call ("No such file or directory"), systemError its
+// number.
 struct FileResult {
   FileError error = FileError::None;
   std::string systemText;
+  int systemError = 0;
 
   bool Ok() const { return error == FileError::None; }
   static FileResult FromErrno(FileError error, int errorNumber);
 };
+
+// What a text read whole into memory may hold: the limits of the editor's text. A signature
+// and the key blocks of an import are read within them, from any source.
+struct TextLimits {
+  std::size_t lines = std::numeric_limits<std::size_t>::max();
+  std::uint64_t bytes = std::numeric_limits<std::uint64_t>::max();
+};
+inline constexpr TextLimits kTextInMemory{1'000'000, std::uint64_t{16} << 20};
 
 // How a file's lines end.
 enum class LineEnds {
@@ -50,7 +64,7 @@ std::string_view LineEndBytes(LineEnds ends);
 // Streams lines through one fixed buffer, so a file of any size is read with constant memory.
 // Deciding the line end needs the whole text, so the file is read twice when it holds no CR: a
 // scan that stops at the first CR or 0x1A, then the lines. A pipe is kept in an unlinked spool
-// file meanwhile (ReadOnlyFile), never in memory.
+// file meanwhile (ReadOnlyFile), never in memory, and no further than the byte limit.
 class TextFile {
  public:
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
@@ -70,7 +84,13 @@ class TextFile {
 
   // Opens the file read-only; a directory counts as a file that cannot be opened.
   FileResult Open(const std::filesystem::path& path);
+  // Reads an open descriptor (standard input) from where it stands; the caller keeps it open.
+  FileResult Attach(int fd);
   void Close();
+
+  // No pass over the text reads more than this many bytes: one more ends the reading with
+  // FileError::TooLarge, as the bytes arrive. Set before the first line is read.
+  void SetByteLimit(std::uint64_t bytes) { m_byteLimit = bytes; }
 
   // Next line without its terminator. With a limit, only the first `limit` characters are kept
   // and the rest of the line is skipped. Returns false at the end of the text or after a
@@ -87,13 +107,17 @@ class TextFile {
  private:
   bool Refill();
   void Restart();
+  FileResult Begin(int fd, bool owned);
   // Reads the text up to its first CR or 0x1A; false after a failed read.
   bool DecideLineEnds();
 
   SourceOpener m_opener;
   ByteSource m_source;
   ReadOnlyFile m_file;
-  int m_fd = -1;  // the descriptor m_file reads, owned here
+  int m_fd = -1;  // the descriptor m_file reads
+  bool m_ownsFd = false;
+  std::uint64_t m_byteLimit = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t m_passBytes = 0;  // bytes delivered in this pass over the text
   std::array<char, kBufferSize> m_buffer{};
   std::size_t m_pos = 0;
   std::size_t m_end = 0;

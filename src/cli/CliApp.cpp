@@ -51,7 +51,7 @@ struct CommandLine {
 };
 
 void AddPasswordOptions(CLI::App& command, CommandLine& line) {
-  command.add_option("--password-file", line.common.passwords.file, "Read passwords from FILE, one per line")
+  command.add_option("--password-file", line.common.passwords.file, "Read passwords from FILE, one a line; - stdin")
       ->type_name("FILE");
   line.fdOptions.push_back(
       command.add_option("--password-fd", line.common.passwords.fd, "Read passwords from descriptor FD, one per line")
@@ -112,7 +112,8 @@ void AddContainerCommands(CLI::App& app, CommandLine& line) {
   verify->add_option("SIGNATURE", line.verify.signature, "Signature file, or - for standard input")
       ->type_name("")
       ->required();
-  verify->add_option("--document", line.verify.document, "The signed file of a detached signature")->type_name("FILE");
+  verify->add_option("--document", line.verify.document, "The signed file of a detached signature, or -")
+      ->type_name("FILE");
   verify->add_option("--keyring", line.common.keys.keyRing, "Key ring with the signer's key (default: setting)")
       ->type_name("RING");
   verify->add_option("--key", line.common.keys.keyId, "Signer's key ID (default: DefaultKeyID)")->type_name("KEYID");
@@ -139,12 +140,43 @@ void AddKeysCommands(CLI::App& app, CommandLine& line) {
   CLI::App* exporting = line.keysExport =
       add("export", "Write the chosen keys as key text blocks", KeysAction::Export, "Key ring file");
   exporting->add_option("KEYID", keys.keyIds, "Key IDs to export (e.g. -- -0000A11C)")->type_name("")->required();
-  exporting->add_option("-o,--output", keys.output, "File to write (default: standard output)")->type_name("FILE");
+  exporting->add_option("-o,--output", keys.output, "File to write (default or -: standard output)")->type_name("FILE");
   exporting->add_flag("--force", keys.force, "Replace the file of -o if it exists");
   add("delete", "Delete the chosen keys from a key ring", KeysAction::Delete, "Key ring file")
       ->add_option("KEYID", keys.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")
       ->type_name("")
       ->required();
+}
+
+// "-": standard input for what is read once as it comes (a container, a signature, a document,
+// key blocks, the passwords), standard output for the file of keys export; refused where a
+// file is read several times or is a directory. Standard input carries one of them only.
+std::optional<std::string> StandardStreamProblem(const CommandLine& line) {
+  const CommonOptions& common = line.common;
+  const bool dash = [&] {
+    for (const std::string* given : {&common.keys.keyRing, &common.keys.verifyRing, &line.keys.ring})
+      if (*given == kStandardStream) return true;
+    return false;
+  }();
+  if (dash) return "a key ring cannot be read from standard input: name its file";
+  if (common.settingsFile == kStandardStream) return "the settings file cannot be read from standard input: name it";
+  if (line.decryptCommand->parsed() && line.outputDirectory->count() > 0 && line.decrypt.directory == kStandardStream)
+    return "-o/--output takes a directory: give --stdout to write a file to standard output";
+
+  std::vector<std::string> uses;
+  const bool containerCommand =
+      line.listCommand->parsed() || line.decryptCommand->parsed() || line.testCommand->parsed();
+  const std::string& container = line.listCommand->parsed()      ? line.listContainer
+                                 : line.decryptCommand->parsed() ? line.decrypt.container
+                                                                 : line.testContainer;
+  if (containerCommand && container == kStandardStream) uses.emplace_back("the container");
+  if (line.verifyCommand->parsed() && line.verify.signature == kStandardStream) uses.emplace_back("the signature");
+  if (line.verifyCommand->parsed() && line.verify.document == kStandardStream) uses.emplace_back("the document");
+  for (const auto& [command, action] : line.keysActions)
+    if (command->parsed() && action == KeysAction::Import && line.keys.input == kStandardStream)
+      uses.emplace_back("the key blocks");
+  if (PasswordsFromStandardInput(common.passwords)) uses.emplace_back("the passwords");
+  return CheckStandardInputUses(uses);
 }
 
 // The checks parsing cannot make: options that exclude each other, values of the wrong form,
@@ -175,9 +207,11 @@ std::optional<std::string> UsageProblem(CommandLine& line) {
   for (const std::string& id : line.keys.keyIds) keyIds.push_back({"KEYID", id});
   if (std::optional<std::string> wrong = CheckKeyIds(keyIds)) return wrong;
 
+  if (std::optional<std::string> wrong = StandardStreamProblem(line)) return wrong;
   if (!common.settingsFile.empty())
     if (std::optional<std::string> wrong = CheckReadableFile("settings file", common.settingsFile)) return wrong;
-  if (line.keysExport->parsed() && !line.keys.output.empty() && !line.keys.force) {
+  if (line.keysExport->parsed() && !line.keys.output.empty() && line.keys.output != kStandardStream &&
+      !line.keys.force) {
     // Only what surely exists is refused here; the file is created exclusively in any case.
     std::error_code ec;
     const std::filesystem::file_type type = std::filesystem::symlink_status(line.keys.output, ec).type();

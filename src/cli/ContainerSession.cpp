@@ -23,18 +23,18 @@ ContainerSession::ContainerSession(const CommonOptions& options)
 ContainerSession::~ContainerSession() { page.CloseContainer(); }
 
 app::Status ContainerSession::Open(const std::string& container, bool decryptAfterListing) {
+  // Standard input and named pipes are read as they come, like a file, binary or armored.
+  // Decrypting after the listing goes back to each file's data: the ciphertext (never
+  // plaintext) is then kept in an unlinked private temporary file.
+  container::ContainerInput input;
+  input.keepForRereading = decryptAfterListing;
   if (container != "-") {
     ui.NameFile(app::MessageId::ContainerOpenFailed, container);
-    page.pendingContainer = container;
-    return page.OpenContainer(container::Source::TmrFile);
+    input.path = container;
+  } else {
+    input.descriptor = STDIN_FILENO;
+    input.displayName = "standard input";
   }
-  // Standard input is read as it comes, like a file, binary or armored. Decrypting after the
-  // listing goes back to each file's data: the ciphertext (never plaintext) is then kept in
-  // an unlinked private temporary file.
-  container::ContainerInput input;
-  input.descriptor = STDIN_FILENO;
-  input.displayName = "standard input";
-  input.keepForRereading = decryptAfterListing;
   return page.OpenContainerInput(input);
 }
 

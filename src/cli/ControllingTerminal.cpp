@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "app/StopRequest.h"
 #include "app/WriteBuffer.h"
 
 namespace tamrel::cli {
@@ -37,21 +38,21 @@ ControllingTerminal::Answer ControllingTerminal::Ask(const std::string& prompt, 
     // Flushing first: what was typed ahead was not meant as this password.
     ::tcsetattr(m_fd, TCSAFLUSH, &noEcho);
   }
-  typed.str().reserve(512);  // fewer copies of the secret left behind by growing
+  typed.str().reserve(kKeptLength);  // no copies of the secret left behind by growing
   Answer answer = WriteAll(m_fd, prompt) ? Answer::Line : Answer::Failed;
   bool ended = false;  // Enter was pressed
   while (answer == Answer::Line && !ended) {
     char c = 0;
-    const ssize_t n = ::read(m_fd, &c, 1);
+    // A stop signal ends the wait: Ctrl-C at the prompt cancels.
+    const ssize_t n = app::ReadWaiting(m_fd, &c, 1);
     if (n < 0 && errno == EINTR) {
-      // No restart after a stop signal: Ctrl-C at the prompt cancels.
       answer = Answer::Interrupted;
     } else if (n < 0) {
       answer = Answer::Failed;
     } else if (n == 0 || c == '\n') {
       ended = n > 0;
       if (n == 0) break;
-    } else {
+    } else if (typed.str().size() < kKeptLength) {
       typed.str().push_back(c);
     }
     c = 0;

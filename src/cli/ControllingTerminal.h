@@ -4,6 +4,7 @@
 // is asked. Secrets are read with echo off, and the terminal's settings come back on every path.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,7 +27,10 @@ class ControllingTerminal {
     Failed,       // the terminal went away or could not be read
   };
   // Writes the prompt and reads one line into typed, without its line end. secret: the line is
-  // not echoed (Enter still moves to the next line).
+  // not echoed (Enter still moves to the next line). Of a longer line only the first kKeptLength
+  // characters are kept, the rest is read and dropped: a caller with a lower limit sees the
+  // line was too long.
+  static constexpr std::size_t kKeptLength = 8192;
   Answer Ask(const std::string& prompt, bool secret, crypto::SecretString& typed) const;
 
  private:

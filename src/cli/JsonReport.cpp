@@ -200,10 +200,51 @@ int PrintUsageError(const std::string& command, const std::string& text) {
   return kExitBadInput;
 }
 
-bool Print(const Json& document) {
+namespace {
+
+constexpr int kIndent = 2;
+
+std::string Dumped(const Json& value) {
   // 8-bit names that are not UTF-8 are shown with the replacement character, never dropped.
   // Every character beyond ASCII is written as an escape, so C1 controls never reach a terminal.
-  return WriteOut(document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n");
+  return value.dump(kIndent, ' ', true, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+bool Print(const Json& document) { return WriteOut(Dumped(document) + "\n"); }
+
+bool PrintStreamed(Json document, const std::string& key, const std::function<std::optional<Json>()>& next) {
+  std::optional<Json> first = next();
+  if (!first) {
+    document[key] = Json::array();
+    return Print(document);
+  }
+  // The document around one marker element: the text before it and after it, as dump writes
+  // them; each element is dumped alone and indented to the marker's depth.
+  document[key] = Json::array({Json("\x01")});
+  const std::string whole = Dumped(document) + "\n";
+  const std::string marker = "\"\\u0001\"";
+  const std::size_t at = whole.find(marker);
+  const std::size_t lineStart = whole.rfind('\n', at) + 1;
+  const std::string indent(at - lineStart, ' ');
+  std::string out = whole.substr(0, lineStart);
+  bool written = true;
+  bool more = false;
+  for (std::optional<Json> element = std::move(first); element; element = next()) {
+    if (more) out += ",\n";
+    more = true;
+    std::string text = Dumped(*element);
+    for (std::size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1 + indent.size()))
+      text.insert(p + 1, indent);
+    out += indent + text;
+    if (out.size() >= (std::size_t{64} << 10)) {
+      written = WriteOut(out) && written;
+      out.clear();
+    }
+  }
+  out += whole.substr(at + marker.size());
+  return WriteOut(out) && written;
 }
 
 }  // namespace tamrel::cli::json

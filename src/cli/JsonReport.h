@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -46,5 +47,9 @@ bool Print(const Json& document);
 
 // The document of a command refused as bad usage: its head only. Returns the usage status.
 int PrintUsageError(const std::string& command, const std::string& text);
+
+// Prints the document as Print does, with the array under `key` filled from next() one element
+// at a time until it gives nullopt: the array is never held whole.
+bool PrintStreamed(Json document, const std::string& key, const std::function<std::optional<Json>()>& next);
 
 }  // namespace tamrel::cli::json

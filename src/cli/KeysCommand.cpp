@@ -10,8 +10,11 @@
 #include <cstring>
 
 #include "app/PrintableText.h"
+#include "app/ReadOnlyFile.h"
+#include "app/StopRequest.h"
+#include "app/TextFile.h"
 #include "app/WriteBuffer.h"
-#include "cli/JsonReport.h"
+#include "cli/KeysList.h"
 #include "cli/StandardOutput.h"
 #include "cli/UsageCheck.h"
 #include "keys/KeyRingFile.h"
@@ -20,28 +23,6 @@
 namespace tamrel::cli {
 
 namespace {
-
-int PrintList(const keys::KeyRingFlow& page, bool json) {
-  const keys::CivilDate today = keys::Today();
-  if (json) {
-    json::Json out = json::Document("keys list", kExitOk, std::nullopt);
-    out["keyRing"] = page.keyRingFileName;
-    json::Json list = json::Json::array();
-    for (std::size_t i = 0; i < page.records.size(); ++i)
-      list.push_back(json::Key(page.records[i], today, page.defaultIndex && *page.defaultIndex == i));
-    out["keys"] = list;
-    json::Print(out);
-    return kExitOk;
-  }
-  std::string text = page.keyRingLabel + '\n';
-  for (std::size_t i = 0; i < page.lines.size(); ++i) {
-    const bool expired = i < page.records.size() && keys::IsExpired(page.records[i], today);
-    // User IDs come from key blocks: no control character of theirs reaches the terminal.
-    text += app::EscapeControls(page.lines[i]) + (expired ? "  (expired)" : "") + '\n';
-  }
-  WriteOut(text);
-  return kExitOk;
-}
 
 // Selects the listed keys; error for a key ID not in the ring.
 app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vector<std::string>& ids) {
@@ -65,9 +46,39 @@ app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const s
   return app::Ok();
 }
 
-// Key blocks are read as the editor reads a text file, so both find the same lines.
-app::FileResult ReadInput(const std::string& input, app::TextBuffer& editor) {
-  return editor.LoadFromFile(input == "-" ? "/dev/stdin" : input);
+// Key blocks are read as the editor reads a text file, so both find the same lines, within the
+// limits of the editor's text whatever the source. Error: why the text was not read (shown).
+app::Status ReadInput(const std::string& input, app::TextBuffer& editor, TerminalInteraction& ui) {
+  const bool standardInput = input == kStandardStream;
+  const std::string name = standardInput ? std::string(kStandardInputName) : Quoted(input);
+  app::TextFile file;
+  app::FileResult read = standardInput ? file.Attach(STDIN_FILENO) : file.Open(input);
+  if (read.Ok()) read = editor.Load(file, app::kTextInMemory);
+  if (read.Ok()) return app::Ok();
+  const auto fail = [&](app::Error error) {
+    ui.Fail(error);
+    return error;
+  };
+  switch (read.error) {
+    case app::FileError::Open:
+      return fail(
+          app::Error::Make(app::ErrorCode::Io, "cannot open " + name + ": " + read.systemText, read.systemError));
+    case app::FileError::TooLarge:
+      return fail(app::Error::Make(
+          app::ErrorCode::LimitExceeded,
+          "cannot read " + name + ": more than " + std::to_string(app::kTextInMemory.bytes) + " bytes of text"));
+    case app::FileError::TooManyLines:
+      return fail(app::Error::Make(
+          app::ErrorCode::LimitExceeded,
+          "cannot read " + name + ": more than " + std::to_string(app::kTextInMemory.lines) + " lines"));
+    case app::FileError::Keep:
+      return fail(app::ReadOnlyFile::TemporaryFileError(read.systemError));
+    default:
+      break;
+  }
+  // A read that gave up for a stop signal: the stop is told at the end.
+  if (app::ReadFailureCode(read.systemError) == app::ErrorCode::Cancelled) return app::Error::Cancel();
+  return fail(app::Error::Make(app::ErrorCode::Io, "cannot read " + name + ": " + read.systemText, read.systemError));
 }
 
 // Writes text as the file at path: a new file, or with replace an existing one (never through a
@@ -103,16 +114,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   page.SetLockWait(wait);
   std::error_code ec;
   ui.chosenFiles = {std::filesystem::absolute(k.ring, ec).string()};
-  auto failed = [&](const app::Error& error) {
-    const int status = ExitStatusFor(error.code);
-    if (k.json && k.action == KeysAction::List) {
-      json::Json out = json::Document("keys list", status, error);
-      out["keyRing"] = nullptr;
-      out["keys"] = json::Json::array();
-      json::Print(out);
-    }
-    return status;
-  };
+  auto failed = [&](const app::Error& error) { return ExitStatusFor(error.code); };
 
   if (k.action == KeysAction::Create) {
     // Decided at the moment the key ring is made, so one made meanwhile is not replaced either.
@@ -130,28 +132,23 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     WriteOut(page.keyRingLabel + '\n');
     return kExitOk;
   }
+  if (k.action == KeysAction::List) return ListKeyRing(settings, ui, ui.chosenFiles.front(), k.json);
   if (app::Status opened = page.OpenKeyRing(); !opened) return failed(opened.error());
   switch (k.action) {
     case KeysAction::List:
-      return PrintList(page, k.json);
+      break;
     case KeysAction::Import: {
-      if (const app::FileResult read = ReadInput(k.input, editor); !read.Ok()) {
-        app::Error unreadable =
-            app::Error::Make(app::ErrorCode::Io, read.error != app::FileError::Open || read.systemText.empty()
-                                                     ? "cannot read " + Quoted(k.input)
-                                                     : "cannot open " + Quoted(k.input) + ": " + read.systemText);
-        ui.Fail(unreadable);
-        return failed(unreadable);
-      }
+      if (app::Status read = ReadInput(k.input, editor, ui); !read) return failed(read.error());
       return ImportStatus(page.ImportKeys());
     }
     case KeysAction::Export: {
       if (app::Status chosen = SelectKeys(page, ui, k.keyIds); !chosen) return failed(chosen.error());
-      ui.messagesToStderr = k.output.empty();
+      const bool toStandardOutput = k.output.empty() || k.output == kStandardStream;
+      ui.messagesToStderr = toStandardOutput;
       ui.holdSuccessLine = true;  // "n keys exported." only once they are
       const keys::ExportOutcome outcome = page.ExportKeys();
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
-      if (k.output.empty()) {
+      if (toStandardOutput) {
         if (WriteOut(blocks) && StandardOutputOk()) ui.ReleaseSuccessLine();
       } else if (const int error = WriteNewFile(k.output, blocks, k.force); error != 0) {
         app::Error unwritable = app::Error::Make(

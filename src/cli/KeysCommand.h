@@ -22,7 +22,7 @@ struct KeysOptions {
   std::string ring;
   std::vector<std::string> keyIds;  // export, delete
   std::string input = "-";          // import: a text file, or - for standard input
-  std::string output;               // export: a file; empty for standard output
+  std::string output;               // export: a file; empty or - for standard output
   bool force = false;               // export: replace an existing output file
   bool json = false;                // list
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/StopRequest.h"
 #include "cli/ControllingTerminal.h"
 #include "cli/UsageCheck.h"
 
@@ -29,6 +30,7 @@ PasswordSource::~PasswordSource() {
 }
 
 std::string PasswordSource::SourceName() const {
+  if (m_options.file == kStandardStream) return kStandardInputName;
   if (!m_options.file.empty()) return Quoted(m_options.file);
   if (m_options.fdGiven) return "file descriptor " + std::to_string(m_options.fd);
   return "the environment variable " + m_options.env;
@@ -36,7 +38,9 @@ std::string PasswordSource::SourceName() const {
 
 int PasswordSource::LineSource() {
   if (m_fd >= 0) return m_fd;
-  if (!m_options.file.empty()) {
+  if (m_options.file == kStandardStream) {
+    m_fd = STDIN_FILENO;
+  } else if (!m_options.file.empty()) {
     m_fd = ::open(m_options.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
       m_failure = "cannot open password file " + Quoted(m_options.file) + ": " + std::strerror(errno);
@@ -53,13 +57,14 @@ std::optional<crypto::SecretString> PasswordSource::NextLine() {
   const int fd = LineSource();
   if (fd < 0) return std::nullopt;
   // One byte at a time: nothing after the line is taken from a descriptor the caller shares,
-  // and a pipe kept open by its writer gives each line as soon as it arrives.
+  // and a pipe kept open by its writer gives each line as soon as it arrives. A line that
+  // goes on beyond the limit (but for the "\r" of a "\r\n") is not read further.
   crypto::SecretString line;
-  line.str().reserve(512);
+  line.str().reserve(kMaxPasswordBytes + 2);
   bool any = false;
   while (!m_ended) {
     char c = 0;
-    const ssize_t n = ::read(fd, &c, 1);
+    const ssize_t n = app::ReadWaiting(fd, &c, 1);
     if (n < 0 && errno == EINTR) {
       m_interrupted = true;
       m_failure = "interrupted";
@@ -77,10 +82,12 @@ std::optional<crypto::SecretString> PasswordSource::NextLine() {
     if (c == '\n') break;
     line.str().push_back(c);
     c = 0;
+    const std::size_t length = line.str().size();
+    if (length > kMaxPasswordBytes && (length > kMaxPasswordBytes + 1 || line.str().back() != '\r')) break;
   }
   if (!any) return std::nullopt;
   DropLineEnd(line.str());
-  return line;
+  return Checked(std::move(line));
 }
 
 std::optional<crypto::SecretString> PasswordSource::NextVariableLine() {
@@ -96,7 +103,14 @@ std::optional<crypto::SecretString> PasswordSource::NextVariableLine() {
   crypto::SecretString line(std::string(text.substr(m_variableOffset, end - m_variableOffset)));
   m_variableOffset = end + 1;
   DropLineEnd(line.str());
-  return line;
+  return Checked(std::move(line));
+}
+
+std::optional<crypto::SecretString> PasswordSource::Checked(crypto::SecretString line) {
+  if (line.str().size() <= kMaxPasswordBytes) return line;
+  m_failure = "a password from " + SourceName() + " is longer than " + std::to_string(kMaxPasswordBytes) +
+              " bytes: no password is taken from it";
+  return std::nullopt;
 }
 
 std::optional<crypto::SecretString> PasswordSource::Next(const std::string& prompt) {
@@ -120,6 +134,10 @@ std::optional<crypto::SecretString> PasswordSource::Next(const std::string& prom
   crypto::SecretString typed;
   switch (terminal.Ask(prompt + ": ", true, typed)) {
     case ControllingTerminal::Answer::Line:
+      if (typed.str().size() > kMaxPasswordBytes) {
+        m_failure = "the password typed is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
+        return std::nullopt;
+      }
       return typed;
     case ControllingTerminal::Answer::Interrupted:
       m_interrupted = true;

@@ -19,6 +19,10 @@ struct PasswordOptions {
   std::string env;       // --password-env NAME
 };
 
+// The longest password taken, in bytes without the line end: more than a terminal line holds.
+// A longer line is refused, not cut, and reading stops at the limit.
+inline constexpr std::size_t kMaxPasswordBytes = 4096;
+
 class PasswordSource {
  public:
   explicit PasswordSource(PasswordOptions options) : m_options(std::move(options)) {}
@@ -28,7 +32,8 @@ class PasswordSource {
 
   // The next password: line n of the file, descriptor or variable for the n-th request (one
   // per trustee), read only when it is needed, or typed at the prompt. nullopt when none can be
-  // had; Failure() says why.
+  // had (also for a line longer than kMaxPasswordBytes); Failure() says why. A stop signal
+  // ends a wait for the line.
   std::optional<crypto::SecretString> Next(const std::string& prompt);
   const std::string& Failure() const { return m_failure; }
   bool Interrupted() const { return m_interrupted; }
@@ -41,6 +46,8 @@ class PasswordSource {
   std::optional<crypto::SecretString> NextVariableLine();
   // What the source is called in messages.
   std::string SourceName() const;
+  // Refuses a line longer than kMaxPasswordBytes (Failure() set).
+  std::optional<crypto::SecretString> Checked(crypto::SecretString line);
 
   PasswordOptions m_options;
   int m_fd = -1;

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "app/ReadOnlyFile.h"
+#include "app/StopRequest.h"
 #include "cli/ControllingTerminal.h"
 #include "cli/StandardOutput.h"
 #include "cli/TerminalProgress.h"
@@ -24,12 +27,7 @@ namespace tamrel::cli {
 
 namespace {
 
-// A signal handler can only reach a flag of this kind: the first stop signal received.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  if (g_stopSignal == 0) g_stopSignal = signal;
-}
+extern "C" void OnStopSignal(int signal) { app::RequestStop(signal); }
 
 bool HasButton(const app::MessageRequest& request, app::Button button) {
   return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
@@ -49,6 +47,7 @@ constexpr FileFailure kFileFailures[] = {
     {app::MessageId::DocumentOpenFailed, "cannot open", false},
     {app::MessageId::OutputCreateFailed, "cannot create", true},
     {app::MessageId::WriteFailed, "cannot write", true},
+    {app::MessageId::TemporaryFileFailed, "cannot write a temporary file in", false},
 };
 
 int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
@@ -69,9 +68,9 @@ void CatchInterrupt() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool Interrupted() { return g_stopSignal != 0; }
+bool Interrupted() { return app::StopRequested(); }
 
-int InterruptedStatus() { return 128 + static_cast<int>(g_stopSignal); }
+int InterruptedStatus() { return 128 + app::StopSignal(); }
 
 bool SameKeyId(const std::string& listed, const std::string& typed) {
   auto upper = [](std::string s) {
@@ -112,7 +111,10 @@ TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions k
     : m_passwords(std::move(passwords)),
       m_keys(std::move(keys)),
       m_output(output),
-      m_progressLine(output.progress && !output.quiet) {}
+      m_progressLine(output.progress && !output.quiet) {
+  // Keeping a pipe's input fails for a reason of the temporary directory, not of the input.
+  NameFile(app::MessageId::TemporaryFileFailed, app::ReadOnlyFile::TemporaryDirectory());
+}
 
 void TerminalInteraction::NameFile(app::MessageId id, std::string path) { m_namedFiles[id] = std::move(path); }
 
@@ -176,6 +178,8 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   switch (request.kind) {
     case app::MessageKind::Error:
       if (dataOnStdout && request.id == app::MessageId::WriteFailed) return request.buttons.front();
+      // A read that gave up for a stop signal: the stop is told once, at the end.
+      if (Interrupted() && request.systemError == EINTR) return request.buttons.front();
       std::fprintf(stderr, "%s\n", ErrorText(request.id, request.text, request.systemError).c_str());
       return request.buttons.front();
     case app::MessageKind::Warning:
@@ -258,10 +262,11 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
     Fail(app::Error::Make(app::ErrorCode::BadArgument, "no key ring: use --keyring or set DefaultKeyRing"));
     return false;
   }
-  const auto records = keys::ReadKeyRing(dialog.keyRing);
   std::vector<std::string> ringIds;
-  if (records)
-    for (const keys::TPubKeyRecord& record : *records) ringIds.push_back(keys::KeyIdString(record));
+  // A ring that cannot be read has no keys to offer; the dialog tells why.
+  (void)keys::ForEachKeyRecord(dialog.keyRing, [&](std::size_t /*index*/, const keys::TPubKeyRecord& record) {
+    ringIds.push_back(keys::KeyIdString(record));
+  });
 
   container::DropDownList& entries = trustee ? dialog.trusteeList : dialog.recipientList;
   std::string wanted = trustee ? m_keys.trustees[m_keyDialogRuns - 1] : m_keys.keyId;

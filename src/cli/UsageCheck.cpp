@@ -57,15 +57,26 @@ std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords)
   const int sources = static_cast<int>(!passwords.file.empty()) + static_cast<int>(passwords.fdGiven) +
                       static_cast<int>(!passwords.env.empty());
   if (sources > 1) return "give only one of --password-file, --password-fd and --password-env";
-  if (!passwords.file.empty()) return CheckReadableFile("password file", passwords.file);
-  if (passwords.fdGiven) {
-    const std::string named = "--password-fd " + std::to_string(passwords.fd);
-    if (passwords.fd < 0) return named + ": not a file descriptor";
-    const int flags = ::fcntl(passwords.fd, F_GETFL);
+  if (!passwords.file.empty() && passwords.file != kStandardStream)
+    return CheckReadableFile("password file", passwords.file);
+  if (passwords.fdGiven || passwords.file == kStandardStream) {
+    const int fd = passwords.fdGiven ? passwords.fd : STDIN_FILENO;
+    const std::string named = passwords.fdGiven ? "--password-fd " + std::to_string(fd) : "--password-file -";
+    if (fd < 0) return named + ": not a file descriptor";
+    const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) return named + ": " + std::strerror(errno);
     if ((flags & O_ACCMODE) == O_WRONLY) return named + ": not open for reading";
   }
   return std::nullopt;
+}
+
+bool PasswordsFromStandardInput(const PasswordOptions& passwords) {
+  return passwords.file == kStandardStream || (passwords.fdGiven && passwords.fd == STDIN_FILENO);
+}
+
+std::optional<std::string> CheckStandardInputUses(const std::vector<std::string>& uses) {
+  if (uses.size() < 2) return std::nullopt;
+  return "standard input can carry only one thing, not both " + uses[0] + " and " + uses[1];
 }
 
 }  // namespace tamrel::cli

@@ -12,6 +12,11 @@
 
 namespace tamrel::cli {
 
+// "-" as a file operand or option: standard input, or standard output where the tool writes.
+inline constexpr const char* kStandardStream = "-";
+// What messages call standard input when it carries a file.
+inline constexpr const char* kStandardInputName = "standard input";
+
 // The tool's own diagnostic: the program's name, then the text.
 std::string Diagnostic(const std::string& text);
 
@@ -38,5 +43,13 @@ std::optional<std::string> CheckReadableFile(const std::string& what, const std:
 // The message when the password source the options name cannot be used at all: more than one
 // source, a file that cannot be opened, a descriptor that is not open for reading.
 std::optional<std::string> CheckPasswordSource(const PasswordOptions& passwords);
+
+// The passwords come from standard input: --password-file - or --password-fd 0.
+bool PasswordsFromStandardInput(const PasswordOptions& passwords);
+
+// Standard input is read once, so it can carry one thing only. uses: what each "-" or
+// descriptor 0 given would read from it ("the container", "the passwords"); the message when
+// there is more than one.
+std::optional<std::string> CheckStandardInputUses(const std::vector<std::string>& uses);
 
 }  // namespace tamrel::cli

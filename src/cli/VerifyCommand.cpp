@@ -2,8 +2,7 @@
 // The verify command over the core's VerifyFlow.
 #include "cli/VerifyCommand.h"
 
-#include <iostream>
-#include <iterator>
+#include <unistd.h>
 
 #include "cli/JsonReport.h"
 #include "cli/UsageCheck.h"
@@ -49,8 +48,8 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys, options.output);
   ui.messagesToStderr = v.json;
-  if (v.signature != "-") ui.NameFile(app::MessageId::TextFileOpenFailed, v.signature);
-  ui.NameFile(app::MessageId::DocumentOpenFailed, v.document);
+  if (v.signature != kStandardStream) ui.NameFile(app::MessageId::TextFileOpenFailed, v.signature);
+  if (v.document != kStandardStream) ui.NameFile(app::MessageId::DocumentOpenFailed, v.document);
   const keys::CivilDate today = keys::Today();
 
   auto finish = [&](int status, const std::optional<app::Error>& error, const sign::VerifyResult* result,
@@ -86,27 +85,30 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
     return fail(app::Error::Make(app::ErrorCode::BadArgument,
                                  "no key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID"));
   ui.NameFile(app::MessageId::KeyRingOpenFailed, ringPath);
-  const auto records = keys::ReadKeyRing(ringPath);
-  if (!records) return fail(records.error());
-  const keys::TPubKeyRecord* key = nullptr;
-  for (const keys::TPubKeyRecord& record : *records)
-    if (SameKeyId(keys::KeyIdString(record), keyId)) key = &record;
+  // Read record by record: only the key asked for is kept (the last, if several match).
+  std::optional<keys::TPubKeyRecord> found;
+  const app::Status read = keys::ForEachKeyRecord(ringPath, [&](std::size_t /*index*/, const keys::TPubKeyRecord& r) {
+    if (SameKeyId(keys::KeyIdString(r), keyId)) found = r;
+  });
+  if (!read) return fail(read.error());
+  const keys::TPubKeyRecord* key = found ? &*found : nullptr;
   if (key == nullptr)
     return fail(
         app::Error::Make(app::ErrorCode::UnknownKey,
                          "key " + keyId + " is not in " + Quoted(std::filesystem::path(ringPath).filename().string())));
 
-  sign::SignatureSource source = sign::SignatureSource::DiskFile;
-  if (v.signature == "-") {
-    ui.clipboard = std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    source = sign::SignatureSource::Clipboard;
-  } else {
-    ui.chosenFiles.push_back(v.signature);
-  }
-  if (!v.document.empty()) ui.chosenFiles.push_back(v.document);
+  // Standard input is read as a file is, within the same limits.
   app::TextBuffer editor;
   sign::VerifyFlow command(settings, ui, editor);
-  const sign::VerifyResult result = command.VerifySignature(*key, source);
+  if (v.signature == kStandardStream)
+    command.SetSignatureInput(STDIN_FILENO, kStandardInputName);
+  else
+    ui.chosenFiles.push_back(v.signature);
+  if (v.document == kStandardStream)
+    command.SetDocumentInput(STDIN_FILENO, kStandardInputName);
+  else if (!v.document.empty())
+    ui.chosenFiles.push_back(v.document);
+  const sign::VerifyResult result = command.VerifySignature(*key, sign::SignatureSource::DiskFile);
   std::optional<app::Error> error = result.error;
   int status = VerdictStatus(result);
   if (result.outcome == sign::VerifyOutcome::Cancelled && !Interrupted() &&

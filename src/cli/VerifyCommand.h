@@ -11,7 +11,7 @@ namespace tamrel::cli {
 
 struct VerifyOptions {
   std::string signature;  // a file, or - for standard input
-  std::string document;   // the signed file of a detached signature
+  std::string document;   // the signed file of a detached signature, or - for standard input
   bool json = false;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/StopRequest.h"
 #include "app/TextBuffer.h"
 #include "crypto/Radix64.h"
 
@@ -39,7 +40,7 @@ void ContainerReader::ResetState() {
   m_source = Source::None;
   m_text = nullptr;
   m_firstPart.clear();
-  m_descriptor = false;
+  m_readOnce = false;
   m_displayName.clear();
   m_failure.reset();
   m_form = ReaderForm::Binary;
@@ -51,28 +52,36 @@ void ContainerReader::ResetState() {
   m_beginLine = 0;
 }
 
-app::Status ContainerReader::OpenFile(const std::filesystem::path& path, bool split) {
+namespace {
+
+app::Error OpeningError(const app::Error& cause, const std::string& displayName) {
+  if (cause.id == app::MessageId::TemporaryFileFailed) return cause;
+  return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + displayName,
+                          cause.systemError);
+}
+
+}  // namespace
+
+app::Status ContainerReader::OpenFile(const std::filesystem::path& path, bool split, bool keepForRereading) {
   ResetState();
   m_source = Source::File;
   m_firstPart = path;
   m_displayName = path.filename().string();
-  m_split = split;
-  if (app::Status opened = m_file.Open(path); !opened) {
-    return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
-                            opened.error().systemError);
-  }
+  if (app::Status opened = m_file.Open(path, keepForRereading); !opened)
+    return OpeningError(opened.error(), m_displayName);
+  // A pipe cannot be opened again, so it has no parts to go on in.
+  m_readOnce = !m_file.Size().has_value();
+  m_split = split && !m_readOnce;
   return app::Ok();
 }
 
 app::Status ContainerReader::OpenDescriptor(int fd, const std::string& displayName, bool keepForRereading) {
   ResetState();
   m_source = Source::File;
-  m_descriptor = true;
+  m_readOnce = true;
   m_displayName = displayName;
-  if (app::Status attached = m_file.Attach(fd, keepForRereading); !attached) {
-    return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
-                            attached.error().systemError);
-  }
+  if (app::Status attached = m_file.Attach(fd, keepForRereading); !attached)
+    return OpeningError(attached.error(), m_displayName);
   return app::Ok();
 }
 
@@ -83,14 +92,16 @@ void ContainerReader::UseText(const app::TextBuffer& text) {
 }
 
 void ContainerReader::Close() {
-  if (!m_descriptor) m_file.Close();
+  if (!m_readOnce) m_file.Close();
 }
 
 app::Result<std::size_t> ContainerReader::ReadHead(std::uint8_t* out, std::size_t n) {
   if (m_source != Source::File) return std::size_t{0};
   m_file.Seek(0);
   const std::size_t got = m_file.Read(out, n);
+  if (m_file.SpoolError() != 0) return app::ReadOnlyFile::TemporaryFileError(m_file.SpoolError());
   if (const int error = m_file.ReadError(); error != 0) {
+    if (app::ReadFailureCode(error) == app::ErrorCode::Cancelled) return app::Error::Cancel();
     return app::Error::Make(app::ErrorCode::Io, app::MessageId::ContainerOpenFailed, "Error opening " + m_displayName,
                             error);
   }
@@ -126,12 +137,17 @@ ContainerReader::ArmorStart ContainerReader::FindArmor() {
     m_beginLine = m_lineCounter - 1;
     break;
   }
+  if (!start.found && m_source == Source::File) FailedStream();
   return start;
 }
 
 std::size_t ContainerReader::ReadBytes(std::uint8_t* out, std::size_t n) {
   BeginOperation();
-  if (m_form == ReaderForm::Binary) return m_file.Read(out, n);
+  if (m_form == ReaderForm::Binary) {
+    const std::size_t got = m_file.Read(out, n);
+    if (got < n) FailedStream();
+    return got;
+  }
   std::size_t done = 0;
   while (done < n) {
     if (m_position == kNeedLine) {
@@ -169,7 +185,7 @@ void ContainerReader::SetPosition(const ReaderPosition& p) {
   if (m_source != Source::File) return;
   // Only split armor ever leaves part 1.
   const int part = m_split ? p.part : 1;
-  if (!m_descriptor && (!m_file.IsOpen() || part != m_part) && !OpenPart(part)) return;
+  if (!m_readOnce && (!m_file.IsOpen() || part != m_part) && !OpenPart(part)) return;
   m_file.Seek(p.value);
   m_lineCounter = p.line;
 }
@@ -240,6 +256,18 @@ void ContainerReader::Fail(app::Error error) {
   *m_abort = true;
 }
 
+bool ContainerReader::FailedStream() {
+  if (const int spool = m_file.SpoolError(); spool != 0) {
+    Fail(app::ReadOnlyFile::TemporaryFileError(spool));
+    return true;
+  }
+  if (app::ReadFailureCode(m_file.ReadError()) == app::ErrorCode::Cancelled) {
+    Fail(app::Error::Cancel());
+    return true;
+  }
+  return false;
+}
+
 bool ContainerReader::SourceExhausted() {
   switch (m_source) {
     case Source::File:
@@ -268,6 +296,7 @@ bool ContainerReader::ReadLine() {
 bool ContainerReader::ReadFileLine() {
   const std::span<const std::uint8_t> window = m_file.Peek(kMaxLine);
   if (window.empty()) {
+    if (FailedStream()) return false;
     const int error = m_file.ReadError();
     Fail(app::Error::Make(error != 0 ? app::ErrorCode::Io : app::ErrorCode::Truncated, app::MessageId::UnexpectedEnd,
                           kUnexpectedEnd, error));
@@ -322,7 +351,7 @@ bool ContainerReader::SwitchToNextPart() {
 bool ContainerReader::OpenPart(int part) {
   const std::filesystem::path path = part == 1 ? m_firstPart : PartPath(m_firstPart, part);
   int error = ENOENT;  // no part beyond the 99th exists
-  if (m_descriptor) {
+  if (m_readOnce) {
     error = ENOENT;  // a descriptor has no parts and cannot be opened again
   } else if (part <= kLastPart) {
     const app::Status opened = m_file.Open(path);

@@ -53,12 +53,14 @@ class ContainerReader {
 
   // Opens a file read-only and forgets any earlier source. split: the name ends in ".P01"
   // (IsSplitName): armor may continue in NAME.P02 ... NAME.P99. The form is binary until
-  // SetBinary or FindArmor decides. Error: "Error opening " + file name without directory (Io).
-  app::Status OpenFile(const std::filesystem::path& path, bool split);
+  // SetBinary or FindArmor decides. A file that is not a regular file (a named pipe) is read
+  // as OpenDescriptor reads one: never split, never opened again. Error: "Error opening " +
+  // file name without directory (Io), or the temporary file's error.
+  app::Status OpenFile(const std::filesystem::path& path, bool split, bool keepForRereading = true);
   // Reads an open descriptor (standard input) as a file that is never split and never opened
   // again; the caller keeps it open. A stream is read once, or kept in an unlinked temporary
   // file when keepForRereading (listing and then decrypting go back). Error: "Error opening "
-  // + displayName (Io).
+  // + displayName (Io), or ReadOnlyFile::TemporaryFileError when that file cannot be made.
   app::Status OpenDescriptor(int fd, const std::string& displayName, bool keepForRereading);
   // Armor from the wrapped lines of `text` (cut to 82 characters); `text` must outlive the
   // reader's use of it. Forgets any earlier source.
@@ -78,7 +80,8 @@ class ContainerReader {
     int formatCode = 0;  // two hexadecimal digits after "Begin TMRX"; 0 when they are not
   };
   // Armor form: finds the "Begin TMRX" line among the first 100 lines, from the start of
-  // the file or text, and records its line number. Not finding it is no failure.
+  // the file or text, and records its line number. Not finding it is no failure; a stream that
+  // could not be read or kept sets the abort flag and Failure().
   ArmorStart FindArmor();
 
   // Binary: up to n bytes, fewer at the end of the file (out[count..n) left as it was).
@@ -131,6 +134,9 @@ class ContainerReader {
   // A fresh operation forgets the failure of an abort the caller has since cleared.
   void BeginOperation();
   void Fail(app::Error error);
+  // A short read of the file that came from keeping or stopping a stream, not from the file:
+  // fails with that cause and returns true.
+  bool FailedStream();
   bool SourceExhausted();
   // One armor line into m_line, counted; at the end of the source fails with
   // "Unexpected end of file reached.".
@@ -148,7 +154,7 @@ class ContainerReader {
 
   Source m_source = Source::None;
   app::ReadOnlyFile m_file;
-  bool m_descriptor = false;  // the source is the caller's descriptor
+  bool m_readOnce = false;  // a descriptor or a pipe: never opened again
   std::string m_displayName;
   const app::TextBuffer* m_text = nullptr;
   std::filesystem::path m_firstPart;

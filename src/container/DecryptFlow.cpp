@@ -191,9 +191,9 @@ app::Status DecryptFlow::OpenContainer(Source source) {
       c.displayName = input->displayName;
       opened = c.reader.OpenDescriptor(input->descriptor, c.displayName, input->keepForRereading);
     } else {
-      c.split = ContainerReader::IsSplitName(c.path);
       c.displayName = c.path.filename().string();
-      opened = c.reader.OpenFile(c.path, c.split);
+      opened = c.reader.OpenFile(c.path, ContainerReader::IsSplitName(c.path), !input || input->keepForRereading);
+      c.split = c.reader.Split();  // a pipe is never split, whatever its name
     }
     if (!opened) return Fail(opened.error());
     std::array<std::uint8_t, 5> head{};
@@ -210,6 +210,8 @@ app::Status DecryptFlow::OpenContainer(Source source) {
   }
   if (!binary) {
     const ContainerReader::ArmorStart start = c.reader.FindArmor();
+    // The input could not be read or kept: no fault of its content.
+    if (const std::optional<app::Error>& failed = c.reader.Failure()) return Fail(*failed);
     if (!start.found) {
       if (source == Source::TmrFile)
         return Fail(app::Error::Make(app::ErrorCode::NotAContainer, app::MessageId::NotAContainer,

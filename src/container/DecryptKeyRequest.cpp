@@ -69,18 +69,18 @@ void DecryptKeyRequest::SelectDefaultEntry(DropDownList& list) const {
 }
 
 bool DecryptKeyRequest::LoadKeyRing(const std::string& path) {
-  const auto records = keys::ReadKeyRing(path);
-  if (!records) {
-    m_ui.ShowError(KeyRingError(records.error(), path));
+  DropDownList lines;
+  int defaultLine = -1;
+  const app::Status read = keys::ForEachKeyRecord(path, [&](std::size_t i, const keys::TPubKeyRecord& record) {
+    if (keys::KeyIdString(record) == m_settings.DefaultKeyID) defaultLine = static_cast<int>(i);
+    lines.items.push_back(keys::DisplayLine(record));
+  });
+  if (!read) {
+    m_ui.ShowError(KeyRingError(read.error(), path));
     return false;
   }
-  publicKeys = {};
-  m_defaultKeyLine = -1;
-  for (std::size_t i = 0; i < records->size(); ++i) {
-    const keys::TPubKeyRecord& record = (*records)[i];
-    if (keys::KeyIdString(record) == m_settings.DefaultKeyID) m_defaultKeyLine = static_cast<int>(i);
-    publicKeys.items.push_back(keys::DisplayLine(record));
-  }
+  publicKeys = std::move(lines);
+  m_defaultKeyLine = defaultLine;
   if (!publicKeys.items.empty()) publicKeys.itemIndex = 0;
   keyRingLabel = app::CountText(static_cast<long long>(publicKeys.items.size()), "key") + " in " +
                  std::filesystem::path(path).filename().string();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AtomicFile.h"
+#include "app/PipeCopy.h"
 #include "app/ReadOnlyFile.h"
 
 namespace tamrel::keys {
@@ -46,14 +47,23 @@ Error WriteError(const Error& cause) {
                      cause.systemError);
 }
 
-// A key ring opened for reading, closed when it goes out of scope.
+// A key ring opened for reading, closed when it goes out of scope. A pipe is read from its copy.
 class InputFile {
  public:
   static Result<std::unique_ptr<InputFile>> Open(const std::filesystem::path& path) {
     auto file = std::unique_ptr<InputFile>(new InputFile(path));
-    if (app::Status opened = file->m_file.Open(path); !opened) return OpenError(path, opened.error().systemError);
+    const std::string_view magic(reinterpret_cast<const char*>(kMagic), kMagicSize);
+    const Result<std::optional<int>> copy = app::CopyOfPipe(path, magic);
+    if (!copy && copy.error().id == app::MessageId::TemporaryFileFailed) return copy.error();
+    if (!copy) return OpenError(path, copy.error().systemError);
+    const app::Status opened = *copy ? file->m_file.Attach(**copy, false) : file->m_file.Open(path);
+    if (!opened) return OpenError(path, opened.error().systemError);
+    file->m_fromPipe = copy->has_value();
     return file;
   }
+
+  // Read from the copy of a pipe: there is no file to change.
+  bool FromPipe() const { return m_fromPipe; }
 
   // Reads up to `length` bytes at `offset`, fewer only at the end of the file.
   Result<std::size_t> ReadAt(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
@@ -92,6 +102,7 @@ class InputFile {
 
   std::filesystem::path m_path;
   mutable app::ReadOnlyFile m_file;  // reading moves its buffer, not the key ring
+  bool m_fromPipe = false;
 };
 
 Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path) {
@@ -104,6 +115,10 @@ Result<std::unique_ptr<InputFile>> OpenKeyRing(const std::filesystem::path& path
 // Refuses a key ring whose record count differs from the caller's last reading: positions
 // computed from that reading would name other records.
 Status CheckCount(const InputFile& file, const std::filesystem::path& path, std::size_t count) {
+  // A key ring given as a pipe is read from its copy; a change would put a file in its place.
+  if (file.FromPipe())
+    return Error::Make(ErrorCode::Io, app::MessageId::KeyRingIoFailed,
+                       "Error writing " + path.string() + ": it is not a regular file");
   const std::uint64_t actual = file.RecordCount();
   if (actual == count) return app::Ok();
   return Error::Make(ErrorCode::BadArgument, app::MessageId::KeyRingIoFailed,
@@ -194,25 +209,58 @@ Status CreateKeyRing(const std::filesystem::path& path, bool replace, const Lock
   return app::Ok();
 }
 
-Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path) {
+class KeyRingReader::Input {
+ public:
+  std::unique_ptr<InputFile> file;
+};
+
+Result<std::unique_ptr<KeyRingReader>> KeyRingReader::Open(const std::filesystem::path& path) {
   Result<std::unique_ptr<InputFile>> file = OpenKeyRing(path);
   if (!file) return file.error();
+  std::unique_ptr<KeyRingReader> reader(new KeyRingReader);
+  reader->m_in = std::make_unique<Input>();
+  reader->m_in->file = std::move(*file);
+  return reader;
+}
 
-  // Read to the end of the file rather than to the size seen at opening: what counts is what
-  // the reads deliver, and a trailing partial record is dropped.
-  std::vector<TPubKeyRecord> records;
-  std::vector<std::uint8_t> chunk(kChunkRecords * kRecordSize);
-  for (std::uint64_t offset = kMagicSize;;) {
-    const Result<std::size_t> got = (*file)->ReadAt(chunk.data(), chunk.size(), offset);
+KeyRingReader::~KeyRingReader() = default;
+
+std::uint64_t KeyRingReader::RecordCount() const { return m_in->file->RecordCount(); }
+
+Result<std::optional<TPubKeyRecord>> KeyRingReader::Next() {
+  if (m_next >= m_chunkFirst + m_chunkRecords) {
+    // Read to the end of the file rather than to the size seen at opening: what counts is what
+    // the reads deliver, and a trailing partial record is dropped.
+    m_chunk.resize(kChunkRecords * kRecordSize);
+    const Result<std::size_t> got = m_in->file->ReadAt(m_chunk.data(), m_chunk.size(), RecordOffset(m_next));
     if (!got) return got.error();
-    const std::size_t whole = *got / kRecordSize;
-    for (std::size_t k = 0; k < whole; ++k) {
-      TPubKeyRecord& record = records.emplace_back();
-      std::memcpy(record.bytes.data(), chunk.data() + k * kRecordSize, kRecordSize);
-    }
-    if (*got < chunk.size()) break;
-    offset += chunk.size();
+    m_chunkFirst = m_next;
+    m_chunkRecords = *got / kRecordSize;
+    if (m_chunkRecords == 0) return std::optional<TPubKeyRecord>();
   }
+  TPubKeyRecord record;
+  std::memcpy(record.bytes.data(), m_chunk.data() + static_cast<std::size_t>(m_next - m_chunkFirst) * kRecordSize,
+              kRecordSize);
+  ++m_next;
+  return std::optional<TPubKeyRecord>(record);
+}
+
+Status ForEachKeyRecord(const std::filesystem::path& path,
+                        const std::function<void(std::size_t index, const TPubKeyRecord& record)>& visit) {
+  Result<std::unique_ptr<KeyRingReader>> reader = KeyRingReader::Open(path);
+  if (!reader) return reader.error();
+  for (std::size_t index = 0;; ++index) {
+    const Result<std::optional<TPubKeyRecord>> record = (*reader)->Next();
+    if (!record) return record.error();
+    if (!*record) return app::Ok();
+    visit(index, **record);
+  }
+}
+
+Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path) {
+  std::vector<TPubKeyRecord> records;
+  if (Status read = ForEachKeyRecord(path, [&](std::size_t, const TPubKeyRecord& r) { records.push_back(r); }); !read)
+    return read.error();
   return records;
 }
 

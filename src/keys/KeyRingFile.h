@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,42 @@ namespace tamrel::keys {
 // file name without directory (Io), or the lock's.
 app::Status CreateKeyRing(const std::filesystem::path& path, bool replace, const LockWait& wait = {});
 
-// All whole records in file order; a trailing partial record is ignored. Records are not
-// checked (not even their CRC). Errors: "Error opening " + path (Io); "Unrecognized format in "
-// + path (UnsupportedFormat) for a file shorter than 7 bytes or with another magic; a read
-// error names the file (Io).
+// Reads a key ring record by record, in file order, through one buffer: memory does not grow
+// with the key ring. A key ring that is not a regular file (a pipe) is read once, into a
+// temporary file that every later reading of it reads (app::CopyOfPipe). Records are not
+// checked (not even their CRC).
+class KeyRingReader {
+ public:
+  // Opens the key ring and checks its magic. Errors: "Error opening " + path (Io);
+  // "Unrecognized format in " + path (UnsupportedFormat) for a file shorter than 7 bytes or
+  // with another magic; a read error names the file (Io); the temporary file's error.
+  static app::Result<std::unique_ptr<KeyRingReader>> Open(const std::filesystem::path& path);
+  ~KeyRingReader();
+  KeyRingReader(const KeyRingReader&) = delete;
+  KeyRingReader& operator=(const KeyRingReader&) = delete;
+
+  // Whole records behind the magic when the key ring was opened.
+  std::uint64_t RecordCount() const;
+  // The next whole record; nullopt at the end of the file, however far it grew since it was
+  // opened (a trailing partial record is ignored). Error: a read error names the file (Io).
+  app::Result<std::optional<TPubKeyRecord>> Next();
+
+ private:
+  class Input;
+  KeyRingReader() = default;
+
+  std::unique_ptr<Input> m_in;
+  std::uint64_t m_next = 0;  // index of the next record
+  std::vector<std::uint8_t> m_chunk;
+  std::uint64_t m_chunkFirst = 0;  // index of the first record in m_chunk
+  std::uint64_t m_chunkRecords = 0;
+};
+
+// Visits every whole record in file order, as KeyRingReader reads them; errors as its.
+app::Status ForEachKeyRecord(const std::filesystem::path& path,
+                             const std::function<void(std::size_t index, const TPubKeyRecord& record)>& visit);
+
+// All whole records in file order, held in memory; errors as KeyRingReader's.
 app::Result<std::vector<TPubKeyRecord>> ReadKeyRing(const std::filesystem::path& path);
 
 // Record `index` (0 = first) with one positioned read. Errors as ReadKeyRing, and Truncated

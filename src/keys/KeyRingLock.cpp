@@ -31,10 +31,17 @@ app::Result<std::unique_ptr<KeyRingLock>> KeyRingLock::Acquire(const std::filesy
   const auto deadline = std::chrono::steady_clock::now() + wait.limit;
   bool told = false;
   for (;;) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits for a pipe's writer: only a regular file can be changed in place.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
       return app::Error::Make(app::ErrorCode::Io, app::MessageId::KeyRingOpenFailed, "Error opening " + path.string(),
                               errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return app::Error::Make(app::ErrorCode::Io, app::MessageId::KeyRingIoFailed,
+                              "Error writing " + path.string() + ": it is not a regular file");
+    }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
         // A file system without locks: the change goes ahead as it did before locks.

@@ -27,22 +27,21 @@ void KeySelectionRequest::Prepare() {
 }
 
 void KeySelectionRequest::LoadKeyRing() {
-  const auto records = ReadKeyRing(SelectKeyRing);
-  if (!records) {
-    m_ui.ShowError(records.error());
-    ShowNoKeyRing();
-    return;
-  }
-  lines.clear();
+  std::vector<std::string> read;
   int preselected = 0;
   int preferred = -1;
-  for (std::size_t i = 0; i < records->size(); ++i) {
-    const TPubKeyRecord& record = (*records)[i];
+  const app::Status status = ForEachKeyRecord(SelectKeyRing, [&](std::size_t i, const TPubKeyRecord& record) {
     const std::string keyId = KeyIdString(record);
     if (keyId == SelectKeyID) preselected = static_cast<int>(i);  // the last equal one wins
     if (!preferredKeyID.empty() && keyId == preferredKeyID) preferred = static_cast<int>(i);
-    lines.push_back(DisplayLine(record));
+    read.push_back(DisplayLine(record));
+  });
+  if (!status) {
+    m_ui.ShowError(status.error());
+    ShowNoKeyRing();
+    return;
   }
+  lines = std::move(read);
   if (preferred >= 0) preselected = preferred;
   keyRingLabel = app::CountText(static_cast<long long>(lines.size()), "key") + " in " +
                  std::filesystem::path(SelectKeyRing).filename().string();

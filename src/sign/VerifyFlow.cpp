@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DateText.h"
 #include "app/Percent.h"
 #include "app/ReadOnlyFile.h"
+#include "app/StopRequest.h"
 #include "app/TextFile.h"
 #include "crypto/Sha.h"
 #include "sign/SignatureCheck.h"
@@ -24,9 +27,12 @@ namespace {
 constexpr const char* kSigFilter = "Signature files (*.sig)|*.sig|All files (*.*)|*.*|";
 constexpr const char* kAllFilter = "All files (*.*)|*.*|";
 constexpr std::size_t kLineLimit = 255;  // what the signature text keeps of each line
-// Lines a signature file may have. Each costs some 50 bytes besides its characters, so a file
-// of line ends alone would take fifty times its size in memory without a bound.
-constexpr std::size_t kMaxSignatureFileLines = 1'000'000;
+// A signature file is held in memory, within the limits of the editor's text: each line costs
+// some 50 bytes besides its characters, so a file of line ends alone would take fifty times its
+// size without a bound on lines, and a pipe must be kept until its line end is known.
+constexpr app::TextLimits kSignatureLimits = app::kTextInMemory;
+// The size of a document read from a pipe: known only at its end.
+constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 constexpr std::size_t kDateTextLimit = 11;
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -130,7 +136,16 @@ VerifyResult VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilD
     }
     case SignatureKind::Detached:
       if (!OpenDocument()) return m_result;
-      m_byteCount = m_document.Size().value_or(0);
+      // A pipe is hashed as it comes, to its end; only an empty one is known at once.
+      if (const std::optional<std::uint64_t> size = m_document.Size())
+        m_byteCount = *size;
+      else
+        m_byteCount = m_document.Peek(1).empty() ? 0 : kUnknownSize;
+      if (m_byteCount == 0 && m_document.ReadError() != 0) {
+        if (app::ReadFailureCode(m_document.ReadError()) == app::ErrorCode::Cancelled)
+          return End(VerifyOutcome::Cancelled);
+        return Fail(app::ErrorCode::Io, app::MessageId::DocumentOpenFailed, "Error reading " + m_c.m_documentName);
+      }
       break;
     case SignatureKind::NoSignatureAfterMessage:
       return Fail(app::ErrorCode::Corrupt, app::MessageId::NoSignatureAfterHeader,
@@ -223,29 +238,56 @@ std::optional<std::string> VerifyFlow::Run::ChooseFileToRead(std::string title, 
 }
 
 bool VerifyFlow::Run::ReadSignatureFile() {
-  const std::optional<std::string> path = ChooseFileToRead("Select a SIG file to verify", "sig", kSigFilter);
-  if (!path) return false;
-  m_c.m_sourceName = FileNameOf(*path);
-
   app::TextFile file;
-  if (!file.Open(*path).Ok()) {
+  app::FileResult opened;
+  if (const std::optional<NamedInput> input = std::exchange(m_c.m_signatureInput, std::nullopt)) {
+    m_c.m_sourceName = input->displayName;
+    opened = file.Attach(input->fd);
+  } else {
+    const std::optional<std::string> path = ChooseFileToRead("Select a SIG file to verify", "sig", kSigFilter);
+    if (!path) return false;
+    m_c.m_sourceName = FileNameOf(*path);
+    opened = file.Open(*path);
+  }
+  if (opened.error == app::FileError::Keep) {
+    Fail(app::ReadOnlyFile::TemporaryFileError(opened.systemError));
+    return false;
+  }
+  if (!opened.Ok()) {
     Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error opening " + m_c.m_sourceName);
     return false;
   }
+  // The limits hold as the text arrives: a pipe that never ends is refused at the limit.
+  file.SetByteLimit(kSignatureLimits.bytes);
   std::string line;
   while (file.ReadLine(line, kLineLimit)) {
-    if (m_c.m_editor2.ParagraphCount() == kMaxSignatureFileLines) {
+    if (m_c.m_editor2.ParagraphCount() == kSignatureLimits.lines) {
       Fail(app::ErrorCode::LimitExceeded, app::MessageId::TextFileTooLong,
-           "Error reading " + m_c.m_sourceName + ": more than 1000000 lines.");
+           "Error reading " + m_c.m_sourceName + ": more than " + std::to_string(kSignatureLimits.lines) + " lines.");
       return false;
     }
     m_c.m_editor2.AppendParagraph(line);
   }
-  if (!file.Status().Ok()) {
-    Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error reading " + m_c.m_sourceName);
+  const app::FileResult& status = file.Status();
+  switch (status.error) {
+    case app::FileError::None:
+      return true;
+    case app::FileError::TooLarge:
+      Fail(app::ErrorCode::LimitExceeded, app::MessageId::TextFileTooLong,
+           "Error reading " + m_c.m_sourceName + ": more than " + std::to_string(kSignatureLimits.bytes) + " bytes.");
+      return false;
+    case app::FileError::Keep:
+      Fail(app::ReadOnlyFile::TemporaryFileError(status.systemError));
+      return false;
+    default:
+      break;
+  }
+  if (app::ReadFailureCode(status.systemError) == app::ErrorCode::Cancelled) {
+    End(VerifyOutcome::Cancelled);
     return false;
   }
-  return true;
+  Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error reading " + m_c.m_sourceName);
+  return false;
 }
 
 bool VerifyFlow::Run::OpenDocument() {
@@ -256,10 +298,17 @@ bool VerifyFlow::Run::OpenDocument() {
     End(VerifyOutcome::Cancelled);
     return false;
   }
-  const std::optional<std::string> path = ChooseFileToRead("Select signed file for verification", "", kAllFilter);
-  if (!path) return false;
-  m_c.m_documentName = FileNameOf(*path);
-  if (!m_document.Open(*path)) {
+  app::Status opened = app::Ok();
+  if (const std::optional<NamedInput> input = std::exchange(m_c.m_documentInput, std::nullopt)) {
+    m_c.m_documentName = input->displayName;
+    opened = m_document.Attach(input->fd, /*keepForRereading=*/false);
+  } else {
+    const std::optional<std::string> path = ChooseFileToRead("Select signed file for verification", "", kAllFilter);
+    if (!path) return false;
+    m_c.m_documentName = FileNameOf(*path);
+    opened = m_document.Open(*path);
+  }
+  if (!opened) {
     Fail(app::ErrorCode::Io, app::MessageId::DocumentOpenFailed, "Error opening " + m_c.m_documentName);
     return false;
   }
@@ -284,15 +333,18 @@ VerifyFlow::Run::Hashed VerifyFlow::Run::Hash(crypto::ShaDigestBytes& digest) {
   window->SetMeters(0, 0);
   bool abort = false;
   bool readFailed = false;
+  const bool sized = m_byteCount != kUnknownSize;
   while (hashed < m_byteCount && !abort) {
     const std::size_t n = ReadSignedChunk(buffer.data(), buffer.size(), m_byteCount - hashed);
-    if (n == 0) {  // the document shrank or a read failed: what was counted cannot be hashed
-      readFailed = true;
+    if (n == 0) {
+      // The end of a pipe; otherwise the document shrank or a read failed: what was counted
+      // cannot be hashed.
+      readFailed = sized || m_document.ReadError() != 0;
       break;
     }
     sha.ShaUpdate(buffer.data(), n);
     hashed += n;
-    const int percent = app::RoundedPercent(hashed, m_byteCount);
+    const int percent = sized ? app::RoundedPercent(hashed, m_byteCount) : 0;
     window->SetMeters(percent, percent);
     abort = window->CancelRequested();
   }
@@ -301,8 +353,9 @@ VerifyFlow::Run::Hashed VerifyFlow::Run::Hash(crypto::ShaDigestBytes& digest) {
 
   m_ui.Pause(500);
   window.reset();
+  const bool stopped = app::ReadFailureCode(m_document.ReadError()) == app::ErrorCode::Cancelled;
   m_document.Close();
-  if (abort) return Hashed::Cancelled;
+  if (abort || (readFailed && stopped)) return Hashed::Cancelled;
   return readFailed ? Hashed::ReadFailed : Hashed::Done;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/Interaction.h"
 #include "app/Settings.h"
@@ -51,6 +52,12 @@ class VerifyFlow {
   VerifyFlow(app::SettingsState& settings, app::Interaction& ui, const app::TextBuffer& editor1)
       : m_settings(settings), m_ui(ui), m_editor1(editor1) {}
 
+  // The next command reads the signature of a DiskFile source, or the document of a detached
+  // signature, from this open descriptor (standard input) instead of a file chosen in the
+  // dialog, and calls it displayName in its messages. The caller keeps the descriptor open.
+  void SetSignatureInput(int fd, std::string displayName) { m_signatureInput = NamedInput{fd, std::move(displayName)}; }
+  void SetDocumentInput(int fd, std::string displayName) { m_documentInput = NamedInput{fd, std::move(displayName)}; }
+
   // Runs the command with a copy of `key`; ends with at most one verdict. `today` decides
   // whether the key is expired.
   VerifyResult VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source);
@@ -63,6 +70,10 @@ class VerifyFlow {
 
  private:
   class Run;
+  struct NamedInput {
+    int fd = -1;
+    std::string displayName;
+  };
 
   app::SettingsState& m_settings;
   app::Interaction& m_ui;
@@ -70,6 +81,8 @@ class VerifyFlow {
   app::TextBuffer m_editor2;
   std::string m_sourceName;
   std::string m_documentName;
+  std::optional<NamedInput> m_signatureInput;
+  std::optional<NamedInput> m_documentInput;
 };
 
 }  // namespace tamrel::sign

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one read-only file type: regular files at any offset, and pipes read as streams, once or
-// kept for rereading, with the same reads whatever the pieces asked for.
+// kept for rereading, with the same reads whatever the pieces asked for, never waiting on after
+// a stop request.
 #include "app/ReadOnlyFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "TempDir.h"
+#include "app/StopRequest.h"
 
 namespace tamrel::app {
 namespace {
@@ -148,6 +154,59 @@ TEST(ReadOnlyFile, AnAttachedRegularFileIsReadLikeAnOpenedOne) {
   EXPECT_EQ(ReadStringAt(attached, 50, 99000), content.substr(99000, 50));
   attached.Close();
   EXPECT_EQ(std::fclose(f), 0);
+}
+
+// A stream that sends nothing keeps no stop waiting: a stop request ends the read, which fails
+// with EINTR, and the reader tells it apart from the end of the data.
+TEST(ReadOnlyFile, AStreamThatSendsNothingGivesUpOnAStopRequest) {
+  int fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(fds), 0);
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Attach(fds[0], false));
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RequestStop(SIGTERM);
+  });
+  std::uint8_t byte = 0;
+  EXPECT_EQ(file.Read(&byte, 1), 0u);
+  EXPECT_EQ(file.ReadError(), EINTR);
+  EXPECT_EQ(StopSignal(), SIGTERM);
+  stopper.join();
+  ClearStopRequest();
+  file.Close();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A named pipe opened by its path is a stream like standard input, kept for rereading when
+// asked; the temporary file it is kept in is named as the cause when it cannot be made.
+TEST(ReadOnlyFile, ANamedPipeIsAStreamKeptInTheTemporaryDirectory) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string content = Pattern(3 * ReadOnlyFile::kBufferSize);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << content; });
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(fifo, true));
+  EXPECT_FALSE(file.Size().has_value());
+  EXPECT_EQ(ReadStringAt(file, 100, 2 * ReadOnlyFile::kBufferSize), content.substr(2 * ReadOnlyFile::kBufferSize, 100));
+  EXPECT_EQ(ReadStringAt(file, 100, 7), content.substr(7, 100));
+  writer.join();
+  file.Close();
+
+  const char* saved = std::getenv("TMPDIR");
+  const std::string kept = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", (dir / "none").c_str(), 1);
+  Pipe pipe("data");
+  const Status attached = file.Attach(pipe.ReadEnd(), true);
+  if (saved != nullptr)
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  ASSERT_FALSE(attached);
+  EXPECT_EQ(attached.error().id, MessageId::TemporaryFileFailed);
+  EXPECT_EQ(attached.error().message,
+            "Error writing a temporary file in " + (dir / "none").string() + ": No such file or directory");
 }
 
 }  // namespace

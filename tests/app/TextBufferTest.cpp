@@ -431,6 +431,29 @@ TEST_F(TextBufferFiles, FailingOpenLeavesTextAndModifiedFlag) {
   EXPECT_TRUE(buffer.Modified());
 }
 
+// Within limits a text one line or one byte longer than allowed is refused as it is read, and
+// the buffer keeps what it held; one at the limits is loaded.
+TEST_F(TextBufferFiles, LoadWithinLimitsRefusesOneLineOrByteMore) {
+  const std::string text = "one\r\ntwo\r\nthree\r\n";
+  struct Case {
+    TextLimits limits;
+    FileError error;
+  };
+  const Case cases[] = {
+      {{3, text.size()}, FileError::None},
+      {{2, text.size()}, FileError::TooManyLines},
+      {{3, text.size() - 1}, FileError::TooLarge},
+  };
+  for (const Case& c : cases) {
+    TextBuffer buffer;
+    buffer.SetText("old");
+    TextFile file;
+    ASSERT_TRUE(file.Open(Write("t.txt", text)).Ok());
+    EXPECT_EQ(buffer.Load(file, c.limits).error, c.error);
+    EXPECT_EQ(ParagraphsOf(buffer), c.error == FileError::None ? (Lines{"one", "two", "three"}) : (Lines{"old"}));
+  }
+}
+
 TEST_F(TextBufferFiles, SaveWritesCrLfAfterEveryParagraphButALastEmptyOne) {
   struct Case {
     Lines paragraphs;

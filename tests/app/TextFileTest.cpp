@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Text file line reading: the line end of each file, 0x1A, the length limit, pieces, pipes and
-// read failures.
+// Text file line reading: the line end of each file, 0x1A, the length and byte limits, pieces,
+// pipes and read failures.
 #include "app/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,35 @@ TEST_F(TextFileOnDisk, OpenFailuresCarryTheSystemText) {
   EXPECT_EQ(directory.systemText, std::strerror(EISDIR));
   std::string line;
   EXPECT_FALSE(file.ReadLine(line));
+}
+
+// The byte limit holds in both passes and for any source: a text of exactly the limit is read
+// whole, one byte more ends the reading, and an endless device ends at the limit instead of
+// filling the temporary file that keeps it.
+TEST_F(TextFileOnDisk, TheByteLimitEndsTheReadingAsTheBytesArrive) {
+  const std::string text = "no carriage return in here\n" + std::string(20000, 'x') + "\n";
+  for (const std::size_t limit : {text.size(), text.size() - 1}) {
+    SCOPED_TRACE(limit);
+    TextFile file;
+    ASSERT_TRUE(file.Open(Write("t.txt", text)).Ok());
+    file.SetByteLimit(limit);
+    const Lines lines = ReadAll(file);
+    if (limit == text.size()) {
+      EXPECT_TRUE(file.Status().Ok());
+      EXPECT_EQ(lines.size(), 2u);
+    } else {
+      EXPECT_EQ(file.Status().error, FileError::TooLarge);
+    }
+  }
+  const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  TextFile endless;
+  ASSERT_TRUE(endless.Attach(zero).Ok());
+  endless.SetByteLimit(1u << 20);
+  EXPECT_EQ(ReadAll(endless), Lines{});
+  EXPECT_EQ(endless.Status().error, FileError::TooLarge);
+  endless.Close();
+  ::close(zero);
 }
 
 TEST_F(TextFileOnDisk, ReopeningStartsAfreshAfterAnEndOfText) {

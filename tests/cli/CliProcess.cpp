@@ -13,13 +13,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 extern char** environ;
 
 #include "TempDir.h"
 
 namespace tamrel::test {
+
+namespace {
+
+// The peak resident memory of a running process (VmHWM), 0 once it has ended.
+long PeakMemoryKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+}  // namespace
 
 CliProcess::CliProcess(const CliCall& call) {
   // Kept beside the work directory so that they never show up in it.
@@ -80,12 +95,16 @@ CliProcess::CliProcess(const CliCall& call) {
   for (const auto& [name, value] : call.env) env.push_back(name + "=" + value);
   // In a sanitizer build the leak check at every exit would cost a third of each short run;
   // the core's own tests check it for leaks.
-  if (std::getenv("ASAN_OPTIONS") == nullptr) env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const bool asanGiven =
+      std::any_of(call.env.begin(), call.env.end(), [](const auto& e) { return e.first == "ASAN_OPTIONS"; });
+  if (std::getenv("ASAN_OPTIONS") == nullptr && !asanGiven) env.push_back("ASAN_OPTIONS=detect_leaks=0");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (call.stdinPipe)
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  else if (!call.stdinFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 0, call.stdinFile.c_str(), O_RDONLY, 0);
   else
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   if (m_outPiped)
@@ -135,6 +154,7 @@ CliProcess::CliProcess(const CliCall& call) {
   }
   if (call.stdinPipe) {
     ::close(inPipe[0]);
+    if (call.stdinKeptOpen) m_stdinWriter = ::fcntl(inPipe[1], F_DUPFD_CLOEXEC, 0);
     m_feeder = std::thread(
         [fd = inPipe[1], text = call.stdinText, pauseAt = call.stdinPauseAt, resumed = m_resume.get_future()] {
           // A tool that stops reading early (list) must not take the test down with SIGPIPE.
@@ -202,8 +222,11 @@ void CliProcess::Type(const std::string& text) const {
 CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
   int raw = 0;
   bool timedOut = false;
+  long peakMemory = 0;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (::waitpid(m_pid, &raw, WNOHANG) == 0) {
+    // The tool's own peak: the rusage of a spawned child also counts its parent's memory.
+    peakMemory = std::max(peakMemory, PeakMemoryKib(m_pid));
     if (std::chrono::steady_clock::now() >= deadline) {
       timedOut = true;
       ::kill(m_pid, SIGKILL);
@@ -219,6 +242,8 @@ CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
   m_pid = -1;
   if (m_fdWriter >= 0) ::close(m_fdWriter);
   m_fdWriter = -1;
+  if (m_stdinWriter >= 0) ::close(m_stdinWriter);
+  m_stdinWriter = -1;
   if (m_terminal >= 0) {
     // What is still buffered; once the tool is gone and it is read, the master reports an error.
     while (ReadTerminal(0)) {
@@ -233,6 +258,7 @@ CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.signalled = WIFSIGNALED(raw);
   result.timedOut = timedOut;
+  result.peakMemoryKib = peakMemory;
   result.terminal = m_terminalText;
   std::error_code missing;
   result.out = m_outPiped ? m_taken : std::filesystem::exists(m_outPath, missing) ? ReadFileBytes(m_outPath) : "";

@@ -23,6 +23,10 @@ struct CliCall {
   // With stdinPipe: only this many bytes are fed until ResumeStdin, so a test can act while
   // the tool waits in the middle of its input. 0: no pause.
   std::size_t stdinPauseAt = 0;
+  // With stdinPipe: the writer stays open after stdinText until the tool ends, as a program
+  // that has not written the rest yet.
+  bool stdinKeptOpen = false;
+  std::filesystem::path stdinFile;  // when set, standard input is this file or device instead
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path workDir;  // the child's current directory; captures go beside it
   std::string fdText;             // when not empty, readable on descriptor 5
@@ -46,7 +50,8 @@ struct CliResult {
   bool timedOut = false;   // still running at the deadline, then killed
   std::string out;
   std::string err;
-  std::string terminal;  // everything written on the pseudo-terminal
+  std::string terminal;    // everything written on the pseudo-terminal
+  long peakMemoryKib = 0;  // the tool's peak resident memory, as last seen while it ran
 };
 
 // Starts the tool without waiting; Finish collects the result.
@@ -74,7 +79,8 @@ class CliProcess {
   pid_t m_pid = -1;
   std::thread m_feeder;  // writes a piped standard input
   std::promise<void> m_resume;
-  std::thread m_taker;  // reads a piped standard output
+  int m_stdinWriter = -1;  // a piped standard input's writer, kept open
+  std::thread m_taker;     // reads a piped standard output
   std::string m_taken;
   bool m_outPiped = false;
   std::filesystem::path m_outPath;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // t3decrypt-cli's usage errors end to end: options that exclude each other, malformed key IDs,
-// missing files, unusable or empty password sources and an existing export file each end with
-// status 2 and a message naming the problem, before anything is written.
+// missing files, unusable or empty password sources, an existing export file and standard input
+// asked to carry two things each end with status 2 and a message naming the problem, before
+// anything is written.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,21 @@ TEST_F(CliUsage, EachUsageErrorEndsWithTwoAndNamesTheProblem) {
       {{"test", box.string(), "--password-env", "BOX_PW"},
        "t3decrypt-cli: no password: the environment variable BOX_PW is empty\n",
        {{"BOX_PW", ""}}},
+      // Standard input is read once, so it carries one thing; "-" is refused where a file is read
+      // more than once or is a directory.
+      {{"test", "-", "--password-fd", "0"},
+       "t3decrypt-cli: standard input can carry only one thing, not both the container and the passwords\n"},
+      {{"list", "-", "--password-file", "-"},
+       "t3decrypt-cli: standard input can carry only one thing, not both the container and the passwords\n"},
+      {{"verify", "-", "--document", "-", "--keyring", ring.string()},
+       "t3decrypt-cli: standard input can carry only one thing, not both the signature and the document\n"},
+      {{"test", box.string(), "--keyring", "-", "--password-file", pw},
+       "t3decrypt-cli: a key ring cannot be read from standard input: name its file\n"},
+      {{"keys", "list", "-"}, "t3decrypt-cli: a key ring cannot be read from standard input: name its file\n"},
+      {{"decrypt", box.string(), "-o", "-", "--password-file", pw},
+       "t3decrypt-cli: -o/--output takes a directory: give --stdout to write a file to standard output\n"},
+      {{"--settings", "-", "list", box.string()},
+       "t3decrypt-cli: the settings file cannot be read from standard input: name it\n"},
       // What the parser finds wrong is told the same way, with where to look.
       {{"decrypt"}, "t3decrypt-cli: CONTAINER is required\nTry 't3decrypt-cli --help' for more information.\n"},
       {{"decrypt", box.string(), "--overwrite", "maybe"},

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Key ring files: reading hostile files, reading one record, sorted insertion, deletion,
-// creation and the refusal of a key ring changed behind the caller's back.
+// Key ring files: reading hostile files, record by record and from pipes, reading one record,
+// sorted insertion, deletion, creation and the refusal of a key ring changed behind the
+// caller's back.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -442,6 +446,45 @@ TEST(KeyRingFile, CreateWritesTheMagicAndEmptiesAnExistingFileOnlyWhenAskedTo) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().code, ErrorCode::Io);
   EXPECT_EQ(failed.error().message, "Error creating friends.tpk");
+}
+
+// A key ring is read record by record, the same records as a whole reading gives; one given as
+// a pipe is read once, and each later reading (one record, by its position) reads that copy
+// instead of waiting for a writer that is gone. It cannot be changed.
+TEST(KeyRingFile, RecordByRecordAndFromAPipeTheSameRecords) {
+  TempDir dir;
+  const std::vector<TPubKeyRecord> records = Records({"Ann", "Bob", "Cid"});
+  const std::string image = Image(records) + "partial";
+  WriteFileBytes(dir / "ring.tpk", image);
+  auto reader = KeyRingReader::Open(dir / "ring.tpk");
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ((*reader)->RecordCount(), 3u);
+  for (const TPubKeyRecord& expected : records) {
+    const auto next = (*reader)->Next();
+    ASSERT_TRUE(next.ok() && next->has_value());
+    EXPECT_EQ((*next)->bytes, expected.bytes);
+  }
+  EXPECT_FALSE((*reader)->Next()->has_value());
+
+  const std::filesystem::path fifo = dir / "pipe.tpk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << image; });
+  const auto whole = ReadKeyRing(fifo);
+  writer.join();
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  ASSERT_EQ(whole->size(), 3u);
+  EXPECT_EQ((*whole)[2].bytes, records[2].bytes);
+  const auto second = ReadKeyRecord(fifo, 1);
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_EQ(second->bytes, records[1].bytes);
+  // A change would put a file in the pipe's place: refused, and the pipe stays.
+  const app::Status insert = InsertKeyRecord(fifo, 3, Rec("Dan"));
+  ASSERT_FALSE(insert.ok());
+  EXPECT_EQ(insert.error().message, "Error writing " + fifo.string() + ": it is not a regular file");
+  const auto import = KeyRingInsertion::Begin(fifo);
+  ASSERT_FALSE(import.ok());
+  EXPECT_EQ(import.error().message, "Error writing " + fifo.string() + ": it is not a regular file");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace
