@@ -267,5 +267,29 @@ TEST_F(CliInputBounds, StopSignalEndsAWaitForInputAtOnce) {
   }
 }
 
+// The document a signal ends gives the exit status, with the stop as what decided it.
+TEST_F(CliInputBounds, AStopSignalGivesTheDocumentTheExitStatus) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", "-", "--json", "--keyring", ring.string(), "--key=-005161E5"},
+      {"test", "-", "--json", "--password-file", "/dev/null"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    CliCall call = Call(args);
+    call.stdinPipe = true;
+    call.stdinKeptOpen = true;
+    CliProcess process(call);
+    ASSERT_TRUE(WaitUntilCatching(process.Pid(), SIGTERM));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(process.Pid(), SIGTERM);
+    const CliResult r = process.Finish(std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_EQ(j["status"], 128 + SIGTERM);
+    EXPECT_EQ(j["error"]["kind"], "cancelled");
+  }
+}
+
 }  // namespace
 }  // namespace tamrel::test
