@@ -50,7 +50,12 @@ MainWindow::MainWindow(LaunchOptions options)
   m_pages->addTab(m_keysView, QStringLiteral("Keys"));
   m_pages->addTab(m_editorPage, QStringLiteral("Editor"));
   setCentralWidget(m_pages);
-  m_menus = new MainMenus(*this, *menuBar());
+  m_menus = new MainMenus({.window = this,
+                           .pages = m_pages,
+                           .decryptPage = m_decryptView,
+                           .keysPage = m_keysView,
+                           .editorPage = m_editorPage},
+                          *menuBar());
   BuildStatusBar();
   connect(m_decryptView, &DecryptPageWidget::configureRequested, this, &MainWindow::onConfigureClicked);
   connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::UpdateTabWidth);
