@@ -1,41 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Editor" page: its tool bar, status bar and context menu, the view kept in step with the
-// text buffer, the editor's keys and mouse buttons, dropped files and printing.
+// The "Editor" page: its parts put together, the view kept in step with the text buffer, the
+// commands of its bars and menu, the editor's keys and mouse buttons, and dropped files.
 #include "gui/EditorPageWidget.h"
 
-#include "gui/ClipboardText.h"
-#include "gui/EditorSync.h"
-#include "gui/Icons.h"
-#include "gui/QtText.h"
-#include "gui/TextPrinter.h"
-#include "gui/UntrustedText.h"
-
-#include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <vector>
+
+#include "gui/BusyCursor.h"
+#include "gui/EditorContextMenu.h"
+#include "gui/EditorPrinter.h"
+#include "gui/EditorStatusBar.h"
+#include "gui/EditorSync.h"
+#include "gui/EditorToolBar.h"
+#include "gui/EditorView.h"
+#include "gui/QtText.h"
+#include "gui/TextCodec.h"
+#include "gui/UntrustedText.h"
 
 namespace tamrel::gui {
 
@@ -44,14 +34,6 @@ namespace {
 // Where F10 opens the context menu, from the main window's top left corner.
 constexpr QPoint kMenuOffset(75, 120);
 
-void ShowBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
-}
-
 // The one local file a drop carries, or nothing.
 QString DroppedFile(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
@@ -59,81 +41,33 @@ QString DroppedFile(const QMimeData* data) {
   return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
-// The editor asks for room for its 80 columns (the wrap width ApplyFont sets) and 25 lines.
-// What it copies carries the bytes the selection stands for.
-class EditorView : public QTextEdit {
- public:
-  using QTextEdit::QTextEdit;
-
-  EditorSync* sync = nullptr;
-
-  QSize sizeHint() const override {
-    const int frame = 2 * frameWidth();
-    return {lineWrapColumnOrWidth() + frame + verticalScrollBar()->sizeHint().width(),
-            fontMetrics().lineSpacing() * 25 + frame};
-  }
-
- protected:
-  QMimeData* createMimeDataFromSelection() const override {
-    if (!sync) return QTextEdit::createMimeDataFromSelection();
-    std::string bytes;
-    const QStringList blocks = textCursor().selectedText().split(QChar(QChar::ParagraphSeparator));
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-      std::size_t unused = 0;
-      if (i > 0) bytes += "\r\n";
-      bytes += sync->BlockBytes(blocks[i], 0, unused);
-    }
-    return TextMimeData(bytes, sync->Encoding());
-  }
-};
-
-QFont EditorFont(int points) {
-  QFont font(QStringLiteral("Courier New"), points);
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  return font;
-}
-
 }  // namespace
 
-EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1,
+EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& text,
                                    QWidget* parent)
-    : QWidget(parent), m_editor1(editor1), m_ui(ui), m_flow(settings, ui, editor1), m_font(EditorFont(10)) {
+    : QWidget(parent), m_text(text), m_flow(settings, ui, text), m_printer(std::make_unique<EditorPrinter>(*this, ui)) {
   m_flow.showBusy = ShowBusyCursor;
 
-  auto* toolBar = new QFrame(this);
-  toolBar->setObjectName(QStringLiteral("EditorPanel1"));
-  BuildToolBar(toolBar);
-
-  auto* view = new EditorView(this);
-  m_editor = view;
-  m_editor->setObjectName(QStringLiteral("Editor1"));
-  m_editor->setAccessibleName(QStringLiteral("Editor text"));
-  m_editor->setAcceptRichText(false);
-  // The display wraps at 80 columns of the font like the buffer (ApplyFont sets the width),
-  // scrolling sideways in a narrower window; line numbers always come from the buffer's rule.
-  m_editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-  m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  m_toolBar = new EditorToolBar(this);
+  m_editor = new EditorView(this);
   // The page opens its own menu on the right button (EditorMousePressed).
   m_editor->setContextMenuPolicy(Qt::PreventContextMenu);
-  ApplyFont();
-
-  auto* statusBar = new QFrame(this);
-  statusBar->setObjectName(QStringLiteral("EditorPanel2"));
-  BuildStatusBar(statusBar);
-  BuildMenu();
+  m_statusBar = new EditorStatusBar(this);
+  m_menu = new EditorContextMenu(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(toolBar);
+  layout->addWidget(m_toolBar);
   layout->addWidget(m_editor, 1);
-  layout->addWidget(statusBar);
+  layout->addWidget(m_statusBar);
 
+  connect(m_toolBar, &EditorToolBar::commandTriggered, this, &EditorPageWidget::Run);
+  connect(m_menu, &EditorContextMenu::commandTriggered, this, &EditorPageWidget::Run);
   m_editor->installEventFilter(this);
   m_editor->viewport()->installEventFilter(this);
-  m_sync = new EditorSync(*m_editor, m_editor1, this);
-  view->sync = m_sync;
+  m_sync = new EditorSync(*m_editor, m_text, this);
+  m_editor->SetSync(m_sync);
   connect(m_sync, &EditorSync::Changed, this, &EditorPageWidget::UpdateStatus);
   connect(m_sync, &EditorSync::EncodingChanged, this, [this] {
     m_flow.savesAsUtf8 = true;
@@ -150,121 +84,36 @@ EditorPageWidget::EditorPageWidget(app::SettingsState& settings, app::Interactio
 
 EditorPageWidget::~EditorPageWidget() = default;
 
-void EditorPageWidget::BuildToolBar(QWidget* bar) {
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(2, 2, 2, 2);
-  row->setSpacing(1);
-  AddButton(bar, "EditorNewSB", "Clear editor", "clear", &EditorPageWidget::onClearClicked);
-  AddButton(bar, "EditorOpenSB", "Open a file", "open", &EditorPageWidget::onOpenClicked);
-  AddButton(bar, "EditorSaveSB", "Save file", "save", &EditorPageWidget::onSaveClicked);
-  AddButton(bar, "EditorSetupSB", "Setup printer", "printer-setup", &EditorPageWidget::onPrinterSetupClicked);
-  AddButton(bar, "EditorPrintSB", "Print file", "print", &EditorPageWidget::onPrintClicked);
-  row->addSpacing(fontMetrics().averageCharWidth() * 2);
-  m_cutButton = AddButton(bar, "EditorCutSB", "Cut text on to clipboard", "cut", &EditorPageWidget::onCutClicked);
-  m_copyButton = AddButton(bar, "EditorCopySB", "Copy text on to clipboard", "copy", &EditorPageWidget::onCopyClicked);
-  m_pasteButton =
-      AddButton(bar, "EditorPasteSB", "Paste text from clipboard", "paste", &EditorPageWidget::onPasteClicked);
-  m_deleteButton = AddButton(bar, "EditorDeleteSB", "Delete text", "delete", &EditorPageWidget::onDeleteClicked);
-  AddButton(bar, "EditorSelectAllSB", "Select all text", "select-all", &EditorPageWidget::onSelectAllClicked);
-  row->addSpacing(fontMetrics().averageCharWidth() * 2);
-  auto* menuHint = new QLabel(QStringLiteral("F10=menu"), bar);
-  menuHint->setObjectName(QStringLiteral("EditorMenuHint"));
-  row->addWidget(menuHint);
-  row->addStretch(1);
-}
+QTextEdit* EditorPageWidget::Editor() const { return m_editor; }
 
-QToolButton* EditorPageWidget::AddButton(QWidget* bar, const char* name, const char* hint, const char* icon,
-                                         void (EditorPageWidget::*handler)()) const {
-  auto* button = new QToolButton(bar);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromLatin1(hint));
-  button->setIcon(BundledIcon(icon));
-  button->setAccessibleName(QString::fromLatin1(hint));
-  button->setAutoRaise(true);
-  // The caret and selection stay in the editor while its buttons are used.
-  button->setFocusPolicy(Qt::NoFocus);
-  bar->layout()->addWidget(button);
-  connect(button, &QToolButton::clicked, this, handler);
-  return button;
-}
+QMenu* EditorPageWidget::Menu() const { return m_menu; }
 
-void EditorPageWidget::BuildStatusBar(QWidget* bar) {
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 1, 0, 0);
-  row->setSpacing(2);
-  const QFontMetrics metrics(font());
-  const auto panel = [&](const char* name, const char* role, const char* widest) {
-    auto* label = new QLabel(bar);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(QString::fromLatin1(role));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (widest) {
-      label->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(widest)) + metrics.averageCharWidth());
-      row->addWidget(label);
-    } else {
-      // A long file name must not widen the window.
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      row->addWidget(label, 1);
-    }
-    return label;
-  };
-  m_fileNameLabel = panel("EditorPanel3", "File name", nullptr);
-  m_encodingLabel = panel("EditorEncoding", "Encoding", "Windows-1252");
-  m_modifiedLabel = panel("EditorPanel4", "Modified", "modified");
-  m_insertModeLabel = panel("EditorPanel5", "Insert mode", "overwrite");
-  m_caretLabel = panel("EditorPanel6", "Caret position", "L: 00000 of 00000  C: 000");
-}
-
-void EditorPageWidget::BuildMenu() {
-  m_menu = new QMenu(this);
-  m_menu->setObjectName(QStringLiteral("EditorMenu"));
-  AddMenuItem("EdPop01", "Clear &editor", nullptr, &EditorPageWidget::onClearClicked);
-  AddMenuItem("EdPop02", "&Open a file", nullptr, &EditorPageWidget::onOpenClicked);
-  AddMenuItem("EdPop03", "&Save file", nullptr, &EditorPageWidget::onSaveClicked);
-  AddMenuItem("EdPop04", "Setup printe&r", nullptr, &EditorPageWidget::onPrinterSetupClicked);
-  AddMenuItem("EdPop05", "Pri&nt file", nullptr, &EditorPageWidget::onPrintClicked);
-  m_menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-  m_cutItem = AddMenuItem("EdPop06", "Cu&t text", "Ctrl+X", &EditorPageWidget::onCutClicked);
-  m_copyItem = AddMenuItem("EdPop07", "&Copy text", "Ctrl+C", &EditorPageWidget::onCopyClicked);
-  m_pasteItem = AddMenuItem("EdPop08", "&Paste text", "Ctrl+V", &EditorPageWidget::onPasteClicked);
-  AddMenuItem("EdPop09", "&Delete text", "Del", &EditorPageWidget::onDeleteClicked);
-  AddMenuItem("EdPop10", "Select &all text", "Ctrl+A", &EditorPageWidget::onSelectAllClicked);
-}
-
-QAction* EditorPageWidget::AddMenuItem(const char* name, const char* caption, const char* shortcut,
-                                       void (EditorPageWidget::*handler)()) {
-  QAction* item = m_menu->addAction(QString::fromLatin1(caption));
-  item->setObjectName(QString::fromLatin1(name));
-  if (shortcut) {
-    // Shown in the menu; the editor itself owns these keys, so the item only answers them
-    // while it has the focus and never competes with the editor.
-    item->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-    item->setShortcutContext(Qt::WidgetShortcut);
-    item->setShortcutVisibleInContextMenu(true);
+void EditorPageWidget::Run(EditorCommand command) {
+  switch (command) {
+    case EditorCommand::Clear:
+      return onClearClicked();
+    case EditorCommand::Open:
+      return onOpenClicked();
+    case EditorCommand::Save:
+      return onSaveClicked();
+    case EditorCommand::PrinterSetup:
+      return onPrinterSetupClicked();
+    case EditorCommand::Print:
+      return onPrintClicked();
+    case EditorCommand::Cut:
+      return onCutClicked();
+    case EditorCommand::Copy:
+      return onCopyClicked();
+    case EditorCommand::Paste:
+      return onPasteClicked();
+    case EditorCommand::Delete:
+      return onDeleteClicked();
+    case EditorCommand::SelectAll:
+      return onSelectAllClicked();
   }
-  connect(item, &QAction::triggered, this, handler);
-  return item;
 }
 
-void EditorPageWidget::ApplyFont() {
-  m_editor->setFont(m_font);
-  const qreal column = QFontMetricsF(m_editor->font()).horizontalAdvance(QLatin1Char('x'));
-  m_editor->setTabStopDistance(static_cast<qreal>(app::kTabSize) * column);
-  // Qt's fixed column mode never wraps wider than the window, so the width is given in pixels.
-  const qreal margins = 2 * m_editor->document()->documentMargin();
-  m_editor->setLineWrapColumnOrWidth(
-      static_cast<int>(std::ceil(static_cast<qreal>(app::kWrapColumn) * column + margins)) + 1);
-}
-
-void EditorPageWidget::SetEditorFontSize(int points) {
-  m_font.setPointSize(points);
-  ApplyFont();
-}
-
-QPrinter& EditorPageWidget::Printer() {
-  if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  return *m_printer;
-}
+void EditorPageWidget::SetEditorFontSize(int points) { m_editor->SetFontSize(points); }
 
 void EditorPageWidget::EditorChanged() {
   m_sync->Reload(m_flow.documentNumber != m_shownDocument);
@@ -274,7 +123,7 @@ void EditorPageWidget::EditorChanged() {
 
 void EditorPageWidget::SetFileName(const std::string& name) {
   m_flow.NewDocument(name);
-  m_fileNameLabel->setText(ShownName(name));
+  m_statusBar->ShowFileName(ShownName(name));
 }
 
 bool EditorPageWidget::QuerySaveEditor() {
@@ -290,31 +139,27 @@ bool EditorPageWidget::OpenFile(const QString& path) {
 }
 
 void EditorPageWidget::Refresh() {
-  m_fileNameLabel->setText(ShownName(m_flow.fileName));
-  m_fileNameLabel->setToolTip(m_fileNameLabel->text());
+  m_statusBar->ShowFileName(ShownName(m_flow.fileName));
   UpdateStatus();
   UpdateEditButtons();
 }
 
 void EditorPageWidget::UpdateStatus() {
-  m_modifiedLabel->setText(ToQt(m_flow.ModifiedText()));
-  m_insertModeLabel->setText(ToQt(app::EditorFlow::InsertModeText(m_editor->overwriteMode())));
-  m_encodingLabel->setText(QString::fromLatin1(EncodingName(m_sync->Encoding())));
   const QTextCursor cursor = m_editor->textCursor();
   const QTextBlock block = cursor.block();
   std::size_t offset = 0;
   const std::string shown = m_sync->BlockBytes(block.text(), cursor.positionInBlock(), offset);
-  m_caretLabel->setText(ToQt(m_flow.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, shown, offset)));
+  m_statusBar->ShowState(QString::fromLatin1(EncodingName(m_sync->Encoding())), ToQt(m_flow.ModifiedText()),
+                         ToQt(app::EditorFlow::InsertModeText(m_editor->overwriteMode())),
+                         ToQt(m_flow.CaretText(static_cast<std::size_t>(block.blockNumber()) + 1, shown, offset)));
 }
 
 void EditorPageWidget::UpdateEditButtons() {
   const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
   const bool canPaste = clipboard && clipboard->hasText();
-  m_pasteButton->setEnabled(canPaste);
-  m_pasteItem->setEnabled(canPaste);
   const bool selection = m_editor->textCursor().hasSelection();
-  for (QWidget* button : {m_cutButton, m_copyButton, m_deleteButton}) button->setEnabled(selection);
-  for (QAction* item : {m_cutItem, m_copyItem}) item->setEnabled(selection);
+  m_toolBar->SetEditState(selection, canPaste);
+  m_menu->SetEditState(selection, canPaste);
 }
 
 void EditorPageWidget::onClearClicked() {
@@ -332,35 +177,9 @@ void EditorPageWidget::onSaveClicked() {
   Refresh();
 }
 
-bool EditorPageWidget::ChoosePrinter(const QString& title) {
-  QPrintDialog dialog(&Printer(), this);
-  dialog.setObjectName(QStringLiteral("PrintDialog"));
-  dialog.setWindowTitle(title);
-  // Printing to a PDF file needs no printer at all, so it is always offered.
-  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  m_printerChosen = true;
-  return true;
-}
+void EditorPageWidget::onPrinterSetupClicked() { m_printer->Setup(); }
 
-void EditorPageWidget::onPrinterSetupClicked() { ChoosePrinter(QStringLiteral("Setup printer")); }
-
-void EditorPageWidget::onPrintClicked() {
-  // Without a printer set up there is nothing to print on yet: ask for one first.
-  if (!m_printerChosen && !ChoosePrinter(QStringLiteral("Print file"))) return;
-  const std::vector<std::string> lines = app::PrintLines(m_editor1);
-  QPrinter& printer = Printer();
-  ShowBusyCursor(true);
-  const bool printed = PrintTextLines(printer, EditorFont(10), lines);
-  ShowBusyCursor(false);
-  if (printed) return;
-  const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
-  const QString where = toFile ? printer.outputFileName() : printer.printerName();
-  std::string text = "The text could not be printed";
-  if (!where.isEmpty()) text += (toFile ? " to " : " on ") + PathFromQt(where);
-  text += toFile ? ".\rThe file cannot be written." : ".\rThe printer is not available.";
-  m_ui.ShowError(app::MessageId::PrintFailed, text);
-}
+void EditorPageWidget::onPrintClicked() { m_printer->Print(m_text); }
 
 void EditorPageWidget::onCutClicked() {
   m_editor->cut();

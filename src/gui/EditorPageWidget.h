@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Editor" page: tool bar, the visible editor `Editor1`, status bar and context menu. It
-// keeps the Qt editor in step with the text buffer (the truth every flow reads and writes),
-// forwards Clear, Open and Save to the page's flows, and prints the text.
+// The "Editor" page: composes its tool bar, the visible editor `Editor1`, its status bar and
+// context menu, and its printing. It keeps the view in step with the text buffer (the truth
+// every flow reads and writes), forwards Clear, Open and Save to the page's flow, and handles
+// the editor's keys, mouse buttons and dropped files.
 #pragma once
 
-#include <QFont>
-#include <QLabel>
-#include <QMenu>
-#include <QTextEdit>
-#include <QToolButton>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -17,17 +13,23 @@
 #include "app/Interaction.h"
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
+#include "gui/EditorCommand.h"
 
-class QAction;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
+class QMenu;
 class QMouseEvent;
-class QPrinter;
+class QTextEdit;
 
 namespace tamrel::gui {
 
+class EditorContextMenu;
+class EditorPrinter;
+class EditorStatusBar;
 class EditorSync;
+class EditorToolBar;
+class EditorView;
 
 // The view holds every paragraph of the buffer as one block (an empty buffer as one empty
 // block). Blanks and tabs typed at the end of a block stay in the view, so they can be typed
@@ -37,14 +39,14 @@ class EditorPageWidget : public QWidget {
   Q_OBJECT
 
  public:
-  EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1,
+  // `text` is the editor's text buffer, shared with the other pages' flows.
+  EditorPageWidget(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& text,
                    QWidget* parent = nullptr);
   ~EditorPageWidget() override;
 
   app::EditorFlow& Flow() { return m_flow; }
-  QTextEdit* Editor() const { return m_editor; }
-  QMenu* Menu() const { return m_menu; }
-  QPrinter& Printer();
+  QTextEdit* Editor() const;
+  QMenu* Menu() const;
 
   // The buffer changed through a flow: show it again; the modified flag is left alone.
   void EditorChanged();
@@ -82,41 +84,20 @@ class EditorPageWidget : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void BuildToolBar(QWidget* bar);
-  void BuildStatusBar(QWidget* bar);
-  void BuildMenu();
-  QToolButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* icon,
-                         void (EditorPageWidget::*handler)()) const;
-  QAction* AddMenuItem(const char* name, const char* caption, const char* shortcut,
-                       void (EditorPageWidget::*handler)());
-  void ApplyFont();
+  // A tool bar button or menu item.
+  void Run(EditorCommand command);
   void Refresh();
-  // The print dialog; true when the user chose a printer (or a file) and pressed Print.
-  bool ChoosePrinter(const QString& title);
 
-  app::TextBuffer& m_editor1;
-  app::Interaction& m_ui;
+  app::TextBuffer& m_text;
   app::EditorFlow m_flow;
-  QFont m_font;
-  std::unique_ptr<QPrinter> m_printer;
-  bool m_printerChosen = false;     // set up or chosen for printing once in this run
+  std::unique_ptr<EditorPrinter> m_printer;
   std::size_t m_shownDocument = 0;  // the flow's document the view was last filled with
-  EditorSync* m_sync = nullptr;
 
-  QTextEdit* m_editor = nullptr;
-  QMenu* m_menu = nullptr;
-  QToolButton* m_cutButton = nullptr;
-  QToolButton* m_copyButton = nullptr;
-  QToolButton* m_pasteButton = nullptr;
-  QToolButton* m_deleteButton = nullptr;
-  QAction* m_cutItem = nullptr;
-  QAction* m_copyItem = nullptr;
-  QAction* m_pasteItem = nullptr;
-  QLabel* m_fileNameLabel = nullptr;
-  QLabel* m_encodingLabel = nullptr;
-  QLabel* m_modifiedLabel = nullptr;
-  QLabel* m_insertModeLabel = nullptr;
-  QLabel* m_caretLabel = nullptr;
+  EditorToolBar* m_toolBar = nullptr;
+  EditorView* m_editor = nullptr;
+  EditorStatusBar* m_statusBar = nullptr;
+  EditorContextMenu* m_menu = nullptr;
+  EditorSync* m_sync = nullptr;
 };
 
 }  // namespace tamrel::gui

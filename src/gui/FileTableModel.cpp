@@ -2,13 +2,28 @@
 // The Decrypt page's file table.
 #include "gui/FileTableModel.h"
 
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 #include <limits>
+#include <optional>
 
+#include "app/DosDate.h"
 #include "gui/LocaleText.h"
 #include "gui/UntrustedText.h"
 
 namespace tamrel::gui {
+
+namespace {
+
+// A file's packed MS-DOS date as a local date and time; invalid when it names no real moment.
+QDateTime FromDosDate(std::uint32_t packed) {
+  const std::optional<app::DosDateTime> moment = app::DecodeDosDate(packed);
+  if (!moment) return {};
+  return {QDate(moment->year, moment->month, moment->day), QTime(moment->hour, moment->minute, moment->second)};
+}
+
+}  // namespace
 
 void FileTableModel::Show(const container::Container* open, const std::vector<std::string>& lines) {
   std::vector<Row> rows;
@@ -32,15 +47,6 @@ void FileTableModel::Show(const container::Container* open, const std::vector<st
   beginResetModel();
   m_rows = std::move(rows);
   endResetModel();
-}
-
-QDateTime FileTableModel::FromDosDate(std::uint32_t dosDate) {
-  const QDate date(1980 + static_cast<int>(dosDate >> 25), static_cast<int>((dosDate >> 21) & 0x0F),
-                   static_cast<int>((dosDate >> 16) & 0x1F));
-  const QTime time(static_cast<int>((dosDate >> 11) & 0x1F), static_cast<int>((dosDate >> 5) & 0x3F),
-                   static_cast<int>(dosDate & 0x1F) * 2);
-  if (!date.isValid() || !time.isValid()) return {};
-  return QDateTime(date, time);
 }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const {

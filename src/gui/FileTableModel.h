@@ -33,9 +33,6 @@ class FileTableModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  // The MS-DOS packed date as a local date and time; invalid when it is no real date.
-  static QDateTime FromDosDate(std::uint32_t dosDate);
-
  private:
   struct Row {
     QString name;

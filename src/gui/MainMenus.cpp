@@ -19,7 +19,6 @@
 #include "gui/HelpWindow.h"
 #include "gui/Icons.h"
 #include "gui/KeysPageWidget.h"
-#include "gui/MainWindow.h"
 #include "gui/RowTable.h"
 
 namespace tamrel::gui {
@@ -46,7 +45,7 @@ class EnabledMirror : public QObject {
 
 }  // namespace
 
-MainMenus::MainMenus(MainWindow& window, QMenuBar& bar) : QObject(&window), m_window(window) {
+MainMenus::MainMenus(const MenuTargets& targets, QMenuBar& bar) : QObject(targets.window), m_targets(targets) {
   bar.setObjectName(QStringLiteral("MainMenu"));
   BuildFile(*bar.addMenu(tr("&File")));
   BuildEdit(*bar.addMenu(tr("&Edit")));
@@ -54,9 +53,9 @@ MainMenus::MainMenus(MainWindow& window, QMenuBar& bar) : QObject(&window), m_wi
   BuildHelp(*bar.addMenu(tr("&Help")));
   connect(qApp, &QApplication::focusChanged, this, &MainMenus::UpdateEditActions);
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainMenus::UpdateEditActions);
-  connect(window.EditorPage()->Editor(), &QTextEdit::selectionChanged, this, &MainMenus::UpdateEditActions);
-  connect(window.DecryptPageView(), &DecryptPageWidget::changed, this, &MainMenus::UpdateEditActions);
-  connect(window.KeysPageView(), &KeysPageWidget::changed, this, &MainMenus::UpdateEditActions);
+  connect(m_targets.editorPage->Editor(), &QTextEdit::selectionChanged, this, &MainMenus::UpdateEditActions);
+  connect(m_targets.decryptPage, &DecryptPageWidget::changed, this, &MainMenus::UpdateEditActions);
+  connect(m_targets.keysPage, &KeysPageWidget::changed, this, &MainMenus::UpdateEditActions);
   UpdateEditActions();
 }
 
@@ -77,15 +76,15 @@ QAction* MainMenus::PageAction(QMenu& menu, const char* name, const QString& tex
   action->setStatusTip(pressed->toolTip());
   new EnabledMirror(pressed, action);
   connect(action, &QAction::triggered, this, [this, page, pressed] {
-    m_window.PageControl()->setCurrentWidget(page);
+    m_targets.pages->setCurrentWidget(page);
     if (pressed->isEnabled()) pressed->click();
   });
   return action;
 }
 
 void MainMenus::BuildFile(QMenu& menu) {
-  QWidget* decrypt = m_window.DecryptPageView();
-  QWidget* editor = m_window.EditorPage();
+  QWidget* decrypt = m_targets.decryptPage;
+  QWidget* editor = m_targets.editorPage;
   PageAction(menu, "FileOpen", tr("&Open..."), decrypt, "DecryptOpenBtn", "open", QKeySequence::Open);
   PageAction(menu, "FileSelectAll", tr("Select A&ll Files"), decrypt, "DecryptSelectBtn", "select-all", {});
   PageAction(menu, "FileDecrypt", tr("&Decrypt"), decrypt, "DecryptDecryptBtn", "decrypt",
@@ -100,11 +99,11 @@ void MainMenus::BuildFile(QMenu& menu) {
   PageAction(menu, "FilePrintSetup", tr("Print Set&up..."), editor, "EditorSetupSB", "printer-setup", {});
   PageAction(menu, "FilePrint", tr("&Print..."), editor, "EditorPrintSB", "print", QKeySequence::Print);
   menu.addSeparator();
-  PageAction(menu, "FileConfigure", tr("Con&figure..."), m_window.DecryptPageView(), "MainConfigBtn", "configure", {});
+  PageAction(menu, "FileConfigure", tr("Con&figure..."), m_targets.decryptPage, "MainConfigBtn", "configure", {});
   menu.addSeparator();
   QAction* quit = Action(menu, "FileQuit", tr("&Quit"), "quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
-  connect(quit, &QAction::triggered, &m_window, &QWidget::close);
+  connect(quit, &QAction::triggered, m_targets.window, &QWidget::close);
 }
 
 void MainMenus::BuildEdit(QMenu& menu) {
@@ -122,7 +121,7 @@ void MainMenus::BuildEdit(QMenu& menu) {
 }
 
 void MainMenus::BuildKeys(QMenu& menu) {
-  QWidget* keys = m_window.KeysPageView();
+  QWidget* keys = m_targets.keysPage;
   PageAction(menu, "KeysOpen", tr("&Open Key Ring..."), keys, "KeyRingOpenBtn", "open", {});
   PageAction(menu, "KeysDefault", tr("Open &Default Key Ring"), keys, "KeyRingDefaultBtn", "default-key", {});
   PageAction(menu, "KeysNew", tr("&New Key Ring..."), keys, "KeyRingNewBtn", "key", {});
@@ -137,19 +136,19 @@ void MainMenus::BuildKeys(QMenu& menu) {
 
 void MainMenus::BuildHelp(QMenu& menu) {
   QAction* manual = Action(menu, "HelpManual", tr("&Manual"), "help", QKeySequence::HelpContents);
-  connect(manual, &QAction::triggered, &m_window, [this] { ShowManual(&m_window); });
+  connect(manual, &QAction::triggered, m_targets.window, [this] { ShowManual(m_targets.window); });
   QAction* about = Action(menu, "HelpAbout", tr("&About T3Decrypt"), "about", {});
   about->setMenuRole(QAction::AboutRole);
-  connect(about, &QAction::triggered, &m_window, [this] { ShowAbout(&m_window); });
+  connect(about, &QAction::triggered, m_targets.window, [this] { ShowAbout(m_targets.window); });
 }
 
 QAction* MainMenus::Find(const char* objectName) const {
-  return m_window.findChild<QAction*>(QString::fromLatin1(objectName));
+  return m_targets.window->findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
 void MainMenus::Run(EditCommand command) {
   QWidget* focus = QApplication::focusWidget();
-  EditorPageWidget* editor = m_window.EditorPage();
+  EditorPageWidget* editor = m_targets.editorPage;
   if (focus == editor->Editor()) {
     if (command == EditCommand::Cut) editor->onCutClicked();
     if (command == EditCommand::Copy) editor->onCopyClicked();
@@ -159,18 +158,17 @@ void MainMenus::Run(EditCommand command) {
   } else if (auto* table = qobject_cast<RowTable*>(focus)) {
     if (command == EditCommand::Copy) table->CopyRows();
     if (command == EditCommand::SelectAll) table->selectAll();
-  } else if (command == EditCommand::SelectAll &&
-             m_window.PageControl()->currentWidget() == m_window.DecryptPageView()) {
-    m_window.DecryptPageView()->onSelectAllClicked();
-  } else if (command == EditCommand::SelectAll && m_window.PageControl()->currentWidget() == m_window.KeysPageView()) {
-    m_window.KeysPageView()->KeyTable()->selectAll();
+  } else if (command == EditCommand::SelectAll && m_targets.pages->currentWidget() == m_targets.decryptPage) {
+    m_targets.decryptPage->onSelectAllClicked();
+  } else if (command == EditCommand::SelectAll && m_targets.pages->currentWidget() == m_targets.keysPage) {
+    m_targets.keysPage->KeyTable()->selectAll();
   }
   UpdateEditActions();
 }
 
 void MainMenus::UpdateEditActions() {
   QWidget* focus = QApplication::focusWidget();
-  QTextEdit* editor = m_window.EditorPage()->Editor();
+  QTextEdit* editor = m_targets.editorPage->Editor();
   const bool inEditor = focus == editor;
   const bool editorSelection = inEditor && editor->textCursor().hasSelection();
   auto* table = qobject_cast<RowTable*>(focus);

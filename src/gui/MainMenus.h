@@ -12,11 +12,24 @@ class QAction;
 class QKeySequence;
 class QMenu;
 class QMenuBar;
+class QTabWidget;
 class QWidget;
 
 namespace tamrel::gui {
 
-class MainWindow;
+class DecryptPageWidget;
+class EditorPageWidget;
+class KeysPageWidget;
+
+// What the menus act on: the main window (Quit closes it; Help's windows belong to it), its
+// pages and the page control that shows them.
+struct MenuTargets {
+  QWidget* window = nullptr;
+  QTabWidget* pages = nullptr;
+  DecryptPageWidget* decryptPage = nullptr;
+  KeysPageWidget* keysPage = nullptr;
+  EditorPageWidget* editorPage = nullptr;
+};
 
 enum class EditCommand {
   Cut,
@@ -30,7 +43,7 @@ class MainMenus : public QObject {
   Q_OBJECT
 
  public:
-  MainMenus(MainWindow& window, QMenuBar& bar);
+  MainMenus(const MenuTargets& targets, QMenuBar& bar);
 
   // Edit's items follow the focus, the selection and the clipboard.
   void UpdateEditActions();
@@ -48,7 +61,7 @@ class MainMenus : public QObject {
   QAction* Action(QMenu& menu, const char* name, const QString& text, const char* icon, const QKeySequence& keys);
   void Run(EditCommand command);
 
-  MainWindow& m_window;
+  MenuTargets m_targets;
   QAction* m_cut = nullptr;
   QAction* m_copy = nullptr;
   QAction* m_paste = nullptr;

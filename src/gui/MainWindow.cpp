@@ -32,9 +32,9 @@ namespace tamrel::gui {
 MainWindow::MainWindow(LaunchOptions options)
     : m_options(std::move(options)),
       m_ui(this),
-      m_decryptFlow(m_settings, m_ui, m_ui, m_editor1),
-      m_keyRingFlow(m_settings, m_ui, m_editor1),
-      m_verifyFlow(m_settings, m_ui, m_editor1),
+      m_decryptFlow(m_settings, m_ui, m_ui, m_editorText),
+      m_keyRingFlow(m_settings, m_ui, m_editorText),
+      m_verifyFlow(m_settings, m_ui, m_editorText),
       m_signatureVerifier(m_settings, m_ui, m_ui),
       m_configuration(m_settings, m_ui, m_ui) {
   setObjectName(QStringLiteral("Form1"));
@@ -45,12 +45,17 @@ MainWindow::MainWindow(LaunchOptions options)
   m_pages->setObjectName(QStringLiteral("PageControl1"));
   m_decryptView = new DecryptPageWidget(m_decryptFlow, m_pages);
   m_keysView = new KeysPageWidget(m_keyRingFlow, m_verifyFlow, m_settings, m_pages);
-  m_editorPage = new EditorPageWidget(m_settings, m_ui, m_editor1, m_pages);
+  m_editorPage = new EditorPageWidget(m_settings, m_ui, m_editorText, m_pages);
   m_pages->addTab(m_decryptView, QStringLiteral("Decrypt"));
   m_pages->addTab(m_keysView, QStringLiteral("Keys"));
   m_pages->addTab(m_editorPage, QStringLiteral("Editor"));
   setCentralWidget(m_pages);
-  m_menus = new MainMenus(*this, *menuBar());
+  m_menus = new MainMenus({.window = this,
+                           .pages = m_pages,
+                           .decryptPage = m_decryptView,
+                           .keysPage = m_keysView,
+                           .editorPage = m_editorPage},
+                          *menuBar());
   BuildStatusBar();
   connect(m_decryptView, &DecryptPageWidget::configureRequested, this, &MainWindow::onConfigureClicked);
   connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::UpdateTabWidth);

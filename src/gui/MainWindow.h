@@ -68,7 +68,8 @@ class MainWindow : public QMainWindow {
   static std::filesystem::path LongPathName(const QString& argument);
 
   app::SettingsState& Settings() { return m_settings; }
-  app::TextBuffer& Editor1() { return m_editor1; }
+  // The Editor page's text, which the other pages' flows read and write too.
+  app::TextBuffer& EditorText() { return m_editorText; }
   container::DecryptFlow& DecryptLogic() { return m_decryptFlow; }
   keys::KeyRingFlow& KeyRingLogic() { return m_keyRingFlow; }
   QTabWidget* PageControl() const { return m_pages; }
@@ -106,7 +107,7 @@ class MainWindow : public QMainWindow {
 
   LaunchOptions m_options;
   app::SettingsState m_settings;
-  app::TextBuffer m_editor1;
+  app::TextBuffer m_editorText;
   GuiInteraction m_ui;
   container::DecryptFlow m_decryptFlow;
   keys::KeyRingFlow m_keyRingFlow;

@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
   tamrel::gui::SingleInstance instance(tamrel::gui::SingleInstance::KeyFor(options.settingsFile));
   if (!instance.Claim(file)) return 0;
 
-  tamrel::gui::MainWindow form1(options);
-  form1.CreateDialogs();
-  QObject::connect(&instance, &tamrel::gui::SingleInstance::Activated, &form1, &tamrel::gui::MainWindow::BringToFront);
-  QObject::connect(&instance, &tamrel::gui::SingleInstance::OpenRequested, &form1,
+  tamrel::gui::MainWindow window(options);
+  window.CreateDialogs();
+  QObject::connect(&instance, &tamrel::gui::SingleInstance::Activated, &window, &tamrel::gui::MainWindow::BringToFront);
+  QObject::connect(&instance, &tamrel::gui::SingleInstance::OpenRequested, &window,
                    &tamrel::gui::MainWindow::OpenFromAnotherStart);
-  form1.show();
+  window.show();
   return QApplication::exec();
 }

@@ -140,7 +140,7 @@ TEST_F(DecryptWindowTest, OneFileGoesIntoTheEditorAndAnotherOntoTheClipboard) {
   AnswerMessage("first.txt decrypted into editor.");
   Press("DecryptDecryptBtn");
   // Each line of the file one paragraph; the final line break starts no empty one.
-  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+  EXPECT_EQ(form->EditorText().Text("\n"), "one\ntwo");
   EXPECT_EQ(form->EditorPage()->Editor()->toPlainText().toStdString(), "one\ntwo");
   EXPECT_EQ(Text("EditorPanel3"), "first.txt");
 
@@ -155,9 +155,9 @@ TEST_F(DecryptWindowTest, DecryptingIntoTheEditorFirstAsksAboutItsUnsavedText) {
   const std::filesystem::path container = PasswordContainer();
   Start({QString::fromStdString(container.string())});
   ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 2; }));
-  form->Editor1().SetText("my unsaved notes");
+  form->EditorText().SetText("my unsaved notes");
   form->EditorPage()->EditorChanged();
-  form->Editor1().SetModified(true);
+  form->EditorText().SetModified(true);
   form->DecryptPageView()->TargetGroup()->SetItemIndex(1);
   SelectLine(0);
   const std::string question = "The text in the editor has changed.\nDo you want to save the changes?";
@@ -165,8 +165,8 @@ TEST_F(DecryptWindowTest, DecryptingIntoTheEditorFirstAsksAboutItsUnsavedText) {
   // Cancel: nothing is asked for and nothing decrypted.
   AnswerMessage(question, QMessageBox::Cancel);
   Press("DecryptDecryptBtn");
-  EXPECT_EQ(form->Editor1().Text(), "my unsaved notes");
-  EXPECT_TRUE(form->Editor1().Modified());
+  EXPECT_EQ(form->EditorText().Text(), "my unsaved notes");
+  EXPECT_TRUE(form->EditorText().Modified());
 
   // Yes saves the notes first, then the file replaces them.
   AnswerMessages({{question, QMessageBox::Yes}, {"first.txt decrypted into editor."}});
@@ -174,15 +174,15 @@ TEST_F(DecryptWindowTest, DecryptingIntoTheEditorFirstAsksAboutItsUnsavedText) {
   AnswerPassword("secret");
   Press("DecryptDecryptBtn");
   EXPECT_EQ(test::ReadFileBytes(dir / "notes.txt"), "my unsaved notes\r\n");
-  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+  EXPECT_EQ(form->EditorText().Text("\n"), "one\ntwo");
 
   // No lets the file replace them unsaved (the session key is known by now).
-  form->Editor1().SetText("more notes");
+  form->EditorText().SetText("more notes");
   form->EditorPage()->EditorChanged();
-  form->Editor1().SetModified(true);
+  form->EditorText().SetModified(true);
   AnswerMessages({{question, QMessageBox::No}, {"first.txt decrypted into editor."}});
   Press("DecryptDecryptBtn");
-  EXPECT_EQ(form->Editor1().Text("\n"), "one\ntwo");
+  EXPECT_EQ(form->EditorText().Text("\n"), "one\ntwo");
   EXPECT_EQ(test::ReadFileBytes(dir / "notes.txt"), "my unsaved notes\r\n");
 }
 

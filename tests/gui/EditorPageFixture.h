@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -80,14 +81,14 @@ struct EditorPageTest : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   QueuedInteraction ui;
-  app::TextBuffer editor1;
+  app::TextBuffer editorText;
   QWidget window;
   gui::EditorPageWidget* page;
   QTextEdit* view;
 
   EditorPageTest() {
     settings.LastDir = dir.path().string();
-    page = new gui::EditorPageWidget(settings, ui, editor1, &window);
+    page = new gui::EditorPageWidget(settings, ui, editorText, &window);
     ui.page = page;
     (new QVBoxLayout(&window))->addWidget(page);
     window.resize(700, 420);
@@ -109,7 +110,7 @@ struct EditorPageTest : ::testing::Test {
     return Child<QAction>(window, name)->isEnabled();
   }
   void Show(const std::string& text) {
-    editor1.SetText(text);
+    editorText.SetText(text);
     page->EditorChanged();
   }
 };

@@ -123,15 +123,15 @@ TEST_P(EditorPageEditing, KeepsTheBufferEqualToTheView) {
   const EditScript& script = Scripts()[GetParam()];
   Show(script.start);
   ASSERT_EQ(TrimmedView(*view), script.start);
-  EXPECT_FALSE(editor1.Modified());
+  EXPECT_FALSE(editorText.Modified());
   for (std::size_t i = 0; i < script.steps.size(); ++i) {
     script.steps[i](view);
-    EXPECT_EQ(editor1.Text("\n"), TrimmedView(*view)) << "after step " << i + 1;
-    EXPECT_EQ(std::max<std::size_t>(editor1.ParagraphCount(), 1),
+    EXPECT_EQ(editorText.Text("\n"), TrimmedView(*view)) << "after step " << i + 1;
+    EXPECT_EQ(std::max<std::size_t>(editorText.ParagraphCount(), 1),
               static_cast<std::size_t>(view->document()->blockCount()));
   }
-  EXPECT_EQ(editor1.Text("\n"), script.result);
-  EXPECT_TRUE(editor1.Modified());
+  EXPECT_EQ(editorText.Text("\n"), script.result);
+  EXPECT_TRUE(editorText.Modified());
   EXPECT_EQ(Panel("EditorPanel4"), "modified");
 }
 
@@ -160,12 +160,12 @@ TEST_F(EditorPageTest, StatusPanelsFollowTheBuffersWrappedLines) {
 
 TEST_F(EditorPageTest, EditorChangedShowsTheBufferWithoutMarkingIt) {
   QTest::keyClicks(view, "typed");
-  editor1.Clear();
-  editor1.AppendParagraph("from a flow   ");
-  editor1.AppendParagraph("");
+  editorText.Clear();
+  editorText.AppendParagraph("from a flow   ");
+  editorText.AppendParagraph("");
   page->EditorChanged();
   EXPECT_EQ(view->toPlainText().toStdString(), "from a flow\n");
-  EXPECT_FALSE(editor1.Modified());
+  EXPECT_FALSE(editorText.Modified());
   EXPECT_EQ(Panel("EditorPanel4"), "");
   EXPECT_EQ(Panel("EditorPanel6"), "L: 1 of 2  C: 1");
 
@@ -176,7 +176,7 @@ TEST_F(EditorPageTest, EditorChangedShowsTheBufferWithoutMarkingIt) {
   // Editing goes on from the reloaded text.
   view->moveCursor(QTextCursor::End);
   QTest::keyClicks(view, "z");
-  EXPECT_EQ(editor1.Text("|"), "from a flow|z");
+  EXPECT_EQ(editorText.Text("|"), "from a flow|z");
 }
 
 TEST_F(EditorPageTest, EditButtonsFollowSelectionAndClipboard) {
@@ -201,7 +201,7 @@ TEST_F(EditorPageTest, EditButtonsFollowSelectionAndClipboard) {
   Place(view, 0);
   EXPECT_FALSE(Enabled("EditorDeleteSB"));
   Child<QAction>(window, "EdPop09")->trigger();
-  EXPECT_EQ(editor1.Text(), "ome text");
+  EXPECT_EQ(editorText.Text(), "ome text");
 }
 
 TEST_F(EditorPageTest, MenuHasItsCaptionsAndShortcutsAndButtonsTheirHints) {
@@ -250,7 +250,7 @@ TEST_F(EditorPageTest, F10OpensTheMenuAtAFixedPlaceAndTheRightButtonAtTheMouse) 
   ASSERT_TRUE(menu->isVisible());
   EXPECT_EQ(menu->pos(), view->viewport()->mapToGlobal(QPoint(30, 20)));
   menu->hide();
-  EXPECT_EQ(editor1.Text("\n"), "line one\nline two");
+  EXPECT_EQ(editorText.Text("\n"), "line one\nline two");
 }
 
 TEST_F(EditorPageTest, PrintingWritesOnePdfPagePerPageFullOfLines) {
@@ -287,7 +287,7 @@ TEST_F(EditorPageTest, DroppingAFileAsksToSaveThenOpensIt) {
   QApplication::sendEvent(view->viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(view->toPlainText().toStdString(), "first\nsecond");
-  EXPECT_EQ(editor1.Text("|"), "first|second");
+  EXPECT_EQ(editorText.Text("|"), "first|second");
   EXPECT_EQ(Panel("EditorPanel3"), path.toStdString());
   EXPECT_EQ(Panel("EditorPanel4"), "");
 }

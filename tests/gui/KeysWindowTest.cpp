@@ -55,8 +55,8 @@ TEST_F(KeysWindowTest, ExportNewImportAndDeleteMoveKeysThroughTheEditor) {
   SelectRows({0, 1});
   AnswerMessage("2 keys copied to editor.");
   Press("KeyToEditorBtn");
-  EXPECT_GT(form->Editor1().ParagraphCount(), 10u);
-  EXPECT_TRUE(form->Editor1().Modified());
+  EXPECT_GT(form->EditorText().ParagraphCount(), 10u);
+  EXPECT_TRUE(form->EditorText().Modified());
 
   ChooseFileNext(dir / "new.tpk");
   Press("KeyRingNewBtn");
@@ -93,7 +93,7 @@ TEST_F(KeysWindowTest, DefaultOpensTheDefaultKeyRingAndSelectsTheDefaultKey) {
 TEST_F(KeysWindowTest, VerifyChecksTheSignedTextInTheEditorWithTheSelectedKey) {
   forge::WriteKeyRingFile(dir / "friends.tpk", {test::OtherKey().record, test::SignerKey().record});
   Start();
-  form->Editor1().SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello", "world"}, 3)));
+  form->EditorText().SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello", "world"}, 3)));
   form->EditorPage()->EditorChanged();
   OpenKeyRing(dir / "friends.tpk");
   SelectRows({1});
@@ -112,7 +112,7 @@ TEST_F(KeysWindowTest, VerifyLeavesTheContainerOfTheDecryptPageOpen) {
   forge::WriteKeyRingFile(dir / "friends.tpk", {test::SignerKey().record});
   Start({QString::fromStdString((dir / "box.tmr").string())});
   ASSERT_TRUE(WaitFor([&] { return Rows("DecryptListBox") == 1; }));
-  form->Editor1().SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello"}, 4)));
+  form->EditorText().SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello"}, 4)));
   form->EditorPage()->EditorChanged();
   OpenKeyRing(dir / "friends.tpk");
   SelectRows({0});

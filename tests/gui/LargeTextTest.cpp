@@ -127,7 +127,7 @@ TEST_F(LargeText, Screenshots) {
     QApplication::setPalette(dark);
   }
   StartWithContainerAndKeys();
-  form->Editor1().SetText("Dear reader,\r\n\r\nthe editor shows eighty columns of text.\r\n");
+  form->EditorText().SetText("Dear reader,\r\n\r\nthe editor shows eighty columns of text.\r\n");
   form->EditorPage()->EditorChanged();
   const std::filesystem::path out(folder);
   std::filesystem::create_directories(out);

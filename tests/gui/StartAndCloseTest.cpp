@@ -121,10 +121,10 @@ TEST_F(StartAndCloseTest, ConfigurationSelectAndClearReachTheSettingsFileOnClose
 
 TEST_F(StartAndCloseTest, CloseAsksAboutChangedTextCancelKeepsTheWindowNoDiscardsYesSaves) {
   Start();
-  form->Editor1().SetText("changed text");
-  form->Editor1().SetModified(true);
+  form->EditorText().SetText("changed text");
+  form->EditorText().SetModified(true);
   form->EditorPage()->EditorChanged();
-  form->Editor1().SetModified(true);
+  form->EditorText().SetModified(true);
   const std::string question = "The text in the editor has changed.\nDo you want to save the changes?";
 
   AnswerMessage(question, QMessageBox::Cancel);
@@ -141,9 +141,9 @@ TEST_F(StartAndCloseTest, CloseAsksAboutChangedTextCancelKeepsTheWindowNoDiscard
 
 TEST_F(StartAndCloseTest, CloseWithNoDiscardsTheText) {
   Start();
-  form->Editor1().SetText("changed text");
+  form->EditorText().SetText("changed text");
   form->EditorPage()->EditorChanged();
-  form->Editor1().SetModified(true);
+  form->EditorText().SetModified(true);
   AnswerMessage("The text in the editor has changed.\nDo you want to save the changes?", QMessageBox::No);
   EXPECT_TRUE(form->close());
   // Only the settings and the window's place.

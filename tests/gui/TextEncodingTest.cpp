@@ -158,22 +158,22 @@ TEST_F(EditorEncoding, AnEditChangesOnlyTheBytesItTouches) {
   Type(view, QStringLiteral("uno"));
   view->moveCursor(QTextCursor::End);
   Type(view, QStringLiteral(" €"));
-  EXPECT_EQ(editor1.Paragraph(1), "caf\xE9 uno\ntwo");
-  EXPECT_EQ(editor1.Paragraph(2), "\x81 end \x80");
+  EXPECT_EQ(editorText.Paragraph(1), "caf\xE9 uno\ntwo");
+  EXPECT_EQ(editorText.Paragraph(2), "\x81 end \x80");
   EXPECT_EQ(Encoding(window), "Windows-1252");
   // A typed symbol for LF is that symbol, not a line feed.
   Type(view, QStringLiteral("\u240A"));
   EXPECT_EQ(Encoding(window), "UTF-8");
-  EXPECT_EQ(editor1.Paragraph(1), "caf\xC3\xA9 uno\ntwo");
-  EXPECT_EQ(editor1.Paragraph(2), "\xC2\x81 end \xE2\x82\xAC\xE2\x90\x8A");
+  EXPECT_EQ(editorText.Paragraph(1), "caf\xC3\xA9 uno\ntwo");
+  EXPECT_EQ(editorText.Paragraph(2), "\xC2\x81 end \xE2\x82\xAC\xE2\x90\x8A");
 
   // A CR inside a paragraph (a decrypted text can hold one) shows as its symbol and stays a CR.
-  editor1.ReplaceParagraphs({"a\rb"});
+  editorText.ReplaceParagraphs({"a\rb"});
   page->EditorChanged();
   EXPECT_EQ(view->toPlainText(), QStringLiteral("a\u240Db"));
   view->moveCursor(QTextCursor::End);
   Type(view, QStringLiteral("c"));
-  EXPECT_EQ(editor1.Paragraph(1), "a\rbc");
+  EXPECT_EQ(editorText.Paragraph(1), "a\rbc");
 }
 
 TEST_F(EditorEncoding, ACharacterTheFileCannotHoldMakesTheTextUtf8AndSavingSaysSo) {
@@ -215,17 +215,17 @@ TEST_F(EditorEncoding, ANewTextIsUtf8AndAReloadOfTheSameTextKeepsItsEncoding) {
   Key(view, Qt::Key_A, Qt::ControlModifier);
   Key(view, Qt::Key_Delete);
   Type(view, QStringLiteral("ü"));
-  editor1.AppendParagraph("appended by a flow");
+  editorText.AppendParagraph("appended by a flow");
   page->EditorChanged();  // still the same file
   EXPECT_EQ(Encoding(window), "Windows-1252");
-  EXPECT_EQ(editor1.Paragraph(1), "\xFC");
+  EXPECT_EQ(editorText.Paragraph(1), "\xFC");
 
   page->SetFileName("decrypted.txt");  // another text, as decrypting into the editor gives
-  editor1.SetText("plain");
+  editorText.SetText("plain");
   page->EditorChanged();
   Type(view, QStringLiteral("ü"));
   EXPECT_EQ(Encoding(window), "UTF-8");
-  EXPECT_EQ(editor1.Paragraph(1), "\xC3\xBCplain");
+  EXPECT_EQ(editorText.Paragraph(1), "\xC3\xBCplain");
 }
 
 TEST_F(EditorEncoding, CopiedTextCarriesItsBytesToTheClipboard) {

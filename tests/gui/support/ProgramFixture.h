@@ -35,7 +35,7 @@ struct ProgramFixture : ::testing::Test {
 
   void TearDown() override {
     if (!form) return;
-    form->Editor1().SetModified(false);
+    form->EditorText().SetModified(false);
     form->close();
     form.reset();
   }
