@@ -13,7 +13,7 @@ CipherSource::Piece CipherSource::Next(std::uint8_t* out) {
   const auto stored = static_cast<std::size_t>(std::min<std::uint64_t>(m_remaining, kPieceSize));
   const std::size_t padded = (stored + 7) / 8 * 8;
   const std::size_t got = m_reader.ReadBytes(out, padded);
-  if (m_reader.Aborted()) {
+  if (m_reader.Failed()) {
     m_failure = m_reader.Failure().value_or(app::Error::Cancel());
     return {};
   }

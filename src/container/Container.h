@@ -34,8 +34,7 @@ struct Container {
   std::string displayName;     // file name, "Editor" or "Clipboard"
   bool split = false;
 
-  bool abortFlag = false;  // shared by the reader, the progress window and the flows
-  ContainerReader reader{abortFlag};
+  ContainerReader reader;
   app::TextBuffer editor3;  // the armored text of an Editor or Clipboard source
 
   FormatInfo format;

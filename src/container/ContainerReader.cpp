@@ -33,8 +33,6 @@ int HexDigit(char c) {
 
 }  // namespace
 
-ContainerReader::ContainerReader(bool& abortFlag) : m_abort(&abortFlag) {}
-
 void ContainerReader::ResetState() {
   m_file.Close();
   m_source = Source::None;
@@ -116,7 +114,6 @@ void ContainerReader::SetBinary(std::size_t headBytes) {
 }
 
 ContainerReader::ArmorStart ContainerReader::FindArmor() {
-  BeginOperation();
   m_form = ReaderForm::Armor;
   m_lineCounter = 1;
   m_position = kNeedLine;
@@ -142,7 +139,6 @@ ContainerReader::ArmorStart ContainerReader::FindArmor() {
 }
 
 std::size_t ContainerReader::ReadBytes(std::uint8_t* out, std::size_t n) {
-  BeginOperation();
   if (m_form == ReaderForm::Binary) {
     const std::size_t got = m_file.Read(out, n);
     if (got < n) FailedStream();
@@ -151,7 +147,7 @@ std::size_t ContainerReader::ReadBytes(std::uint8_t* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     if (m_position == kNeedLine) {
-      if (*m_abort || !ReadLineAcrossParts()) break;
+      if (m_failed || !ReadLineAcrossParts()) break;
       // Only the first 64 characters count; bytes a short line lacks are zero and, in a
       // well-formed container, never taken.
       crypto::Radix64Decode(std::string_view(m_line.data(), m_lineLength), m_decoded.data(), m_decoded.size());
@@ -176,7 +172,6 @@ ReaderPosition ContainerReader::Position() const {
 
 void ContainerReader::SetPosition(const ReaderPosition& p) {
   assert(p.part >= 1);
-  BeginOperation();
   m_position = kNeedLine;
   if (m_source == Source::Text) {
     m_lineCounter = p.value;
@@ -191,10 +186,9 @@ void ContainerReader::SetPosition(const ReaderPosition& p) {
 }
 
 void ContainerReader::SkipLines(std::uint64_t n) {
-  BeginOperation();
   if (m_source == Source::Text) {
     // Text lines are addressed by number and never switch parts: count instead of reading.
-    if (*m_abort || n == 0) return;
+    if (m_failed || n == 0) return;
     const std::uint64_t count = m_text->WrappedLineCount();
     const std::uint64_t available = count >= m_lineCounter ? count - m_lineCounter + 1 : 0;
     if (n <= available) {
@@ -205,7 +199,7 @@ void ContainerReader::SkipLines(std::uint64_t n) {
     ReadLine();  // fails at the end like the line after the last one
     return;
   }
-  for (std::uint64_t i = 0; i < n && !*m_abort; ++i) {
+  for (std::uint64_t i = 0; i < n && !m_failed; ++i) {
     if (!ReadLineAcrossParts()) break;
   }
 }
@@ -223,7 +217,7 @@ void ContainerReader::SkipToNextEntry(std::uint32_t nextEntry) {
 
 const std::optional<app::Error>& ContainerReader::Failure() const {
   static const std::optional<app::Error> kNoFailure;
-  return *m_abort ? m_failure : kNoFailure;
+  return m_failed ? m_failure : kNoFailure;
 }
 
 bool ContainerReader::IsSplitName(const std::filesystem::path& path) {
@@ -247,13 +241,9 @@ std::filesystem::path ContainerReader::PartPath(const std::filesystem::path& fir
   return name;
 }
 
-void ContainerReader::BeginOperation() {
-  if (!*m_abort) m_failure.reset();
-}
-
 void ContainerReader::Fail(app::Error error) {
-  if (!*m_abort) m_failure = std::move(error);
-  *m_abort = true;
+  if (!m_failed) m_failure = std::move(error);
+  m_failed = true;
 }
 
 bool ContainerReader::FailedStream() {

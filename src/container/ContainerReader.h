@@ -35,9 +35,10 @@ struct ReaderPosition {
   friend bool operator==(const ReaderPosition&, const ReaderPosition&) = default;
 };
 
-// Failures set the shared abort flag and keep an error value with the message to show.
-// Reads go on reporting the full count asked for in the armor form after an abort, so
-// callers check Aborted() after every read.
+// A failure sets the reader's failed state and keeps an error value with the message to show.
+// Reads go on reporting the full count asked for in the armor form after a failure, so
+// callers check Failed() after every read. Cancel is not the reader's business: the chain
+// that pulls from it stops pulling.
 class ContainerReader {
  public:
   // Longest armor line kept; longer text lines are delivered in pieces of this size.
@@ -46,8 +47,7 @@ class ContainerReader {
   static constexpr int kArmorSearchLines = 100;
   static constexpr const char* kUnexpectedEnd = "Unexpected end of file reached.";
 
-  // abortFlag: shared with the progress window's Cancel; must outlive the reader.
-  explicit ContainerReader(bool& abortFlag);
+  ContainerReader() = default;
   ContainerReader(const ContainerReader&) = delete;
   ContainerReader& operator=(const ContainerReader&) = delete;
 
@@ -81,11 +81,11 @@ class ContainerReader {
   };
   // Armor form: finds the "Begin TMRX" line among the first 100 lines, from the start of
   // the file or text, and records its line number. Not finding it is no failure; a stream that
-  // could not be read or kept sets the abort flag and Failure().
+  // could not be read or kept fails the reader (Failure()).
   ArmorStart FindArmor();
 
   // Binary: up to n bytes, fewer at the end of the file (out[count..n) left as it was).
-  // Armor: n bytes, always reported as n; after a failure or an outside abort the rest of
+  // Armor: n bytes, always reported as n; after a failure the rest of
   // out is left as it was.
   std::size_t ReadBytes(std::uint8_t* out, std::size_t n);
   // Armor: the next byte comes from a fresh line. No effect on the binary form.
@@ -94,10 +94,10 @@ class ContainerReader {
   ReaderPosition Position() const;
   // Goes to a position taken by Position(), opening the file or its part again when needed
   // (failure: "Error opening split file:\r" + part name, or "Error opening " + file name,
-  // and the abort flag). Armor: the next byte comes from a fresh line.
+  // and the failed state). Armor: the next byte comes from a fresh line.
   void SetPosition(const ReaderPosition& p);
 
-  // Armor: reads and discards n lines, switching parts on "End TMR"; stops on an abort.
+  // Armor: reads and discards n lines, switching parts on "End TMR"; stops at a failure.
   void SkipLines(std::uint64_t n);
   // Moves to the local header record a next-entry position points at: binary, that byte
   // offset in the current file; armor, that line offset from the "Begin TMRX" line (a
@@ -107,10 +107,14 @@ class ContainerReader {
   std::uint64_t LineCounter() const { return m_lineCounter; }
   std::uint64_t BeginLine() const { return m_beginLine; }
 
-  bool Aborted() const { return *m_abort; }
-  // The reader's failure behind the current abort; nullopt when the abort came from
-  // elsewhere or the flag is clear.
+  bool Failed() const { return m_failed; }
+  // The failure behind the failed state; nullopt while the reader has not failed.
   const std::optional<app::Error>& Failure() const;
+  // Starts afresh after a failure the caller has dealt with (a run after a listing cut short).
+  void ClearFailure() {
+    m_failed = false;
+    m_failure.reset();
+  }
 
   ReaderForm Form() const { return m_form; }
   bool Split() const { return m_split; }
@@ -131,8 +135,6 @@ class ContainerReader {
   static constexpr int kNeedLine = 49;
 
   void ResetState();
-  // A fresh operation forgets the failure of an abort the caller has since cleared.
-  void BeginOperation();
   void Fail(app::Error error);
   // A short read of the file that came from keeping or stopping a stream, not from the file:
   // fails with that cause and returns true.
@@ -149,7 +151,7 @@ class ContainerReader {
   bool OpenPart(int part);
   bool LineIs(std::string_view text) const;
 
-  bool* m_abort;
+  bool m_failed = false;
   std::optional<app::Error> m_failure;
 
   Source m_source = Source::None;

@@ -132,7 +132,7 @@ app::Status DecryptFlow::ListFiles() {
         break;
       }
       c.reader.SkipToNextEntry(c.files.back().header.nextEntry);
-      if (c.reader.Aborted()) {
+      if (c.reader.Failed()) {
         c.listingStop = ReaderError(c);
         m_ui.ShowError(*c.listingStop);
         break;

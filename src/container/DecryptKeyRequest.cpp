@@ -36,10 +36,18 @@ void DecryptKeyRequest::SetEntries(const std::vector<KeyEntry>& recipients, cons
                                    std::uint8_t threshold) {
   recipientsLabel = "Recipients: " + std::to_string(recipients.size());
   recipientList = {};
-  for (const KeyEntry& entry : recipients) recipientList.items.push_back(entry.KeyIdString());
+  recipientIds.clear();
+  for (const KeyEntry& entry : recipients) {
+    recipientList.items.push_back(entry.KeyIdString());
+    recipientIds.push_back({entry.KeySize, entry.KeyID});
+  }
   trusteesLabel = "Trustees: " + std::to_string(threshold) + "/" + std::to_string(trustees.size());
   trusteeList = {};
-  for (const KeyEntry& entry : trustees) trusteeList.items.push_back(entry.KeyIdString());
+  trusteeIds.clear();
+  for (const KeyEntry& entry : trustees) {
+    trusteeList.items.push_back(entry.KeyIdString());
+    trusteeIds.push_back({entry.KeySize, entry.KeyID});
+  }
   m_threshold = threshold;
 }
 
@@ -70,16 +78,19 @@ void DecryptKeyRequest::SelectDefaultEntry(DropDownList& list) const {
 
 bool DecryptKeyRequest::LoadKeyRing(const std::string& path) {
   DropDownList lines;
+  std::vector<keys::KeyId> ids;
   int defaultLine = -1;
   const app::Status read = keys::ForEachKeyRecord(path, [&](std::size_t i, const keys::TPubKeyRecord& record) {
     if (keys::KeyIdString(record) == m_settings.DefaultKeyID) defaultLine = static_cast<int>(i);
     lines.items.push_back(keys::DisplayLine(record));
+    ids.push_back(keys::KeyId::Of(record));
   });
   if (!read) {
     m_ui.ShowError(KeyRingError(read.error(), path));
     return false;
   }
   publicKeys = std::move(lines);
+  publicKeyIds = std::move(ids);
   m_defaultKeyLine = defaultLine;
   if (!publicKeys.items.empty()) publicKeys.itemIndex = 0;
   keyRingLabel = app::CountText(static_cast<long long>(publicKeys.items.size()), "key") + " in " +

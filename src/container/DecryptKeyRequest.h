@@ -20,6 +20,7 @@
 #include "app/Settings.h"
 #include "container/ContainerFormat.h"
 #include "crypto/SecureWipe.h"
+#include "keys/KeyId.h"
 #include "keys/PubKeyRecord.h"
 
 namespace tamrel::container {
@@ -50,8 +51,9 @@ class DecryptKeyRequest {
   std::string caption = "Decrypt";
 
   // "Your Public Key"
-  std::string keyRing;      // full path of the key ring publicKeys lists; empty for none
-  DropDownList publicKeys;  // display lines of its keys
+  std::string keyRing;                    // full path of the key ring publicKeys lists; empty for none
+  DropDownList publicKeys;                // display lines of its keys
+  std::vector<keys::KeyId> publicKeyIds;  // the key of each line, for choosing by identity
   std::string keyRingLabel = kNoKeyRing;
   crypto::SecretString password;
   bool echoAsterisks = true;   // "Echo asterisks"
@@ -61,11 +63,13 @@ class DecryptKeyRequest {
   // "Recipient Decryption"
   std::string recipientsLabel = "Recipients:";
   DropDownList recipientList;  // key ID strings of the recipient entries
+  std::vector<keys::KeyId> recipientIds;
   bool recipientDecryptDefault = true;
 
   // "Trustee Decryption"
   std::string trusteesLabel = "Trustees:";
   DropDownList trusteeList;  // key ID strings of the trustee entries
+  std::vector<keys::KeyId> trusteeIds;
   bool trusteeDecryptEnabled = false;
   bool trusteeDecryptDefault = false;
 

@@ -85,7 +85,7 @@ DecryptOutcome DecryptRun::Run() {
   for (const std::size_t row : m_plan.rows)
     if (row < m_c.files.size()) m_meter.runSum += SizeOf(m_c.files[row].header);
   m_sink = MakeSink();
-  m_c.abortFlag = false;
+  m_c.reader.ClearFailure();  // a listing cut short does not stop the files listed
   m_progress = m_services.ui.ShowByteProgress("Decrypting from " + m_c.displayName);
   m_progress->SetDetail("");
   m_progress->SetMeters(0, 0);
@@ -147,7 +147,7 @@ std::optional<LocalHeader> DecryptRun::ReadRecord(std::size_t row) {
   m_c.reader.StartSection();
   LocalHeader header;
   std::optional<app::Error> failed;
-  if (m_c.reader.Aborted()) {
+  if (m_c.reader.Failed()) {
     failed = ReaderError(m_c);
   } else if (app::Status read = ReadLocalHeaderRecord(m_c, header); !read) {
     failed = read.error();

@@ -24,11 +24,8 @@ app::Error CorruptedLocalHeader() {
 
 app::Status ReadExactly(Container& c, std::uint8_t* out, std::size_t count) {
   const std::size_t got = c.reader.ReadBytes(out, count);
-  if (c.reader.Aborted()) return ReaderError(c);
-  if (got < count) {
-    c.abortFlag = true;
-    return UnexpectedEnd();
-  }
+  if (c.reader.Failed()) return ReaderError(c);
+  if (got < count) return UnexpectedEnd();
   return app::Ok();
 }
 

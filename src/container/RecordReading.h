@@ -11,8 +11,8 @@
 namespace tamrel::container {
 
 // Reads exactly count bytes. Error: the reader's failure, or "Unexpected end of file reached."
-// for a binary file that ends early (the abort flag is then set as well), so no field is ever
-// taken from bytes that were not in the file.
+// for a binary file that ends early, so no field is ever taken from bytes that were not in the
+// file.
 app::Status ReadExactly(Container& container, std::uint8_t* out, std::size_t count);
 
 // Reads one local header record (decrypting it when the headers are encrypted) and starts a new
@@ -23,7 +23,7 @@ app::Status ReadLocalHeaderRecord(Container& container, LocalHeader& header);
 // "File has a corrupted local header"
 app::Error CorruptedLocalHeader();
 
-// The reader's failure behind an abort; "Unexpected end of file reached." when it has none.
+// The reader's failure; "Unexpected end of file reached." when it has none.
 app::Error ReaderError(const Container& container);
 
 // The lowest next-entry position a record may have that follows the data of this file (data IV

@@ -274,7 +274,7 @@ ImportOutcome ImportBlocks(const app::TextBuffer& text, const std::filesystem::p
     const int year = head[0] * 16 + (head[1] >> 4);
     const int month = head[1] & 0x0F;
     const int day = head[2];
-    if (!IsCalendarDate(year, month, day)) {
+    if (!IsExpirationDate(year, month, day)) {
       refuse(id, app::ErrorCode::Corrupt, app::MessageId::KeyBlockBadDate,
              "Key: " + id + " has invalid expiration date.");
       continue;

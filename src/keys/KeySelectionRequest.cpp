@@ -12,6 +12,7 @@ namespace tamrel::keys {
 
 void KeySelectionRequest::ShowNoKeyRing() {
   lines.clear();
+  ids.clear();
   itemIndex = -1;
   keyRingLabel = kNoKeyRing;
 }
@@ -28,6 +29,7 @@ void KeySelectionRequest::Prepare() {
 
 void KeySelectionRequest::LoadKeyRing() {
   std::vector<std::string> read;
+  std::vector<KeyId> readIds;
   int preselected = 0;
   int preferred = -1;
   const app::Status status = ForEachKeyRecord(SelectKeyRing, [&](std::size_t i, const TPubKeyRecord& record) {
@@ -35,6 +37,7 @@ void KeySelectionRequest::LoadKeyRing() {
     if (keyId == SelectKeyID) preselected = static_cast<int>(i);  // the last equal one wins
     if (!preferredKeyID.empty() && keyId == preferredKeyID) preferred = static_cast<int>(i);
     read.push_back(DisplayLine(record));
+    readIds.push_back(KeyId::Of(record));
   });
   if (!status) {
     m_ui.ShowError(status.error());
@@ -42,6 +45,7 @@ void KeySelectionRequest::LoadKeyRing() {
     return;
   }
   lines = std::move(read);
+  ids = std::move(readIds);
   if (preferred >= 0) preselected = preferred;
   keyRingLabel = app::CountText(static_cast<long long>(lines.size()), "key") + " in " +
                  std::filesystem::path(SelectKeyRing).filename().string();

@@ -9,6 +9,7 @@
 
 #include "app/Interaction.h"
 #include "app/Settings.h"
+#include "keys/KeyId.h"
 
 namespace tamrel::keys {
 
@@ -28,6 +29,7 @@ class KeySelectionRequest {
   // What the dialog shows.
   std::string keyRingLabel = kNoKeyRing;
   std::vector<std::string> lines;  // one display line per record
+  std::vector<KeyId> ids;          // the key of each line, for choosing by identity
   int itemIndex = -1;              // selected entry, -1 for none
   bool focusOnOk = false;          // else on "Key Ring"
 

@@ -42,7 +42,7 @@ CivilDate Today() {
   return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-bool IsCalendarDate(int year, int month, int day) {
+bool IsExpirationDate(int year, int month, int day) {
   return year >= 1 && year <= 9999 && app::IsCalendarDate(year, month, day);
 }
 
@@ -129,7 +129,7 @@ bool IsExpired(const TPubKeyRecord& record, const CivilDate& today) {
   const int year = record.ExpYear();
   const int month = record.ExpMonth();
   const int day = record.ExpDay();
-  if (!IsCalendarDate(year, month, day)) return true;
+  if (!IsExpirationDate(year, month, day)) return true;
   if (today.year != year) return today.year > year;
   if (today.month != month) return today.month > month;
   return today.day > day;

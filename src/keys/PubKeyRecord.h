@@ -27,8 +27,9 @@ struct CivilDate {
 
 // The current local date.
 CivilDate Today();
-// A date of the Gregorian calendar with a year from 1 to 9999.
-bool IsCalendarDate(int year, int month, int day);
+// A date a key may expire on: a date of the Gregorian calendar with a year from 1 to 9999
+// (app::IsCalendarDate takes any year).
+bool IsExpirationDate(int year, int month, int day);
 
 // The exact byte image of a key record. Accessors read and write the fields in place
 // (little-endian); nothing is validated on reading, since records come from untrusted files.

@@ -132,7 +132,7 @@ std::vector<ReaderPosition> ExpectListsAndReads(ContainerReader& reader, const L
     EXPECT_EQ(Take(reader, layout.files[k].second.size()), layout.files[k].second) << "file " << k;
     reader.StartSection();
   }
-  EXPECT_FALSE(reader.Aborted());
+  EXPECT_FALSE(reader.Failed());
   return positions;
 }
 
@@ -146,8 +146,7 @@ TEST(ContainerReader, ArmorLineOfTheWholeAlphabetDecodesToKnownBytes) {
   const std::string text = "Begin TMRX0B\r\n" + std::string(crypto::kRadix64Alphabet) + "\r\nEnd TMR\r\n";
   TempDir dir;
   WriteFileBytes(dir / "a.tmr", text);
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "a.tmr", false).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   EXPECT_EQ(reader.Form(), ReaderForm::Armor);
@@ -158,7 +157,7 @@ TEST(ContainerReader, ArmorLineOfTheWholeAlphabetDecodesToKnownBytes) {
   reader.UseText(buffer);
   ASSERT_TRUE(reader.FindArmor().found);
   EXPECT_EQ(Take(reader, 48), expected);
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 struct SearchCase {
@@ -188,8 +187,7 @@ TEST_P(ContainerReaderSearch, FindsTheBeginLineWithinTheFirst100Lines) {
   buffer.SetText(text);
   for (const bool fromFile : {true, false}) {
     SCOPED_TRACE(fromFile ? "file" : "text");
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     if (fromFile) {
       ASSERT_TRUE(reader.OpenFile(dir / "s.tmr", false).ok());
     } else {
@@ -197,7 +195,7 @@ TEST_P(ContainerReaderSearch, FindsTheBeginLineWithinTheFirst100Lines) {
     }
     const ContainerReader::ArmorStart start = reader.FindArmor();
     EXPECT_EQ(start.found, c.found);
-    EXPECT_FALSE(abort);
+    EXPECT_FALSE(reader.Failed());
     if (!c.found) continue;
     EXPECT_EQ(start.formatCode, c.formatCode);
     EXPECT_EQ(reader.BeginLine(), static_cast<std::uint64_t>(c.linesBefore + 1));
@@ -232,8 +230,7 @@ TEST(ContainerReader, ReadsTheSameStreamFromLfCrLfFilesAndFromATextBuffer) {
 
   for (const char* source : {"lf.tmr", "crlf.tmr", "text"}) {
     SCOPED_TRACE(source);
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     if (std::string_view(source) == "text") {
       reader.UseText(buffer);
     } else {
@@ -269,8 +266,7 @@ TEST(ContainerReader, SectionOf49BytesTakesTwoLinesAndTheNextSectionStartsOnAThi
   buffer.SetText(text);
   for (const bool fromFile : {true, false}) {
     SCOPED_TRACE(fromFile ? "file" : "text");
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     if (fromFile) {
       ASSERT_TRUE(reader.OpenFile(dir / "a.tmr", false).ok());
     } else {
@@ -282,7 +278,7 @@ TEST(ContainerReader, SectionOf49BytesTakesTwoLinesAndTheNextSectionStartsOnAThi
     reader.StartSection();
     EXPECT_EQ(Take(reader, 10), second);
     EXPECT_EQ(reader.LineCounter(), 5u);
-    EXPECT_FALSE(abort);
+    EXPECT_FALSE(reader.Failed());
   }
 }
 
@@ -300,8 +296,7 @@ TEST_P(ContainerReaderPieces, DeliversLinesAsTheLineRulesCutThem) {
   const PiecesCase& c = GetParam();
   TempDir dir;
   WriteFileBytes(dir / "p.tmr", "Begin TMRX0B\n" + c.data);
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "p.tmr", false).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   for (std::size_t i = 0; i < c.pieces.size(); ++i) {
@@ -309,10 +304,10 @@ TEST_P(ContainerReaderPieces, DeliversLinesAsTheLineRulesCutThem) {
     EXPECT_EQ(Take(reader, 48), DecodeLine(c.pieces[i])) << "piece " << i;
     EXPECT_EQ(reader.LineCounter(), i + 3);
   }
-  ASSERT_FALSE(abort);
+  ASSERT_FALSE(reader.Failed());
   reader.StartSection();
   Take(reader, 1);
-  EXPECT_TRUE(abort) << "more lines than expected";
+  EXPECT_TRUE(reader.Failed()) << "more lines than expected";
 }
 
 const std::string kLine90 = EncodeLines(Pattern(48, 20))[0] + std::string(18, '+') + EncodeLines(Pattern(6, 21))[0];
@@ -334,8 +329,7 @@ TEST(ContainerReader, Line90DeliversItsTailAsTheNextLine) {
   // The 8 characters after the first 82 carry 6 bytes of their own.
   TempDir dir;
   WriteFileBytes(dir / "p.tmr", "Begin TMRX0B\n" + kLine90 + "\n" + EncodeLines(Pattern(48, 23))[0] + "\n");
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "p.tmr", false).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   EXPECT_EQ(Take(reader, 48), Pattern(48, 20));
@@ -343,7 +337,7 @@ TEST(ContainerReader, Line90DeliversItsTailAsTheNextLine) {
   EXPECT_EQ(Take(reader, 6), Pattern(6, 21));
   reader.StartSection();
   EXPECT_EQ(Take(reader, 48), Pattern(48, 23));
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 // Writes data lines over parts: part 1 has the lines before and the Begin line, later parts
@@ -377,8 +371,7 @@ TEST(ContainerReader, SplitContainerCountsLinesAsOneTextAndReturnsToEveryPart) {
   TempDir dir;
   WriteParts(dir.path(), "box.P", armor.lines, {5, 3, 3});
 
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "box.P01", true).ok());
   EXPECT_TRUE(reader.Split());
   ASSERT_TRUE(reader.FindArmor().found);
@@ -398,8 +391,7 @@ TEST(ContainerReader, SetPositionGoesBackIntoPart1AfterReadingPart3) {
   for (std::uint32_t i = 0; i < 6; ++i) armor.Add(Pattern(48, 30 + i));
   TempDir dir;
   WriteParts(dir.path(), "box.P", armor.lines, {2, 2, 2});
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "box.P01", true).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   const ReaderPosition second = [&] {
@@ -414,7 +406,7 @@ TEST(ContainerReader, SetPositionGoesBackIntoPart1AfterReadingPart3) {
   EXPECT_EQ(Take(reader, 48), Pattern(48, 31));
   EXPECT_EQ(Take(reader, 48), Pattern(48, 32));
   EXPECT_EQ(reader.PartNumber(), 2);
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 class ContainerReaderTenParts : public ::testing::TestWithParam<const char*> {};
@@ -427,14 +419,13 @@ TEST_P(ContainerReaderTenParts, Part09IsFollowedByPart10) {
   WriteParts(dir.path(), stem, armor.lines, std::vector<std::size_t>(10, 1));
   const std::filesystem::path first = dir / (stem + "01");
   EXPECT_TRUE(ContainerReader::IsSplitName(first));
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(first, ContainerReader::IsSplitName(first)).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   EXPECT_EQ(Take(reader, 480), Pattern(480, 40));
   EXPECT_EQ(reader.PartNumber(), 10);
   EXPECT_EQ(reader.LineCounter(), 13u);  // Begin on line 2, ten data lines
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ContainerReaderTenParts, ::testing::Values("box.P", "box.p"), [](const auto& caseInfo) {
@@ -482,8 +473,7 @@ TEST_P(ContainerReaderEndLine, OnlyAnExactEndLineOfASplitContainerSwitchesParts)
   WriteFileBytes(dir / "e.P01",
                  Join({BeginLine(11), EncodeLines(a)[0], c.endLine, EncodeLines(b)[0], "End TMR"}, c.eol));
   WriteFileBytes(dir / "e.P02", Join({"Begin TMR", EncodeLines(next)[0], "End TMR"}, c.eol));
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "e.P01", c.split).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   EXPECT_EQ(Take(reader, 48), a);
@@ -498,7 +488,7 @@ TEST_P(ContainerReaderEndLine, OnlyAnExactEndLineOfASplitContainerSwitchesParts)
     EXPECT_EQ(reader.PartNumber(), 1);
   }
   EXPECT_EQ(reader.LineCounter(), c.switches ? 4u : 5u);
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContainerReaderEndLine,
@@ -518,8 +508,7 @@ TEST(ContainerReader, BinaryP01IsReadAsOneFile) {
   bytes += body;
   TempDir dir;
   WriteFileBytes(dir / "b.P01", bytes);
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "b.P01", true).ok());
   std::uint8_t head[5] = {};
   ASSERT_EQ(*reader.ReadHead(head, 5), 5u);
@@ -529,15 +518,14 @@ TEST(ContainerReader, BinaryP01IsReadAsOneFile) {
   EXPECT_EQ(std::string(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(body.size())), body);
   EXPECT_TRUE(reader.Split());
   EXPECT_EQ(reader.PartNumber(), 1);
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 TEST(ContainerReader, BinaryReadsFollowPositionsAcrossBufferBoundaries) {
   const Bytes file = Pattern(200'000, 61);
   TempDir dir;
   WriteFileBytes(dir / "big.tmr", std::string(file.begin(), file.end()));
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "big.tmr", false).ok());
   std::uint8_t head[5];
   ASSERT_EQ(*reader.ReadHead(head, 5), 5u);
@@ -568,15 +556,14 @@ TEST(ContainerReader, BinaryReadsFollowPositionsAcrossBufferBoundaries) {
     for (std::size_t k = expected; k < out.size(); ++k) ASSERT_EQ(out[k], 0xA5);
     at += expected;
   }
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 TEST(ContainerReader, FilesShorterThan5BytesGiveAShortHeadAndNoArmor) {
   for (const std::string& content : {std::string(), std::string("T"), std::string("TMRX")}) {
     TempDir dir;
     WriteFileBytes(dir / "short.tmr", content);
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     ASSERT_TRUE(reader.OpenFile(dir / "short.tmr", false).ok());
     std::uint8_t head[5] = {};
     const auto got = reader.ReadHead(head, 5);
@@ -584,22 +571,21 @@ TEST(ContainerReader, FilesShorterThan5BytesGiveAShortHeadAndNoArmor) {
     EXPECT_EQ(*got, content.size());
     EXPECT_EQ(std::string(head, head + *got), content);
     EXPECT_FALSE(reader.FindArmor().found);
-    EXPECT_FALSE(abort);
+    EXPECT_FALSE(reader.Failed());
   }
 }
 
 TEST(ContainerReader, MissingOrUnreadableFileGivesErrorOpening) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder.tmr");
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   for (const char* name : {"missing.tmr", "folder.tmr"}) {
     const app::Status status = reader.OpenFile(dir / name, false);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code, app::ErrorCode::Io);
     EXPECT_EQ(status.error().message, std::string("Error opening ") + name);
   }
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
 }
 
 TEST(ContainerReader, ArmorEndingEarlyAbortsWithUnexpectedEnd) {
@@ -610,8 +596,7 @@ TEST(ContainerReader, ArmorEndingEarlyAbortsWithUnexpectedEnd) {
   buffer.SetText(text.substr(0, text.size() - 1));  // a final line break is an empty line there
   for (const bool fromFile : {true, false}) {
     SCOPED_TRACE(fromFile ? "file" : "text");
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     if (fromFile) {
       ASSERT_TRUE(reader.OpenFile(dir / "cut.tmr", false).ok());
     } else {
@@ -620,7 +605,7 @@ TEST(ContainerReader, ArmorEndingEarlyAbortsWithUnexpectedEnd) {
     ASSERT_TRUE(reader.FindArmor().found);
     // The count asked for is reported; the bytes no line carried keep the buffer's contents.
     const Bytes got = Take(reader, 60);
-    EXPECT_TRUE(abort);
+    EXPECT_TRUE(reader.Failed());
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 48), Pattern(48, 70));
     EXPECT_EQ(Bytes(got.begin() + 48, got.end()), Bytes(12, 0x5C));
     ASSERT_TRUE(reader.Failure().has_value());
@@ -629,16 +614,14 @@ TEST(ContainerReader, ArmorEndingEarlyAbortsWithUnexpectedEnd) {
 
     // Once the caller clears the flag, the old failure is gone; skipping past the end fails
     // the same way.
-    abort = false;
+    reader.ClearFailure();
     EXPECT_EQ(reader.Failure(), std::nullopt);
     reader.SetPosition(ReaderPosition{fromFile ? 0u : 1u, 1, 1});
-    abort = true;  // a later Cancel is not taken for the old failure
     EXPECT_EQ(reader.Failure(), std::nullopt);
-    abort = false;
     reader.SkipLines(2);
-    EXPECT_FALSE(abort);
+    EXPECT_FALSE(reader.Failed());
     reader.SkipLines(1);
-    EXPECT_TRUE(abort);
+    EXPECT_TRUE(reader.Failed());
     ASSERT_TRUE(reader.Failure().has_value());
     EXPECT_EQ(reader.Failure()->message, kUnexpectedEnd);
   }
@@ -647,12 +630,11 @@ TEST(ContainerReader, ArmorEndingEarlyAbortsWithUnexpectedEnd) {
 TEST(ContainerReader, MissingPartGivesErrorOpeningSplitFile) {
   TempDir dir;
   WriteFileBytes(dir / "m.P01", Join({BeginLine(11), EncodeLines(Pattern(48, 80))[0], "End TMR"}));
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "m.P01", true).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   Take(reader, 50);
-  EXPECT_TRUE(abort);
+  EXPECT_TRUE(reader.Failed());
   ASSERT_TRUE(reader.Failure().has_value());
   EXPECT_EQ(reader.Failure()->message, "Error opening split file:\r" + (dir / "m.P02").string());
   EXPECT_EQ(reader.Failure()->code, app::ErrorCode::Io);
@@ -663,35 +645,14 @@ TEST(ContainerReader, PartWithoutItsBeginLineEndsUnexpectedly) {
     TempDir dir;
     WriteFileBytes(dir / "m.P01", Join({BeginLine(11), EncodeLines(Pattern(48, 81))[0], "End TMR"}));
     WriteFileBytes(dir / "m.P02", Join(part2));
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     ASSERT_TRUE(reader.OpenFile(dir / "m.P01", true).ok());
     ASSERT_TRUE(reader.FindArmor().found);
     Take(reader, 50);
-    EXPECT_TRUE(abort);
+    EXPECT_TRUE(reader.Failed());
     ASSERT_TRUE(reader.Failure().has_value());
     EXPECT_EQ(reader.Failure()->message, kUnexpectedEnd);
   }
-}
-
-TEST(ContainerReader, AbortFromElsewhereStopsBeforeTheNextLineWithoutAFailure) {
-  const Bytes data = Pattern(96, 90);
-  TempDir dir;
-  WriteFileBytes(dir / "a.tmr", Join(Armor{EncodeLines(data), {1}}.Text()));
-  bool abort = false;
-  ContainerReader reader(abort);
-  ASSERT_TRUE(reader.OpenFile(dir / "a.tmr", false).ok());
-  ASSERT_TRUE(reader.FindArmor().found);
-  EXPECT_EQ(Take(reader, 40), Bytes(data.begin(), data.begin() + 40));
-  abort = true;  // the progress window's Cancel
-  const Bytes got = Take(reader, 20);
-  // The line in hand is used up, no new line is read.
-  EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), Bytes(data.begin() + 40, data.begin() + 48));
-  EXPECT_EQ(Bytes(got.begin() + 8, got.end()), Bytes(12, 0x5C));
-  EXPECT_EQ(reader.LineCounter(), 3u);
-  reader.SkipLines(5);
-  EXPECT_EQ(reader.LineCounter(), 3u);
-  EXPECT_EQ(reader.Failure(), std::nullopt);
 }
 
 // A memory figure of this process ("VmRSS:", "VmHWM:" for the peak) in KiB.
@@ -733,8 +694,7 @@ TEST(ContainerReader, LargeArmorFileIsReadWithConstantMemory) {
   // The peak then measures this read alone; without the reset, only its growth counts.
   const std::optional<long> before = ReadStatusKib(ResetPeakMemory() ? "VmRSS:" : "VmHWM:");
 
-  bool abort = false;
-  ContainerReader reader(abort);
+  ContainerReader reader;
   ASSERT_TRUE(reader.OpenFile(dir / "big.tmr", false).ok());
   ASSERT_TRUE(reader.FindArmor().found);
   std::mt19937 gen(100);
@@ -746,7 +706,7 @@ TEST(ContainerReader, LargeArmorFileIsReadWithConstantMemory) {
     for (std::size_t i = 0; i < n; ++i) mismatches += piece[i] != static_cast<std::uint8_t>(gen());
   }
   EXPECT_EQ(mismatches, 0u);
-  EXPECT_FALSE(abort);
+  EXPECT_FALSE(reader.Failed());
   const std::optional<long> peak = ReadStatusKib("VmHWM:");
   if (before && peak) {
     EXPECT_LT(*peak - *before, 3 * 1024) << "the armor text is about 7 MiB";
@@ -794,8 +754,7 @@ TEST(ContainerReader, HostileInputNeverReadsOutOfBounds) {
     }
     app::TextBuffer buffer;
     buffer.SetText(GarbageText(gen));
-    bool abort = false;
-    ContainerReader reader(abort);
+    ContainerReader reader;
     const bool fromFile = gen() % 3 != 0;
     if (fromFile) {
       ASSERT_TRUE(reader.OpenFile(dir / "g.P01", gen() % 2 == 0).ok());
@@ -843,7 +802,7 @@ TEST(ContainerReader, HostileInputNeverReadsOutOfBounds) {
           reader.SkipToNextEntry(static_cast<std::uint32_t>(gen() % 2 == 0 ? gen() : gen() % 50));
           break;
         case 9:
-          abort = false;
+          reader.ClearFailure();
           break;
         case 10:
           if (fromFile) {
@@ -856,7 +815,7 @@ TEST(ContainerReader, HostileInputNeverReadsOutOfBounds) {
           reader.Close();
           break;
       }
-      if (abort && reader.Failure()) {
+      if (reader.Failed() && reader.Failure()) {
         const std::string& message = reader.Failure()->message;
         ASSERT_TRUE(message == kUnexpectedEnd || message.rfind("Error opening", 0) == 0) << message;
       }

@@ -31,8 +31,7 @@ struct ReaderOver {
     reader.SetBinary(0);
   }
   TempDir dir;
-  bool abort = false;
-  ContainerReader reader{abort};
+  ContainerReader reader;
 };
 
 TEST(CipherSource, PiecesCoverTheStoredSizePaddedToWholeBlocks) {

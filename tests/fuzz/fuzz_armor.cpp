@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tamrel::fuzz::Choices choices(data[1] | data[2] << 8 | data[3] << 16 | std::uint64_t{data[4]} << 24);
   const std::string_view content(reinterpret_cast<const char*>(data + 5), size - 5);
 
-  bool abortFlag = false;
-  ContainerReader reader(abortFlag);
+  ContainerReader reader;
   tamrel::app::TextBuffer text;
   const std::filesystem::path dir = tamrel::fuzz::ScratchDir() / "armor";
   const std::string fileName = split ? "box.p01" : "box.tmr";
@@ -115,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool armor = reader.Form() == ReaderForm::Armor;
 
   std::vector<std::uint8_t> first(4096), second(4096);
-  for (int step = 0; step < kMaxSteps && !reader.Aborted(); ++step) {
+  for (int step = 0; step < kMaxSteps && !reader.Failed(); ++step) {
     const std::size_t n = choices.Next() % 3 == 0 ? choices.Between(1, 4096) : choices.Between(1, 100);
     switch (choices.Next() % 5) {
       case 0: {
         const std::uint64_t lineBefore = reader.LineCounter();
         const std::size_t got = reader.ReadBytes(first.data(), n);
         Check(armor ? got == n : got <= n, "ReadBytes reported a wrong count");
-        Check(!armor || reader.Aborted() || reader.LineCounter() >= lineBefore, "the line counter went back");
+        Check(!armor || reader.Failed() || reader.LineCounter() >= lineBefore, "the line counter went back");
         break;
       }
       case 1: {
@@ -130,10 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.StartSection();
         const ReaderPosition at = reader.Position();
         const std::size_t got = reader.ReadBytes(first.data(), n);
-        if (reader.Aborted()) break;
+        if (reader.Failed()) break;
         reader.SetPosition(at);
         const std::size_t again = reader.ReadBytes(second.data(), n);
-        if (reader.Aborted()) break;
+        if (reader.Failed()) break;
         Check(
             got == again && std::equal(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(got), second.begin()),
             "a section read again from its position differs");
@@ -144,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto offset = static_cast<std::uint32_t>(choices.Between(0, 40));
         reader.SkipToNextEntry(offset);
         const std::uint64_t target = std::uint64_t{offset} + reader.BeginLine();
-        if (armor && !reader.Aborted())
+        if (armor && !reader.Failed())
           Check(reader.LineCounter() == std::max(before, target), "SkipToNextEntry missed its line");
         break;
       }

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const keys::TPubKeyRecord& record : added) {
     Check(record.ValidKeySize(), "a key of an invalid size class was added");
-    Check(keys::IsCalendarDate(record.ExpYear(), record.ExpMonth(), record.ExpDay()), "a key with no real date");
+    Check(keys::IsExpirationDate(record.ExpYear(), record.ExpMonth(), record.ExpDay()), "a key with no real date");
     Check(record.ComputeCrc() == record.CRC(), "a key whose CRC does not match was added");
     // Its own block gives it back byte for byte.
     const auto lines = keys::KeyBlockLines(record);

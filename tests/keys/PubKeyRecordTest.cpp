@@ -170,7 +170,7 @@ TEST(PubKeyRecord, CalendarDatesAreGregorianWithYears1To9999) {
       {2001, 0, 1, false},  {2001, 13, 1, false}, {2001, 1, 0, false},  {0, 1, 1, false},
       {1, 1, 1, true},      {9999, 12, 31, true}, {10000, 1, 1, false}, {4095, 6, 30, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsCalendarDate(c.y, c.m, c.d), c.valid) << c.y << "-" << c.m << "-" << c.d;
+  for (const auto& c : cases) EXPECT_EQ(IsExpirationDate(c.y, c.m, c.d), c.valid) << c.y << "-" << c.m << "-" << c.d;
 }
 
 TEST(PubKeyRecord, KeyExpiresTheDayAfterItsDateAndDamagedDatesCountAsExpired) {
@@ -197,7 +197,7 @@ TEST(PubKeyRecord, KeyExpiresTheDayAfterItsDateAndDamagedDatesCountAsExpired) {
 
 TEST(PubKeyRecord, TodayIsACalendarDate) {
   const CivilDate today = Today();
-  EXPECT_TRUE(IsCalendarDate(today.year, today.month, today.day));
+  EXPECT_TRUE(IsExpirationDate(today.year, today.month, today.day));
   EXPECT_GE(today.year, 2024);
 }
 
