@@ -7,6 +7,7 @@
 
 #include "app/DosDate.h"
 #include "cli/ExitStatus.h"
+#include "cli/Signals.h"
 #include "cli/StandardOutput.h"
 #include "cli/TerminalInteraction.h"
 
