@@ -29,8 +29,8 @@ FileDialogRequest SaveRequest() {
 
 }  // namespace
 
-EditorFlow::EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editor1)
-    : m_settings(settings), m_ui(ui), m_editor(editor1) {}
+EditorFlow::EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editorText)
+    : m_settings(settings), m_ui(ui), m_editor(editorText) {}
 
 bool EditorFlow::QuerySaveEditor() {
   if (m_editor.IsBlank() || !m_editor.Modified()) return true;

@@ -18,7 +18,7 @@ namespace tamrel::app {
 
 class EditorFlow {
  public:
-  EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editor1);
+  EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editorText);
 
   // The current file's full name, as the status bar shows it; empty means no file.
   std::string fileName;

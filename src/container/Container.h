@@ -35,7 +35,7 @@ struct Container {
   bool split = false;
 
   ContainerReader reader;
-  app::TextBuffer editor3;  // the armored text of an Editor or Clipboard source
+  app::TextBuffer armorText;  // the armored text of an Editor or Clipboard source
 
   FormatInfo format;
   ContainerHeader header;

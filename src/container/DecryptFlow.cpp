@@ -23,8 +23,8 @@ std::string Damaged(const std::string& displayName, const std::string& what) {
 }  // namespace
 
 DecryptFlow::DecryptFlow(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
-                         app::TextBuffer& editor1)
-    : m_settings(settings), m_ui(ui), m_dialogs(dialogs), m_editor(editor1), m_keyDialog(settings, ui) {}
+                         app::TextBuffer& editorText)
+    : m_settings(settings), m_ui(ui), m_dialogs(dialogs), m_editor(editorText), m_keyDialog(settings, ui) {}
 
 DecryptFlow::~DecryptFlow() = default;
 
@@ -157,11 +157,11 @@ app::Status DecryptFlow::OpenContainer(Source source) {
   c.source = source;
   if (source == Source::Editor) {
     CloseContainer();
-    for (std::size_t n = 1; n <= m_editor.WrappedLineCount(); ++n) c.editor3.AppendParagraph(m_editor.WrappedLine(n));
+    for (std::size_t n = 1; n <= m_editor.WrappedLineCount(); ++n) c.armorText.AppendParagraph(m_editor.WrappedLine(n));
     c.displayName = "Editor";
   } else if (source == Source::Clipboard) {
     CloseContainer();
-    c.editor3.SetText(m_ui.ClipboardText().value_or(""));
+    c.armorText.SetText(m_ui.ClipboardText().value_or(""));
     c.displayName = "Clipboard";
   } else if (m_input) {
     c.path = m_input->path;
@@ -206,7 +206,7 @@ app::Status DecryptFlow::OpenContainer(Source source) {
       binary = true;
     }
   } else {
-    c.reader.UseText(c.editor3);
+    c.reader.UseText(c.armorText);
   }
   if (!binary) {
     const ContainerReader::ArmorStart start = c.reader.FindArmor();

@@ -35,7 +35,8 @@ struct ContainerInput {
 
 class DecryptFlow {
  public:
-  DecryptFlow(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs, app::TextBuffer& editor1);
+  DecryptFlow(app::SettingsState& settings, app::Interaction& ui, ContainerDialogs& dialogs,
+              app::TextBuffer& editorText);
   ~DecryptFlow();
 
   // Signature verification of signed containers; without it a run ends after the count.

@@ -20,8 +20,8 @@ namespace tamrel::keys {
 
 class KeyRingFlow {
  public:
-  KeyRingFlow(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editor1)
-      : m_settings(settings), m_ui(ui), m_editor(editor1) {}
+  KeyRingFlow(app::SettingsState& settings, app::Interaction& ui, app::TextBuffer& editorText)
+      : m_settings(settings), m_ui(ui), m_editor(editorText) {}
 
   // State (read by the widget).
   std::string keyRingPath;  // empty when no key ring is open

@@ -39,7 +39,7 @@ std::string FileNameOf(const std::string& path) { return std::filesystem::path(p
 
 }  // namespace
 
-// One command: what it has found, read and opened so far. Every early end empties Editor2;
+// One command: what it has found, read and opened so far. Every early end empties the signature text (Editor2);
 // the document file closes with the object.
 class VerifyFlow::Run {
  public:
@@ -55,7 +55,7 @@ class VerifyFlow::Run {
   };
 
   // Step 3: false when the command ends (the outcome is set).
-  bool FillEditor2(SignatureSource source);
+  bool FillSignatureText(SignatureSource source);
   bool ReadSignatureFile();
   // The file dialog for a file to read, in LastDir (which follows the dialog); nothing, and
   // the command ended as cancelled, when the user cancels.
@@ -90,7 +90,7 @@ VerifyResult VerifyFlow::VerifySignature(const keys::TPubKeyRecord& key, Signatu
 }
 
 VerifyResult VerifyFlow::Run::End(VerifyOutcome outcome) {
-  m_c.m_editor2.Clear();
+  m_c.m_signatureText.Clear();
   m_document.Close();
   m_result.outcome = outcome;
   return m_result;
@@ -118,13 +118,13 @@ VerifyResult VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilD
     m_result.keyExpired = true;
   }
 
-  m_c.m_editor2.Clear();
+  m_c.m_signatureText.Clear();
   m_c.m_sourceName.clear();
   m_c.m_documentName.clear();
-  if (!FillEditor2(source)) return m_result;
+  if (!FillSignatureText(source)) return m_result;
   m_c.m_documentName = m_c.m_sourceName;
 
-  const SignatureLocation found = FindSignature(m_c.m_editor2);
+  const SignatureLocation found = FindSignature(m_c.m_signatureText);
   m_result.kind = found.kind;
   switch (found.kind) {
     case SignatureKind::None: {
@@ -152,7 +152,7 @@ VerifyResult VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilD
                   "No signature found in source document.");
     case SignatureKind::ClearSigned:
     case SignatureKind::EmptySignedText:
-      m_signedText.emplace(m_c.m_editor2, found.messageHeader + 1, found.signatureHeader - 1);
+      m_signedText.emplace(m_c.m_signatureText, found.messageHeader + 1, found.signatureHeader - 1);
       m_byteCount = m_signedText->ByteCount();
       break;
   }
@@ -160,7 +160,7 @@ VerifyResult VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilD
   if (m_byteCount == 0)
     return Fail(app::ErrorCode::BadArgument, app::MessageId::SignedDocumentEmpty,
                 "Signed document is empty, nothing to verify.");
-  const SignatureBlockText block = ReadSignatureBlock(m_c.m_editor2, found.signatureHeader);
+  const SignatureBlockText block = ReadSignatureBlock(m_c.m_signatureText, found.signatureHeader);
   m_result.signerKeyId = block.keyId;
   if (block.keyId != keyId)
     return Fail(app::ErrorCode::KeyMismatch, app::MessageId::SignatureKeyMismatch,
@@ -192,20 +192,20 @@ VerifyResult VerifyFlow::Run::Execute(SignatureSource source, const keys::CivilD
   return m_result;
 }
 
-bool VerifyFlow::Run::FillEditor2(SignatureSource source) {
+bool VerifyFlow::Run::FillSignatureText(SignatureSource source) {
   switch (source) {
     case SignatureSource::DiskFile:
       return ReadSignatureFile();
     case SignatureSource::Editor:
       m_c.m_sourceName = "Editor";
-      AppendLinesOf(m_c.m_editor1);
+      AppendLinesOf(m_c.m_editorText);
       return true;
     case SignatureSource::Clipboard: {
       m_c.m_sourceName = "Clipboard";
-      app::TextBuffer editor3;  // the scratch buffer the clipboard text is pasted into
-      editor3.SetText(m_ui.ClipboardText().value_or(std::string()));
-      AppendLinesOf(editor3);
-      editor3.Clear();
+      app::TextBuffer pasted;  // the scratch buffer the clipboard text is pasted into
+      pasted.SetText(m_ui.ClipboardText().value_or(std::string()));
+      AppendLinesOf(pasted);
+      pasted.Clear();
       return true;
     }
   }
@@ -219,7 +219,7 @@ void VerifyFlow::Run::AppendLinesOf(const app::TextBuffer& text) {
   for (std::size_t n = 1; n <= lines; ++n) {
     std::string line = text.WrappedLine(n);
     if (line.size() > kLineLimit) line.resize(kLineLimit);
-    m_c.m_editor2.AppendParagraph(line);
+    m_c.m_signatureText.AppendParagraph(line);
   }
 }
 
@@ -261,12 +261,12 @@ bool VerifyFlow::Run::ReadSignatureFile() {
   file.SetByteLimit(kSignatureLimits.bytes);
   std::string line;
   while (file.ReadLine(line, kLineLimit)) {
-    if (m_c.m_editor2.ParagraphCount() == kSignatureLimits.lines) {
+    if (m_c.m_signatureText.ParagraphCount() == kSignatureLimits.lines) {
       Fail(app::ErrorCode::LimitExceeded, app::MessageId::TextFileTooLong,
            "Error reading " + m_c.m_sourceName + ": more than " + std::to_string(kSignatureLimits.lines) + " lines.");
       return false;
     }
-    m_c.m_editor2.AppendParagraph(line);
+    m_c.m_signatureText.AppendParagraph(line);
   }
   const app::FileResult& status = file.Status();
   switch (status.error) {

@@ -45,12 +45,12 @@ inline constexpr const char* kHashCaption = "Secure Hash Algorithm";
 inline constexpr std::size_t kHashBufferSize = 8192;
 
 // One object serves every Verify of the program's run; it holds the command state that lives
-// on between commands (the hidden buffer Editor2, the source and document names).
+// on between commands (the hidden signature text, Editor2, the source and document names).
 class VerifyFlow {
  public:
-  // editor1: the editor page's text, one of the three signature sources.
-  VerifyFlow(app::SettingsState& settings, app::Interaction& ui, const app::TextBuffer& editor1)
-      : m_settings(settings), m_ui(ui), m_editor1(editor1) {}
+  // editorText: the editor page's text, one of the three signature sources.
+  VerifyFlow(app::SettingsState& settings, app::Interaction& ui, const app::TextBuffer& editorText)
+      : m_settings(settings), m_ui(ui), m_editorText(editorText) {}
 
   // The next command reads the signature of a DiskFile source, or the document of a detached
   // signature, from this open descriptor (standard input) instead of a file chosen in the
@@ -64,7 +64,7 @@ class VerifyFlow {
   VerifyResult VerifySignature(const keys::TPubKeyRecord& key, SignatureSource source, const keys::CivilDate& today);
 
   // The signature text of the last command; emptied by a failure or a cancellation.
-  const app::TextBuffer& Editor2() const { return m_editor2; }
+  const app::TextBuffer& SignatureText() const { return m_signatureText; }
   const std::string& SourceName() const { return m_sourceName; }
   const std::string& DocumentName() const { return m_documentName; }
 
@@ -77,8 +77,8 @@ class VerifyFlow {
 
   app::SettingsState& m_settings;
   app::Interaction& m_ui;
-  const app::TextBuffer& m_editor1;
-  app::TextBuffer m_editor2;
+  const app::TextBuffer& m_editorText;
+  app::TextBuffer m_signatureText;
   std::string m_sourceName;
   std::string m_documentName;
   std::optional<NamedInput> m_signatureInput;

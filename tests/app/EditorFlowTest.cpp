@@ -27,8 +27,8 @@ struct EditorFixture : ::testing::Test {
   TempDir dir;
   SettingsState settings;
   ScriptedInteraction ui;
-  TextBuffer editor1;
-  EditorFlow page{settings, ui, editor1};
+  TextBuffer editorText;
+  EditorFlow page{settings, ui, editorText};
 
   EditorFixture() { settings.LastDir = dir.path().string(); }
 
@@ -37,30 +37,30 @@ struct EditorFixture : ::testing::Test {
     return (dir / name).string();
   }
   void TypeModified(const std::string& text) {
-    editor1.SetText(text);
-    editor1.SetModified(true);
+    editorText.SetText(text);
+    editorText.SetModified(true);
   }
 };
 
 TEST_F(EditorFixture, ClearingABlankTextAsksNothingEvenWhenModified) {
   for (const std::vector<std::string>& blank : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
-    editor1.ReplaceParagraphs(blank);
-    editor1.SetModified(true);
+    editorText.ReplaceParagraphs(blank);
+    editorText.SetModified(true);
     page.fileName = "/x/old.txt";
     page.ClearEditor();
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(page.fileName, "");
-    EXPECT_EQ(editor1.ParagraphCount(), 0u);
-    EXPECT_FALSE(editor1.Modified());
+    EXPECT_EQ(editorText.ParagraphCount(), 0u);
+    EXPECT_FALSE(editorText.Modified());
   }
   EXPECT_EQ(ui.editorChanges, 2);
 }
 
 TEST_F(EditorFixture, ClearingAnUnmodifiedTextAsksNothing) {
-  editor1.SetText("keep me");
+  editorText.SetText("keep me");
   page.ClearEditor();
   EXPECT_TRUE(ui.log.empty());
-  EXPECT_EQ(editor1.ParagraphCount(), 0u);
+  EXPECT_EQ(editorText.ParagraphCount(), 0u);
 }
 
 // The save question's answers, seen through Clear: whether the text was cleared and what
@@ -86,7 +86,7 @@ TEST_P(SaveQuestion, DecidesWhetherClearGoesOn) {
 
   page.ClearEditor();
 
-  EXPECT_EQ(editor1.ParagraphCount(), c.cleared ? 0u : 2u);
+  EXPECT_EQ(editorText.ParagraphCount(), c.cleared ? 0u : 2u);
   EXPECT_EQ(page.fileName, c.cleared ? "" : (dir / "old.txt").string());
   EXPECT_EQ(std::filesystem::exists(target), c.dialogChoosesFile);
   if (c.dialogChoosesFile) {
@@ -119,8 +119,8 @@ TEST_F(EditorFixture, YesWhoseWriteFailsReportsAndDoesNotGoOn) {
       .ExpectFileDialog("Save As", target)
       .ExpectError("Error writing " + target + "\rNo such file or directory");
   EXPECT_FALSE(page.QuerySaveEditor());
-  EXPECT_EQ(editor1.Text(), "text");
-  EXPECT_TRUE(editor1.Modified());
+  EXPECT_EQ(editorText.Text(), "text");
+  EXPECT_TRUE(editorText.Modified());
   EXPECT_EQ(page.fileName, "");
   EXPECT_EQ(settings.LastDir, dir.path().string());
 }
@@ -130,8 +130,8 @@ TEST_F(EditorFixture, OpenWhileModifiedAsksFirstAndCancelKeepsEverything) {
   page.fileName = "/x/mine.txt";
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Cancel);
   page.Open();
-  EXPECT_EQ(editor1.Text(), "mine");
-  EXPECT_TRUE(editor1.Modified());
+  EXPECT_EQ(editorText.Text(), "mine");
+  EXPECT_TRUE(editorText.Modified());
   EXPECT_EQ(page.fileName, "/x/mine.txt");
   EXPECT_EQ(ui.editorChanges, 0);
 }
@@ -142,8 +142,8 @@ TEST_F(EditorFixture, OpenWhileModifiedWithNoDiscardsAndReadsTheFile) {
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No)
       .ExpectFileDialog("Select a file to open", path, "/ended/here");
   page.Open();
-  EXPECT_EQ(editor1.Text("|"), "one|two|three");
-  EXPECT_FALSE(editor1.Modified());
+  EXPECT_EQ(editorText.Text("|"), "one|two|three");
+  EXPECT_FALSE(editorText.Modified());
   EXPECT_EQ(page.fileName, path);
   EXPECT_EQ(settings.LastDir, "/ended/here");
   EXPECT_EQ(ui.editorChanges, 1);
@@ -158,14 +158,14 @@ TEST_F(EditorFixture, OpenWhileModifiedWithNoDiscardsAndReadsTheFile) {
 
 TEST_F(EditorFixture, FailedOpenKeepsTextNameAndFlagAndLastDir) {
   TypeModified("mine");
-  editor1.SetModified(false);
+  editorText.SetModified(false);
   page.fileName = "/x/mine.txt";
   const std::string path = (dir / "absent.txt").string();
   ui.ExpectFileDialog("Select a file to open", path, "/ended/here")
       .ExpectError("Error opening " + path + "\rNo such file or directory");
   page.Open();
-  EXPECT_EQ(editor1.Text(), "mine");
-  EXPECT_FALSE(editor1.Modified());
+  EXPECT_EQ(editorText.Text(), "mine");
+  EXPECT_FALSE(editorText.Modified());
   EXPECT_EQ(page.fileName, "/x/mine.txt");
   EXPECT_EQ(settings.LastDir, dir.path().string());
   EXPECT_EQ(ui.editorChanges, 0);
@@ -179,13 +179,13 @@ TEST_F(EditorFixture, CancelledOpenStillTakesTheDirectoryTheUserEndedIn) {
 }
 
 TEST_F(EditorFixture, SaveWritesCrLfLinesWithoutAFinalEmptyLineAndAlwaysAsks) {
-  editor1.ReplaceParagraphs({"a", "b", ""});
-  editor1.SetModified(true);
+  editorText.ReplaceParagraphs({"a", "b", ""});
+  editorText.SetModified(true);
   const std::string path = (dir / "out.txt").string();
   ui.ExpectFileDialog("Save As", path, "/ended/here");
   page.SaveAs();
   EXPECT_EQ(ReadFileBytes(path), "a\r\nb\r\n");
-  EXPECT_FALSE(editor1.Modified());
+  EXPECT_FALSE(editorText.Modified());
   EXPECT_EQ(page.fileName, path);
   EXPECT_EQ(settings.LastDir, "/ended/here");
   EXPECT_EQ(ui.fileDialogs.at(0).initialDirectory, dir.path().string());  // no file: the last directory
@@ -208,7 +208,7 @@ TEST_F(EditorFixture, FailedSaveKeepsTheFileNameAndTheModifiedFlag) {
       .ExpectError("Error writing " + target + "\rNo such file or directory");
   page.SaveAs();
   EXPECT_EQ(page.fileName, "/x/mine.txt");
-  EXPECT_TRUE(editor1.Modified());
+  EXPECT_TRUE(editorText.Modified());
   EXPECT_EQ(settings.LastDir, dir.path().string());
 }
 
@@ -217,11 +217,11 @@ TEST_F(EditorFixture, OpenFileAsksFirstAndReportsWhetherItRead) {
   TypeModified("mine");
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Cancel);
   EXPECT_FALSE(page.OpenFile(path));
-  EXPECT_EQ(editor1.Text(), "mine");
+  EXPECT_EQ(editorText.Text(), "mine");
 
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No);
   EXPECT_TRUE(page.OpenFile(path));
-  EXPECT_EQ(editor1.Text(), "dropped");
+  EXPECT_EQ(editorText.Text(), "dropped");
   EXPECT_EQ(page.fileName, path);
   EXPECT_EQ(settings.LastDir, dir.path().string());  // no dialog, no directory change
 
@@ -233,8 +233,8 @@ TEST_F(EditorFixture, OpenFileAsksFirstAndReportsWhetherItRead) {
 TEST_F(EditorFixture, AFileIsSavedWithTheLineEndItWasReadWithNewTextWithCrLf) {
   const std::string unix = File("unix.txt", "one\ntwo\n");
   ASSERT_TRUE(page.OpenFile(unix));
-  EXPECT_EQ(editor1.Text("|"), "one|two");
-  editor1.AppendParagraph("three");
+  EXPECT_EQ(editorText.Text("|"), "one|two");
+  editorText.AppendParagraph("three");
   ui.ExpectFileDialog("Save As", unix);
   page.SaveAs();
   EXPECT_EQ(ReadFileBytes(unix), "one\ntwo\nthree\n");
@@ -248,7 +248,7 @@ TEST_F(EditorFixture, AFileIsSavedWithTheLineEndItWasReadWithNewTextWithCrLf) {
   // Once cleared, the text is no longer the LF file's.
   ASSERT_TRUE(page.OpenFile(unix));
   page.ClearEditor();
-  editor1.SetText("new");
+  editorText.SetText("new");
   const std::string fresh = (dir / "fresh.txt").string();
   ui.ExpectFileDialog("Save As", fresh);
   page.SaveAs();
@@ -293,7 +293,7 @@ TEST_F(EditorFixture, StatusTexts) {
   EXPECT_EQ(page.CaretText(1, "", 0), "L: 1 of 1  C: 1");  // an empty text is one empty line
 
   const std::string hundred(100, 'x');
-  editor1.ReplaceParagraphs({"first", hundred});
+  editorText.ReplaceParagraphs({"first", hundred});
   EXPECT_EQ(page.CaretText(2, hundred, 100), "L: 3 of 3  C: 21");
   EXPECT_EQ(page.CaretText(2, hundred, 80), "L: 3 of 3  C: 1");  // on the break: the next line
   EXPECT_EQ(page.CaretText(1, "first", 2), "L: 1 of 3  C: 3");
@@ -301,7 +301,7 @@ TEST_F(EditorFixture, StatusTexts) {
   EXPECT_EQ(page.CaretText(1, "first \t", 7), "L: 1 of 3  C: 9");
 
   EXPECT_EQ(page.ModifiedText(), "");
-  editor1.SetModified(true);
+  editorText.SetModified(true);
   EXPECT_EQ(page.ModifiedText(), "modified");
   EXPECT_EQ(EditorFlow::InsertModeText(false), "insert");
   EXPECT_EQ(EditorFlow::InsertModeText(true), "overwrite");

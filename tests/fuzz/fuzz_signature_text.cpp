@@ -35,10 +35,10 @@ void FillLikeVerify(std::string_view bytes, bool fromFile, app::TextBuffer& edit
     while (file.ReadLine(line, 255)) editor2.AppendParagraph(line);
     return;
   }
-  app::TextBuffer editor3;
-  editor3.SetText(bytes);
-  for (std::size_t n = 1; n <= editor3.WrappedLineCount(); ++n) {
-    std::string line = editor3.WrappedLine(n);
+  app::TextBuffer pasted;
+  pasted.SetText(bytes);
+  for (std::size_t n = 1; n <= pasted.WrappedLineCount(); ++n) {
+    std::string line = pasted.WrappedLine(n);
     if (line.size() > 255) line.resize(255);
     editor2.AppendParagraph(line);
   }

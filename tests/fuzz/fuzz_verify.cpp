@@ -61,16 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzInteraction ui;
   ui.files["Select a SIG file to verify"] = fuzz::WriteScratchFile("signature.sig", text).string();
   ui.files["Select signed file for verification"] = fuzz::WriteScratchFile("document", kDocument).string();
-  app::TextBuffer editor1;
+  app::TextBuffer editorText;
   sign::SignatureSource source = sign::SignatureSource::DiskFile;
   if (sourceBits == 1) {
-    editor1.SetText(text);
+    editorText.SetText(text);
     source = sign::SignatureSource::Editor;
   } else if (sourceBits == 2) {
     ui.clipboard = text;
     source = sign::SignatureSource::Clipboard;
   }
-  sign::VerifyFlow command(settings, ui, editor1);
+  sign::VerifyFlow command(settings, ui, editorText);
   const sign::VerifyOutcome outcome = command.VerifySignature(key, source, keys::CivilDate{2026, 1, 1}).outcome;
   Check(outcome != sign::VerifyOutcome::Cancelled, "the command ended as cancelled though nobody cancelled");
 

@@ -21,8 +21,8 @@ struct PageFixture : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   ScriptedInteraction ui;
-  app::TextBuffer editor1;
-  keys::KeyRingFlow page{settings, ui, editor1};
+  app::TextBuffer editorText;
+  keys::KeyRingFlow page{settings, ui, editorText};
 
   void SetUp() override {
     // Sorted by name: "Olga Other" before "Sam Signer".
@@ -38,11 +38,11 @@ TEST_F(PageFixture, TheOneSelectedKeyIsReadAndVerifiesWithTheCommand) {
   ASSERT_TRUE(key.has_value());
   EXPECT_TRUE(key->bytes == test::SignerKey().record.bytes);
 
-  editor1.SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello"}, 1)));
+  editorText.SetText(forge::JoinLines(forge::ClearSign(test::SignerKey(), {"hello"}, 1)));
   ui.ExpectByteProgress("Secure Hash Algorithm");
   ui.ExpectBigNumProgress("Verifying signed document", "Editor");
   ui.ExpectInformation("VERIFIED: Signature is authentic.");
-  VerifyFlow command(settings, ui, editor1);
+  VerifyFlow command(settings, ui, editorText);
   EXPECT_EQ(command.VerifySignature(*key, SignatureSource::Editor).outcome, VerifyOutcome::Authentic);
 }
 

@@ -53,8 +53,8 @@ struct VerifyFlowTest : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
   ScriptedInteraction ui;
-  app::TextBuffer editor1;
-  VerifyFlow command{settings, ui, editor1};
+  app::TextBuffer editorText;
+  VerifyFlow command{settings, ui, editorText};
   keys::CivilDate today{2024, 5, 1};
 
   void SetUp() override {
@@ -77,7 +77,7 @@ struct VerifyFlowTest : ::testing::Test {
                             (dir / "sigs").string());
         return name;
       case SignatureSource::Editor:
-        editor1.SetText(JoinLines(lines));
+        editorText.SetText(JoinLines(lines));
         return "Editor";
       case SignatureSource::Clipboard:
         ui.clipboard = JoinLines(lines, "\n");
@@ -105,7 +105,7 @@ struct VerifyFlowTest : ::testing::Test {
     return command.VerifySignature(key, source, today).outcome;
   }
 
-  bool Editor2Empty() const { return command.Editor2().ParagraphCount() == 0; }
+  bool SignatureTextEmpty() const { return command.SignatureText().ParagraphCount() == 0; }
 };
 
 // ---- good and changed messages from every source ------------------------------------------
@@ -120,7 +120,7 @@ TEST_P(FromEverySource, GoodClearSignedMessageIsAuthentic) {
 
   EXPECT_EQ(command.SourceName(), name);
   EXPECT_EQ(command.DocumentName(), name);
-  EXPECT_GE(command.Editor2().ParagraphCount(), text.size()) << "the text stays until the next command";
+  EXPECT_GE(command.SignatureText().ParagraphCount(), text.size()) << "the text stays until the next command";
   ASSERT_FALSE(ui.byteMeters.empty());
   EXPECT_EQ(ui.byteMeters.front(), std::make_pair(0, 0));
   EXPECT_EQ(ui.byteMeters.back(), std::make_pair(100, 100));
@@ -182,7 +182,7 @@ TEST_F(VerifyFlowTest, SignatureFileOfMoreThanAMillionLinesIsRefused) {
                       Write("sigs/long.sig", signedLetter + std::string(1'000'000, '\r')));
   ui.ExpectError("Error reading long.sig: more than 1000000 lines.");
   EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Failed);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 // ---- texts without a usable signature -----------------------------------------------------
@@ -197,12 +197,12 @@ TEST_F(VerifyFlowTest, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
     std::string message;
   };
   const Case cases[] = {
-      {"empty editor", SignatureSource::Editor, [&] { editor1.Clear(); }, "No signature found in Editor."},
+      {"empty editor", SignatureSource::Editor, [&] { editorText.Clear(); }, "No signature found in Editor."},
       {"clipboard without text", SignatureSource::Clipboard, [&] { ui.clipboard.reset(); },
        "No signature found in Clipboard."},
       {"message header on line 101", SignatureSource::Editor,
        [&] {
-         editor1.SetText(JoinLines(Concat({filler, signedLetter})));
+         editorText.SetText(JoinLines(Concat({filler, signedLetter})));
        },
        "No signature found in Editor."},
       {"plain text file", SignatureSource::DiskFile, [&] { Place(SignatureSource::DiskFile, kLetter, "plain.sig"); },
@@ -218,7 +218,7 @@ TEST_F(VerifyFlowTest, TextsWithoutASignatureHeaderInTheirFirst100Lines) {
     c.place();
     ui.ExpectInformation(c.message);
     EXPECT_EQ(Verify(c.source), VerifyOutcome::Failed) << c.name;
-    EXPECT_TRUE(Editor2Empty()) << c.name;
+    EXPECT_TRUE(SignatureTextEmpty()) << c.name;
   }
 }
 
@@ -231,7 +231,7 @@ TEST_F(VerifyFlowTest, ASignatureFileIsReadInEveryLineEndFormUnderEveryName) {
       ExpectVerdict(name, true);
       EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Authentic);
       // The classic rule keeps an LF alone inside its line: the first two lines of the mixed form are one.
-      EXPECT_EQ(command.Editor2().Paragraph(1), c.lines[0]);
+      EXPECT_EQ(command.SignatureText().Paragraph(1), c.lines[0]);
     }
   }
 }
@@ -242,21 +242,21 @@ TEST_F(VerifyFlowTest, MessageHeaderWithoutALaterSignatureHeader) {
   Place(SignatureSource::Editor, text);
   ui.ExpectError("No signature found in source document.");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 TEST_F(VerifyFlowTest, EmptySignedTextIsRefusedBeforeHashing) {
   Place(SignatureSource::Editor, forge::ClearSign(SignerKey(), {}, 6));
   ui.ExpectError("Signed document is empty, nothing to verify.");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 TEST_F(VerifyFlowTest, SignatureByAnotherKeyIsAMismatchAndNothingIsHashed) {
   Place(SignatureSource::Editor, forge::ClearSign(OtherKey(), kLetter, 7));
   ui.ExpectError("Public key mismatch.  Document\rwas signed with key: -0BADBEEF.");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 
   // Lower-case hexadecimal digits never match.
   auto text = forge::ClearSign(SignerKey(), kLetter, 7);
@@ -283,7 +283,7 @@ TEST_F(VerifyFlowTest, MalformedSignatureBlocks) {
     Place(SignatureSource::DiskFile, c.text, "bad.sig");
     ui.ExpectError("Error reading signature from bad.sig.");
     EXPECT_EQ(Verify(SignatureSource::DiskFile), VerifyOutcome::Failed) << c.name;
-    EXPECT_TRUE(Editor2Empty()) << c.name;
+    EXPECT_TRUE(SignatureTextEmpty()) << c.name;
   }
 }
 
@@ -332,7 +332,7 @@ TEST_F(VerifyFlowTest, MessageHeaderWithALeadingBlankLeavesTheSignatureHeaderToB
   Place(SignatureSource::Editor, text);
   ui.ExpectMessage(app::MessageKind::Information, kStandalone, app::Button::Cancel);
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Cancelled);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 TEST_F(VerifyFlowTest, The99CharacterLineIsHashedWithItsBreakBlankFromDiskAndWithoutFromTheEditor) {
@@ -412,7 +412,7 @@ TEST_F(VerifyFlowTest, DetachedSignatureOverAnEmptyFile) {
   ExpectDocument(Write("docs/empty.txt", ""));
   ui.ExpectError("Signed document is empty, nothing to verify.");
   EXPECT_EQ(Verify(SignatureSource::Clipboard), VerifyOutcome::Failed);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 TEST_F(VerifyFlowTest, DetachedSignatureEndsSilentlyOnCancelOrWithoutADocument) {
@@ -420,11 +420,11 @@ TEST_F(VerifyFlowTest, DetachedSignatureEndsSilentlyOnCancelOrWithoutADocument) 
   Place(SignatureSource::Editor, block);
   ui.ExpectMessage(app::MessageKind::Information, kStandalone, app::Button::Cancel);
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Cancelled);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 
   ExpectDocument(std::nullopt);
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Cancelled);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
   EXPECT_EQ(settings.LastDir, (dir / "docs").string());
 }
 
@@ -433,7 +433,7 @@ TEST_F(VerifyFlowTest, DetachedSignatureWithADocumentThatCannotBeOpened) {
   ExpectDocument((dir / "docs" / "gone.bin").string());
   ui.ExpectError("Error opening gone.bin");
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Failed);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 TEST_F(VerifyFlowTest, DetachedSignatureByAnotherKeyIsAMismatchAfterTheDocumentIsChosen) {
@@ -477,12 +477,12 @@ TEST(VerifyDocument, ADocumentThatShrinksWhileBeingHashedIsAReadError) {
   test::TempDir dir;
   app::SettingsState settings;
   ShrinkingDocumentUser ui;
-  app::TextBuffer editor1;
-  VerifyFlow command(settings, ui, editor1);
+  app::TextBuffer editorText;
+  VerifyFlow command(settings, ui, editorText);
   const std::string document(20000, 'd');
   ui.document = dir / "doc.bin";
   test::WriteFileBytes(ui.document, document);
-  editor1.SetText(JoinLines(forge::DetachedSignature(SignerKey(), document, 28)));
+  editorText.SetText(JoinLines(forge::DetachedSignature(SignerKey(), document, 28)));
   ui.ExpectMessage(app::MessageKind::Information, kStandalone, app::Button::Ok);
   ui.ExpectFileDialog("Select signed file for verification", ui.document.string());
   ui.ExpectByteProgress(kHash);
@@ -490,7 +490,7 @@ TEST(VerifyDocument, ADocumentThatShrinksWhileBeingHashedIsAReadError) {
   EXPECT_EQ(command.VerifySignature(SignerKey().record, SignatureSource::Editor, {2024, 5, 1}).outcome,
             VerifyOutcome::Failed);
   EXPECT_EQ(ui.byteMeters.size(), 3u) << "the start, 8192 bytes, then the short read";
-  EXPECT_EQ(command.Editor2().ParagraphCount(), 0u);
+  EXPECT_EQ(command.SignatureText().ParagraphCount(), 0u);
 }
 
 // ---- Cancel -------------------------------------------------------------------------------
@@ -503,7 +503,7 @@ TEST_F(VerifyFlowTest, CancelWhileHashingEndsWithoutAVerdict) {
   ui.ExpectByteProgress(kHash, 2);  // the start and the first piece
   EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Cancelled);
   EXPECT_EQ(ui.byteMeters.size(), 2u);
-  EXPECT_TRUE(Editor2Empty());
+  EXPECT_TRUE(SignatureTextEmpty());
 }
 
 TEST_F(VerifyFlowTest, CancelDuringEitherExponentiationEndsWithoutAVerdict) {
@@ -521,7 +521,7 @@ TEST_F(VerifyFlowTest, CancelDuringEitherExponentiationEndsWithoutAVerdict) {
     ui.ExpectBigNumProgress("Verifying signed document", "Editor", cancelAfter);
     EXPECT_EQ(Verify(SignatureSource::Editor), VerifyOutcome::Cancelled) << cancelAfter;
     EXPECT_EQ(ui.meters.size(), static_cast<std::size_t>(cancelAfter));
-    EXPECT_TRUE(Editor2Empty());
+    EXPECT_TRUE(SignatureTextEmpty());
   }
 }
 
