@@ -16,7 +16,7 @@ ContainerSession::ContainerSession(const CommonOptions& options)
       ui(options.passwords, options.keys, options.output),
       page(settings, ui, ui, editor) {
   const std::string& ring = options.keys.keyRing.empty() ? settings.DefaultKeyRing : options.keys.keyRing;
-  if (!ring.empty()) ui.NameFile(app::MessageId::KeyRingOpenFailed, ring);
+  if (!ring.empty()) ui.Report().NameFile(app::MessageId::KeyRingOpenFailed, ring);
 }
 
 ContainerSession::~ContainerSession() { page.CloseContainer(); }
@@ -28,7 +28,7 @@ app::Status ContainerSession::Open(const std::string& container, bool decryptAft
   container::ContainerInput input;
   input.keepForRereading = decryptAfterListing;
   if (container != "-") {
-    ui.NameFile(app::MessageId::ContainerOpenFailed, container);
+    ui.Report().NameFile(app::MessageId::ContainerOpenFailed, container);
     input.path = container;
   } else {
     input.descriptor = STDIN_FILENO;
@@ -40,8 +40,9 @@ app::Status ContainerSession::Open(const std::string& container, bool decryptAft
 void TellIncompleteListing(ContainerSession& session) {
   const container::Container* c = session.page.Open();
   if (c == nullptr || !c->listingStop) return;
-  session.ui.Tell("the listing of " + Quoted(c->displayName) + " ended early: " + std::to_string(c->files.size()) +
-                  " of " + std::to_string(c->statedFileCount) + " files listed");
+  session.ui.Report().Tell("the listing of " + Quoted(c->displayName) +
+                           " ended early: " + std::to_string(c->files.size()) + " of " +
+                           std::to_string(c->statedFileCount) + " files listed");
 }
 
 }  // namespace tamrel::cli

@@ -11,6 +11,7 @@
 
 #include "app/PrintableText.h"
 #include "cli/Diagnostics.h"
+#include "cli/ExitStatus.h"
 #include "cli/JsonReport.h"
 #include "cli/Signals.h"
 #include "cli/StandardOutput.h"
@@ -47,7 +48,7 @@ app::Status SelectNames(ContainerSession& session, const std::vector<std::string
     if (row == c.files.end()) {
       app::Error missing =
           app::Error::Make(app::ErrorCode::BadArgument, Quoted(name) + " is not in " + Quoted(c.displayName));
-      session.ui.Fail(missing);
+      session.ui.Report().Fail(missing);
       return missing;
     }
     page.selected[static_cast<std::size_t>(row - c.files.begin())] = true;
@@ -160,8 +161,8 @@ void PrintJson(const DecryptOptions& decrypt, const ContainerSession& session, i
 int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   ContainerSession session(options);
   TerminalInteraction& ui = session.ui;
-  ui.messagesToStderr = decrypt.toStdout || decrypt.json;
-  ui.dataOnStdout = decrypt.toStdout;
+  ui.Report().messagesToStderr = decrypt.toStdout || decrypt.json;
+  ui.Report().dataOnStdout = decrypt.toStdout;
   sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
 
   // Testing keeps nothing anywhere; standard output takes the bytes as they are decrypted.
@@ -172,7 +173,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
     target = container::Target::Stream;
   }
   auto finish = [&](const std::optional<app::Error>& stop, const container::DecryptOutcome* outcome) {
-    const StatusTally tally = Judge(session.page.Open(), stop, outcome, ui.Failure());
+    const StatusTally tally = Judge(session.page.Open(), stop, outcome, ui.Report().Failure());
     if (decrypt.json) PrintJson(decrypt, session, tally.Status(), tally.Deciding(), outcome, verifier, target);
     return tally.Status();
   };
@@ -198,25 +199,25 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
     if (ec || !std::filesystem::is_directory(directory, ec)) {
       app::Error notDirectory =
           app::Error::Make(app::ErrorCode::BadArgument, Quoted(decrypt.directory) + " is not a directory");
-      ui.Fail(notDirectory);
+      ui.Report().Fail(notDirectory);
       return finish(notDirectory, nullptr);
     }
     request.destination = directory;
-    ui.NameFile(app::MessageId::OutputCreateFailed, decrypt.directory);
-    ui.NameFile(app::MessageId::WriteFailed, decrypt.directory);
+    ui.Report().NameFile(app::MessageId::OutputCreateFailed, decrypt.directory);
+    ui.Report().NameFile(app::MessageId::WriteFailed, decrypt.directory);
   }
 
   session.page.SetSignatureCheck(&verifier);
-  const bool verbose = ui.Output().verbose;
-  ui.holdSuccessLine = target == container::Target::Stream || verbose;
+  const bool verbose = ui.Report().Output().verbose;
+  ui.Report().holdSuccessLine = target == container::Target::Stream || verbose;
   const container::DecryptOutcome outcome = session.page.Decrypt(request);
   if (verbose) TellOutcomes(outcome, target);
   if (target == container::Target::Stream) {
     // The count of files decrypted is said only once their bytes are out.
     if (outcome.stop && outcome.stop->id == app::MessageId::WriteFailed) NoteWriteError(outcome.stop->systemError);
-    if (StandardOutputOk()) ui.ReleaseSuccessLine();
+    if (StandardOutputOk()) ui.Report().ReleaseSuccessLine();
   } else {
-    ui.ReleaseSuccessLine();
+    ui.Report().ReleaseSuccessLine();
   }
   TellIncompleteListing(session);
   return finish(outcome.stop, &outcome);

@@ -9,7 +9,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/Signals.h"
 #include "cli/StandardOutput.h"
-#include "cli/TerminalInteraction.h"
 
 namespace tamrel::cli::json {
 

@@ -17,6 +17,7 @@
 #include "app/TextFile.h"
 #include "app/WriteBuffer.h"
 #include "cli/Diagnostics.h"
+#include "cli/ExitStatus.h"
 #include "cli/KeysList.h"
 #include "cli/Signals.h"
 #include "cli/StandardOutput.h"
@@ -62,7 +63,7 @@ app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const s
     if (!found) {
       app::Error missing =
           app::Error::Make(app::ErrorCode::UnknownKey, "key " + id + " is not in " + Quoted(page.keyRingFileName));
-      ui.Fail(missing);
+      ui.Report().Fail(missing);
       return missing;
     }
   }
@@ -80,7 +81,7 @@ app::Status ReadInput(const std::string& input, app::TextBuffer& editor, Termina
   if (read.Ok()) read = editor.Load(file, app::kTextInMemory);
   if (read.Ok()) return app::Ok();
   const auto fail = [&](app::Error error) {
-    ui.Fail(error);
+    ui.Report().Fail(error);
     return error;
   };
   switch (read.error) {
@@ -126,13 +127,13 @@ int ImportStatus(const keys::ImportOutcome& outcome) {
 int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys, options.output);
-  ui.messagesToStderr = k.json;
-  ui.NameFile(app::MessageId::KeyRingOpenFailed, k.ring);
+  ui.Report().messagesToStderr = k.json;
+  ui.Report().NameFile(app::MessageId::KeyRingOpenFailed, k.ring);
   app::TextBuffer editor;
   keys::KeyRingFlow page(settings, ui, editor);
   keys::LockWait wait;
   wait.cancelled = [] { return Interrupted(); };
-  wait.waiting = [&] { ui.Tell(Quoted(k.ring) + " is being changed by another program: waiting for it"); };
+  wait.waiting = [&] { ui.Report().Tell(Quoted(k.ring) + " is being changed by another program: waiting for it"); };
   page.SetLockWait(wait);
   std::error_code ec;
   ui.chosenFiles = {std::filesystem::absolute(k.ring, ec).string()};
@@ -144,7 +145,7 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
       if (created.error().systemError == EEXIST) {
         app::Error exists = app::Error::Make(app::ErrorCode::BadArgument,
                                              Quoted(k.ring) + " already exists: give --force to replace it");
-        ui.Fail(exists);
+        ui.Report().Fail(exists);
         return failed(exists);
       }
       if (created.error().code != app::ErrorCode::Cancelled) ui.ShowError(created.error());
@@ -166,19 +167,19 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
     case KeysAction::Export: {
       if (app::Status chosen = SelectKeys(page, ui, k.keyIds); !chosen) return failed(chosen.error());
       const bool toStandardOutput = k.output.empty() || k.output == kStandardStream;
-      ui.messagesToStderr = toStandardOutput;
-      ui.holdSuccessLine = true;  // "n keys exported." only once they are
+      ui.Report().messagesToStderr = toStandardOutput;
+      ui.Report().holdSuccessLine = true;  // "n keys exported." only once they are
       const keys::ExportOutcome outcome = page.ExportKeys();
       const std::string blocks = editor.Text("\n") + (editor.Text("\n").empty() ? "" : "\n");
       if (toStandardOutput) {
-        if (WriteOut(blocks) && StandardOutputOk()) ui.ReleaseSuccessLine();
+        if (WriteOut(blocks) && StandardOutputOk()) ui.Report().ReleaseSuccessLine();
       } else if (const int error = WriteNewFile(k.output, blocks, k.force); error != 0) {
         app::Error unwritable = app::Error::Make(
             app::ErrorCode::Io, "cannot write " + Quoted(k.output) + ": " + std::strerror(error), error);
-        ui.Fail(unwritable);
+        ui.Report().Fail(unwritable);
         return failed(unwritable);
       } else {
-        ui.ReleaseSuccessLine();
+        ui.Report().ReleaseSuccessLine();
       }
       if (outcome.stop) return ExitStatusFor(outcome.stop->code);
       return outcome.refused.empty() ? kExitOk : kExitBadInput;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/PrintableText.h"
+#include "cli/ExitStatus.h"
 #include "cli/JsonReport.h"
 #include "cli/StandardOutput.h"
 
@@ -14,14 +15,14 @@ namespace {
 
 int RunList(const CommonOptions& options, const std::string& container, bool json) {
   ContainerSession session(options);
-  session.ui.messagesToStderr = json;
+  session.ui.Report().messagesToStderr = json;
   const app::Status opened = session.Open(container, false);
   const container::DecryptFlow& page = session.page;
   const container::Container* c = page.Open();
 
   std::optional<app::Error> error;
   if (!opened)
-    error = session.ui.Failure().value_or(opened.error());
+    error = session.ui.Report().Failure().value_or(opened.error());
   else if (c->listingStop)
     error = c->listingStop;  // the files listed so far are shown
   const int status = error ? ExitStatusFor(error->code) : kExitOk;

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Diagnostics.h"
+#include "cli/ExitStatus.h"
 #include "cli/JsonReport.h"
 #include "cli/Signals.h"
 #include "keys/KeyId.h"
@@ -55,9 +56,9 @@ int VerdictStatus(const sign::VerifyResult& result) {
 int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
   TerminalInteraction ui(options.passwords, options.keys, options.output);
-  ui.messagesToStderr = v.json;
-  if (v.signature != kStandardStream) ui.NameFile(app::MessageId::TextFileOpenFailed, v.signature);
-  if (v.document != kStandardStream) ui.NameFile(app::MessageId::DocumentOpenFailed, v.document);
+  ui.Report().messagesToStderr = v.json;
+  if (v.signature != kStandardStream) ui.Report().NameFile(app::MessageId::TextFileOpenFailed, v.signature);
+  if (v.document != kStandardStream) ui.Report().NameFile(app::MessageId::DocumentOpenFailed, v.document);
   const keys::CivilDate today = keys::Today();
 
   auto finish = [&](int status, const std::optional<app::Error>& error, const sign::VerifyResult* result,
@@ -83,7 +84,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
     return status;
   };
   auto fail = [&](app::Error error) {
-    ui.Fail(error);
+    ui.Report().Fail(error);
     return finish(ExitStatusFor(error.code), error, nullptr, nullptr, nullptr);
   };
 
@@ -92,7 +93,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   if (ringPath.empty() || keyId.empty())
     return fail(app::Error::Make(app::ErrorCode::BadArgument,
                                  "no key: use --keyring and --key, or set DefaultKeyRing and DefaultKeyID"));
-  ui.NameFile(app::MessageId::KeyRingOpenFailed, ringPath);
+  ui.Report().NameFile(app::MessageId::KeyRingOpenFailed, ringPath);
   // Read record by record: only the key asked for is kept (the last, if several match).
   std::optional<keys::TPubKeyRecord> found;
   // --key was checked before the run; a DefaultKeyID that is no key ID matches no key.
@@ -125,7 +126,7 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
       result.kind == sign::SignatureKind::Detached && v.document.empty()) {
     // The detached signature's question about the document went unanswered.
     error = app::Error::Make(app::ErrorCode::BadArgument, "a detached signature needs --document FILE");
-    ui.Fail(*error);
+    ui.Report().Fail(*error);
     status = kExitBadInput;
   }
   if (result.outcome == sign::VerifyOutcome::Invalid)
