@@ -446,6 +446,61 @@ TEST_F(Fixture, TruncatedContainersGiveMessagesNotCrashes) {
   }
 }
 
+// The same cuts, judged by the values a run returns: the cut is named as the end of the file
+// (by the listing or by the run), every file listed has a status, and only a file whose data
+// is whole is kept, with its bytes.
+TEST_F(Fixture, TruncatedContainersEndWithTheCutNamedAndEachFilesStatus) {
+  const std::vector<std::uint8_t> aBytes = RandomBytes(5000, 9);
+  const auto forged = forge::ForgeContainer(PrivateBox({File("a.txt", aBytes, 0), File("b.txt", Bytes("b"))}));
+  std::size_t runs = 0;
+  std::size_t kept = 0;
+  // Every cut near the start and the end (b.txt's header and data), some between.
+  for (std::size_t cut = 5; cut < forged.binary.size(); cut += cut < 120 || cut + 80 > forged.binary.size() ? 1 : 97) {
+    SCOPED_TRACE(cut);
+    test::WriteFileBytes(dir / "cut.tmr",
+                         std::string(forged.binary.begin(), forged.binary.begin() + static_cast<std::ptrdiff_t>(cut)));
+    app::SettingsState cutSettings;
+    ScriptedInteraction cutUi;
+    cutUi.lenient = true;
+    ScriptedContainerDialogs cutDialogs;
+    cutDialogs.lenientPassword = "pw";
+    const std::filesystem::path caseOut = dir / ("out" + std::to_string(cut));
+    std::filesystem::create_directory(caseOut);
+    app::TextBuffer editor;
+    DecryptFlow cutPage{cutSettings, cutUi, cutDialogs, editor};
+    cutPage.pendingContainer = (dir / "cut.tmr").string();
+    cutPage.OpenContainer(Source::TmrFile);
+    const Container* c = cutPage.Open();
+    if (c == nullptr || c->files.empty()) {
+      EXPECT_FALSE(cutPage.decryptEnabled) << "nothing listed, nothing to decrypt";
+      continue;
+    }
+    DecryptRequest request;
+    request.target = Target::DiskFiles;
+    request.destination = caseOut;
+    for (std::size_t i = 0; i < c->files.size(); ++i) request.rows.push_back(i);
+    const DecryptOutcome outcome = cutPage.Decrypt(request);
+    ++runs;
+    const std::optional<app::Error>& named = outcome.stop ? outcome.stop : c->listingStop;
+    ASSERT_TRUE(named) << "a cut container never ends as if whole";
+    EXPECT_EQ(named->code, app::ErrorCode::Truncated) << named->message;
+    EXPECT_FALSE(std::filesystem::exists(caseOut / "b.txt"));
+    for (const FileOutcome& file : outcome.files) {
+      SCOPED_TRACE(file.storedName);
+      ASSERT_TRUE(file.status == FileStatus::Decrypted || file.status == FileStatus::Stopped);
+      if (file.status == FileStatus::Decrypted) {
+        ASSERT_EQ(file.storedName, "a.txt");
+        ++kept;
+        EXPECT_EQ(test::ReadFileBytes(caseOut / "a.txt"), std::string(aBytes.begin(), aBytes.end()));
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(caseOut / file.outputName));
+      }
+    }
+  }
+  EXPECT_GT(runs, 10u) << "most cuts list a file to decrypt";
+  EXPECT_GT(kept, 0u) << "cuts after a.txt's data keep it";
+}
+
 // Sizes a container states are only read against what is there: a file of 2 GiB stated in a
 // container of some hundred bytes ends at the end of the file, with nothing written.
 TEST_F(Fixture, StatedSizeOf2GiBInATinyContainerEndsAtItsEnd) {
@@ -665,16 +720,19 @@ TEST_F(RunFixture, OverwriteNoAllAndCancel) {
 
   OpenBox(files);
   ui.ExpectByteProgress("Decrypting from box.tmr");
-  ui.ExpectMessage(app::MessageKind::Confirmation, "a.txt already exists.  Overwrite?", app::Button::No);
-  ui.ExpectMessage(app::MessageKind::Confirmation, "b.txt already exists.  Overwrite?", app::Button::All);
-  ui.ExpectInformation("2 files decrypted.");
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
+                   "a.txt already exists.  Overwrite?", app::Button::No);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
+                   "b.txt already exists.  Overwrite?", app::Button::All);
+  ui.ExpectMessage(app::MessageKind::Information, app::MessageId::FilesDecrypted, "2 files decrypted.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(Output("a.txt"), "old");
   EXPECT_EQ(Output("b.txt"), "new b");
   EXPECT_EQ(Output("c.txt"), "new c");
 
   ui.ExpectByteProgress("Decrypting from box.tmr");
-  ui.ExpectMessage(app::MessageKind::Confirmation, "a.txt already exists.  Overwrite?", app::Button::Cancel);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
+                   "a.txt already exists.  Overwrite?", app::Button::Cancel);
   ui.ExpectInformation("0 files decrypted.\rDecryption was cancelled.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(Output("a.txt"), "old");
@@ -685,7 +743,8 @@ TEST_F(RunFixture, CancelDuringTheSecondFileKeepsTheExistingFileAndLeavesNoParti
   test::WriteFileBytes(out / "two.bin", "precious original");
   OpenBox({File("one.bin", RandomBytes(100, 1), 0), File("two.bin", big, 0), File("three.bin", Bytes("3"), 0)});
   ui.ExpectByteProgress("Decrypting from box.tmr", 4);  // one.bin's piece, then into two.bin
-  ui.ExpectMessage(app::MessageKind::Confirmation, "two.bin already exists.  Overwrite?", app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::OverwriteQuestion,
+                   "two.bin already exists.  Overwrite?", app::Button::Yes);
   ui.ExpectInformation("1 file decrypted.\rDecryption was cancelled.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(Output("two.bin"), "precious original");
@@ -702,10 +761,10 @@ TEST_F(RunFixture, CrcFailureWarnsAndKeepsTheFileUnknownMethodWritesNothing) {
   unknown.damage.methodByte = 7;
   OpenBox({damaged, unknown});
   ui.ExpectByteProgress("Decrypting from box.tmr");
-  ui.ExpectWarning("CRC-32 failure for crc.txt");
+  ui.ExpectMessage(app::MessageKind::Warning, app::MessageId::CrcFailure, "CRC-32 failure for crc.txt");
   ui.ExpectError("Unknown compression method for odd.txt");
-  ui.ExpectWarning("CRC-32 failure for odd.txt");
-  ui.ExpectInformation("2 files decrypted.");
+  ui.ExpectMessage(app::MessageKind::Warning, app::MessageId::CrcFailure, "CRC-32 failure for odd.txt");
+  ui.ExpectMessage(app::MessageKind::Information, app::MessageId::FilesDecrypted, "2 files decrypted.");
   page.DecryptSelected(Target::DiskFiles);
   EXPECT_EQ(Output("crc.txt"), "content");
   EXPECT_EQ(Output("odd.txt"), "");

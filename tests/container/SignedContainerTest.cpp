@@ -82,7 +82,8 @@ struct SignedContainer : ::testing::Test {
 
 TEST_F(SignedContainer, AllFilesDecryptedThenTheVerdictAfterTheCount) {
   OpenSigned(TwoFiles());
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick();  // the default key is preselected
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectInformation("2 files decrypted.");
@@ -100,7 +101,8 @@ TEST_F(SignedContainer, AllFilesDecryptedThenTheVerdictAfterTheCount) {
 
 TEST_F(SignedContainer, DecryptedIntoTheEditorTheDigestStillCoversThePlaintextBytes) {
   OpenSigned({File("letter.txt", letter)});
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick();
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectInformation("letter.txt decrypted into editor.");
@@ -111,7 +113,8 @@ TEST_F(SignedContainer, DecryptedIntoTheEditorTheDigestStillCoversThePlaintextBy
 
 TEST_F(SignedContainer, ChangedSignatureValueIsInvalid) {
   OpenSigned(TwoFiles(), true);
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick();
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectInformation("2 files decrypted.");
@@ -123,7 +126,8 @@ TEST_F(SignedContainer, ChangedSignatureValueIsInvalid) {
 TEST_F(SignedContainer, OneFileDeclinedMeansVerificationWasNotPerformed) {
   test::WriteFileBytes(out / "table.bin", "keep me");
   OpenSigned(TwoFiles());
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick();
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectMessage(app::MessageKind::Confirmation, "table.bin already exists.  Overwrite?", app::Button::No);
@@ -135,7 +139,8 @@ TEST_F(SignedContainer, OneFileDeclinedMeansVerificationWasNotPerformed) {
 
 TEST_F(SignedContainer, AnotherKeyChosenStopsBeforeAnythingIsDecrypted) {
   OpenSigned(TwoFiles());
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick(0);  // Olga's key
   ui.ExpectError("Selected key id does not match signer's key id.");
   page.DecryptSelected(Target::DiskFiles);
@@ -145,13 +150,14 @@ TEST_F(SignedContainer, AnotherKeyChosenStopsBeforeAnythingIsDecrypted) {
 TEST_F(SignedContainer, NoKeyChosenOrNoAnswerYesDecryptsWithoutVerification) {
   forge::WriteKeyRingFile(settings.DefaultKeyRing, {});
   OpenSigned(TwoFiles());
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick();  // an empty key ring: nothing to pick
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectInformation("2 files decrypted.");
   page.DecryptSelected(Target::DiskFiles);
 
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::No);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion, app::Button::No);
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectMessage(app::MessageKind::Confirmation, "letter.txt already exists.  Overwrite?", app::Button::All);
   ui.ExpectInformation("2 files decrypted.");
@@ -160,7 +166,8 @@ TEST_F(SignedContainer, NoKeyChosenOrNoAnswerYesDecryptsWithoutVerification) {
 
 TEST_F(SignedContainer, CancelDuringTheCheckShowsNoVerdict) {
   OpenSigned(TwoFiles());
-  ui.ExpectMessage(app::MessageKind::Confirmation, kQuestion, app::Button::Yes);
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
   keyDialogs.Pick();
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectInformation("2 files decrypted.");

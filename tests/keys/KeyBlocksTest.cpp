@@ -104,7 +104,7 @@ TEST_F(ImportFixture, ExportThenImportGivesIdenticalRecordsForEverySize) {
   ui.ExpectFileDialog("Select a key ring file to open", source);
   sourcePage.OpenKeyRing();
   sourcePage.selected = {true, true, true};
-  ui.ExpectInformation("3 keys copied to editor.");
+  ui.ExpectMessage(app::MessageKind::Information, app::MessageId::KeysCopiedToEditor, "3 keys copied to editor.");
   sourcePage.ExportKeys();
   EXPECT_TRUE(editor.Modified());
   EXPECT_EQ(ui.editorChanges, 1);

@@ -72,6 +72,13 @@ ScriptedInteraction& ScriptedInteraction::ExpectMessage(app::MessageKind kind, s
   return *this;
 }
 
+ScriptedInteraction& ScriptedInteraction::ExpectMessage(app::MessageKind kind, app::MessageId id, std::string text,
+                                                        app::Button answer) {
+  ExpectMessage(kind, std::move(text), answer);
+  m_script.back().id = id;
+  return *this;
+}
+
 ScriptedInteraction& ScriptedInteraction::ExpectFileDialog(std::string title, std::optional<std::string> path,
                                                            std::string directory) {
   Expectation e;
@@ -133,6 +140,7 @@ app::Button ScriptedInteraction::Message(const app::MessageRequest& request) {
   const auto e = Next(Expectation::Type::Message, entry);
   if (!e) return request.buttons.empty() ? app::Button::Ok : request.buttons.front();
   EXPECT_EQ(entry, KindName(e->kind) + ": " + e->text);
+  if (e->id) EXPECT_EQ(static_cast<int>(request.id), static_cast<int>(*e->id)) << "the identity of " << entry;
   return e->answer;
 }
 

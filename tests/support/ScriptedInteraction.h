@@ -24,6 +24,9 @@ class ScriptedInteraction : public app::Interaction {
 
   // Expect a message box of this kind with exactly this text; answer with the button.
   ScriptedInteraction& ExpectMessage(app::MessageKind kind, std::string text, app::Button answer = app::Button::Ok);
+  // The same, and the message's identity, which the front ends act on, must be this one.
+  ScriptedInteraction& ExpectMessage(app::MessageKind kind, app::MessageId id, std::string text,
+                                     app::Button answer = app::Button::Ok);
   ScriptedInteraction& ExpectError(std::string text) { return ExpectMessage(app::MessageKind::Error, std::move(text)); }
   ScriptedInteraction& ExpectWarning(std::string text) {
     return ExpectMessage(app::MessageKind::Warning, std::move(text));
@@ -80,8 +83,9 @@ class ScriptedInteraction : public app::Interaction {
     };
     Type type = Type::Message;
     app::MessageKind kind{};
-    std::string text;    // message text, dialog title or progress caption
-    std::string detail;  // progress detail
+    std::optional<app::MessageId> id;  // a message's identity, when the script names it
+    std::string text;                  // message text, dialog title or progress caption
+    std::string detail;                // progress detail
     app::Button answer = app::Button::Ok;
     std::optional<std::string> path;
     std::string directory;
