@@ -32,28 +32,29 @@ FileDialogRequest SaveRequest() {
 EditorFlow::EditorFlow(SettingsState& settings, Interaction& ui, TextBuffer& editorText)
     : m_settings(settings), m_ui(ui), m_editor(editorText) {}
 
-bool EditorFlow::QuerySaveEditor() {
-  if (m_editor.IsBlank() || !m_editor.Modified()) return true;
+Status EditorFlow::QuerySaveEditor() {
+  if (m_editor.IsBlank() || !m_editor.Modified()) return Ok();
   const Button answer = m_ui.Ask(MessageKind::Confirmation, MessageId::EditorSaveQuestion, kSaveQuestion,
                                  {Button::Yes, Button::No, Button::Cancel});
-  if (answer == Button::No) return true;
-  if (answer != Button::Yes) return false;
+  if (answer == Button::No) return Ok();
+  if (answer != Button::Yes) return Error::Cancel();
 
   FileDialogRequest request = SaveRequest();
   request.presetName = fileName;
   request.initialDirectory = m_settings.LastDir;
   const FileDialogReply reply = m_ui.ChooseFile(request);
-  if (!reply.path) return false;
-  if (!WriteFile(*reply.path)) return false;
+  if (!reply.path) return Error::Cancel();
+  if (Status written = WriteFile(*reply.path); !written) return written;
   TakeDirectory(reply);
-  return true;
+  return Ok();
 }
 
-void EditorFlow::ClearEditor() {
-  if (!QuerySaveEditor()) return;
+Status EditorFlow::ClearEditor() {
+  if (Status goOn = QuerySaveEditor(); !goOn) return goOn;
   m_editor.Clear();
   NewDocument(std::string());
   m_ui.EditorChanged();
+  return Ok();
 }
 
 void EditorFlow::NewDocument(const std::string& name) {
@@ -63,19 +64,21 @@ void EditorFlow::NewDocument(const std::string& name) {
   ++documentNumber;
 }
 
-void EditorFlow::Open() {
-  if (!QuerySaveEditor()) return;
+Status EditorFlow::Open() {
+  if (Status goOn = QuerySaveEditor(); !goOn) return goOn;
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::Open;
   request.title = "Select a file to open";
   request.filter = kFilter;
   request.initialDirectory = m_settings.LastDir;
   const FileDialogReply reply = m_ui.ChooseFile(request);
-  if (reply.path && !ReadFile(*reply.path)) return;
+  if (reply.path)
+    if (Status read = ReadFile(*reply.path); !read) return read;
   TakeDirectory(reply);
+  return Ok();
 }
 
-void EditorFlow::SaveAs() {
+Status EditorFlow::SaveAs() {
   FileDialogRequest request = SaveRequest();
   request.promptOverwrite = true;
   if (fileName.empty()) {
@@ -86,11 +89,16 @@ void EditorFlow::SaveAs() {
     request.presetName = current.filename().string();
   }
   const FileDialogReply reply = m_ui.ChooseFile(request);
-  if (reply.path && !WriteFile(*reply.path)) return;
+  if (reply.path)
+    if (Status written = WriteFile(*reply.path); !written) return written;
   TakeDirectory(reply);
+  return Ok();
 }
 
-bool EditorFlow::OpenFile(const std::string& path) { return QuerySaveEditor() && ReadFile(path); }
+Status EditorFlow::OpenFile(const std::string& path) {
+  if (Status goOn = QuerySaveEditor(); !goOn) return goOn;
+  return ReadFile(path);
+}
 
 std::string EditorFlow::ModifiedText() const { return m_editor.Modified() ? "modified" : ""; }
 
@@ -113,33 +121,37 @@ std::string EditorFlow::CaretText(std::size_t paragraph, std::string_view shown,
   return "L: " + std::to_string(caret.line) + " of " + std::to_string(lines) + "  C: " + std::to_string(column + 1);
 }
 
-bool EditorFlow::ReadFile(const std::string& path) {
+Status EditorFlow::ReadFile(const std::string& path) {
   if (showBusy) showBusy(true);
   LineEnds ends = LineEnds::Classic;
   const FileResult result = m_editor.LoadFromFile(path, &ends);
   if (showBusy) showBusy(false);
   if (!result.Ok()) {
-    m_ui.ShowError(MessageId::TextFileOpenFailed, FailureText("Error opening ", path, result));
-    return false;
+    Error failed = Error::Make(ErrorCode::Io, MessageId::TextFileOpenFailed,
+                               FailureText("Error opening ", path, result), result.systemError);
+    m_ui.ShowError(failed);
+    return failed;
   }
   NewDocument(path);
   lineEnds = ends;
   m_ui.EditorChanged();
-  return true;
+  return Ok();
 }
 
-bool EditorFlow::WriteFile(const std::string& path) {
+Status EditorFlow::WriteFile(const std::string& path) {
   if (savesAsUtf8 && m_ui.Ask(MessageKind::Information, MessageId::TextSavedAsUtf8, kSavedAsUtf8,
                               {Button::Ok, Button::Cancel}) != Button::Ok)
-    return false;
+    return Error::Cancel();
   const FileResult result = m_editor.SaveToFile(path, lineEnds);
   if (!result.Ok()) {
-    m_ui.ShowError(MessageId::TextFileWriteFailed, FailureText("Error writing ", path, result));
-    return false;
+    Error failed = Error::Make(ErrorCode::Io, MessageId::TextFileWriteFailed,
+                               FailureText("Error writing ", path, result), result.systemError);
+    m_ui.ShowError(failed);
+    return failed;
   }
   fileName = path;
   savesAsUtf8 = false;
-  return true;
+  return Ok();
 }
 
 void EditorFlow::TakeDirectory(const FileDialogReply& reply) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Error.h"
 #include "app/Interaction.h"
 #include "app/Settings.h"
 #include "app/TextBuffer.h"
@@ -35,15 +36,18 @@ class EditorFlow {
   // cursor meanwhile. May be empty.
   std::function<void(bool busy)> showBusy;
 
-  // Whether the caller may go on and discard the text: asks to save a modified text.
-  bool QuerySaveEditor();
-  void ClearEditor();
-  void Open();
+  // Each flow ends Ok, cancelled (Error::Cancel: the user said so) or with the error it showed.
+
+  // Whether the caller may go on and discard the text: asks to save a modified text. Ok: go on.
+  [[nodiscard]] Status QuerySaveEditor();
+  Status ClearEditor();
+  // Ok also when the user closed the file dialog without a file: the text stays as it was.
+  Status Open();
   // Always shows the save dialog, also when the text already has a file name.
-  void SaveAs();
-  // Opens a given file (a file dropped on the page) after the save question; true when the
-  // file was read into the editor.
-  bool OpenFile(const std::string& path);
+  Status SaveAs();
+  // Opens a given file (a file dropped on the page) after the save question; Ok when the file
+  // was read into the editor.
+  [[nodiscard]] Status OpenFile(const std::string& path);
   // The text now comes from elsewhere (a decrypted file) under this name: what was known of
   // the previous file no longer holds.
   void NewDocument(const std::string& name);
@@ -64,8 +68,8 @@ class EditorFlow {
       "It is saved as UTF-8.";
 
  private:
-  bool ReadFile(const std::string& path);
-  bool WriteFile(const std::string& path);
+  Status ReadFile(const std::string& path);
+  Status WriteFile(const std::string& path);
   void TakeDirectory(const FileDialogReply& reply);
 
   SettingsState& m_settings;

@@ -47,7 +47,7 @@ struct Error {
 
 // Either a value or an Error.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : m_data(std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : m_data(std::move(error)) {}  // NOLINT(google-explicit-constructor)

@@ -101,7 +101,8 @@ void DecryptPageWidget::Refresh() {
 
 void DecryptPageWidget::onOpenClicked() {
   const int source = m_sourceGroup->ItemIndex();
-  if (source >= 0) m_flow.OpenContainer(static_cast<container::Source>(source));
+  // The flow has told the user what went wrong; the page shows the state it left.
+  if (source >= 0) (void)m_flow.OpenContainer(static_cast<container::Source>(source));
   Refresh();
 }
 

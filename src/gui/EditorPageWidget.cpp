@@ -127,13 +127,13 @@ void EditorPageWidget::SetFileName(const std::string& name) {
 }
 
 bool EditorPageWidget::QuerySaveEditor() {
-  const bool goOn = m_flow.QuerySaveEditor();
+  const bool goOn = m_flow.QuerySaveEditor().ok();
   Refresh();
   return goOn;
 }
 
 bool EditorPageWidget::OpenFile(const QString& path) {
-  const bool read = m_flow.OpenFile(PathFromQt(path));
+  const bool read = m_flow.OpenFile(PathFromQt(path)).ok();
   Refresh();
   return read;
 }
@@ -163,17 +163,17 @@ void EditorPageWidget::UpdateEditButtons() {
 }
 
 void EditorPageWidget::onClearClicked() {
-  m_flow.ClearEditor();
+  (void)m_flow.ClearEditor();  // the flow has told what went wrong
   Refresh();
 }
 
 void EditorPageWidget::onOpenClicked() {
-  m_flow.Open();
+  (void)m_flow.Open();  // the flow has told what went wrong
   Refresh();
 }
 
 void EditorPageWidget::onSaveClicked() {
-  m_flow.SaveAs();
+  (void)m_flow.SaveAs();  // the flow has told what went wrong
   Refresh();
 }
 

@@ -119,7 +119,7 @@ int KeysPageWidget::DefaultRow() const {
 }
 
 void KeysPageWidget::onOpenClicked() {
-  m_flow.OpenKeyRing();
+  (void)m_flow.OpenKeyRing();  // the flow has told what went wrong
   Refresh();
 }
 
@@ -129,12 +129,12 @@ void KeysPageWidget::onCloseClicked() {
 }
 
 void KeysPageWidget::onDefaultClicked() {
-  m_flow.OpenDefaultKeyRing();
+  (void)m_flow.OpenDefaultKeyRing();  // the flow has told what went wrong
   Refresh();
 }
 
 void KeysPageWidget::onNewClicked() {
-  m_flow.NewKeyRing();
+  (void)m_flow.NewKeyRing();  // the flow has told what went wrong
   Refresh();
 }
 
@@ -149,7 +149,7 @@ void KeysPageWidget::onExportClicked() {
 }
 
 void KeysPageWidget::onDeleteClicked() {
-  m_flow.DeleteSelectedKeys();
+  (void)m_flow.DeleteSelectedKeys();  // the flow has told what went wrong
   Refresh();
 }
 

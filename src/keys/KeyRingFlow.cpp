@@ -197,7 +197,7 @@ ImportOutcome KeyRingFlow::ImportKeys() {
   if (keyRingPath.empty()) return {};
   ImportOutcome outcome = ImportKeyBlocks(m_editor, keyRingPath, recordCount, m_ui, m_lockWait);
   if (!outcome.added.empty()) {
-    LoadKeyList();
+    (void)LoadKeyList();  // a ring that cannot be read back has been closed, with its message
     UpdateKeyPage();
   }
   if (outcome.stop) return outcome;

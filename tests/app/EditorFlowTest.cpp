@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -118,7 +120,10 @@ TEST_F(EditorFixture, YesWhoseWriteFailsReportsAndDoesNotGoOn) {
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Yes)
       .ExpectFileDialog("Save As", target)
       .ExpectError("Error writing " + target + "\rNo such file or directory");
-  EXPECT_FALSE(page.QuerySaveEditor());
+  const Status goOn = page.QuerySaveEditor();
+  ASSERT_FALSE(goOn);
+  EXPECT_EQ(goOn.error().code, ErrorCode::Io) << "a failure, not a Cancel";
+  EXPECT_EQ(goOn.error().systemError, ENOENT);
   EXPECT_EQ(editorText.Text(), "text");
   EXPECT_TRUE(editorText.Modified());
   EXPECT_EQ(page.fileName, "");
@@ -216,7 +221,9 @@ TEST_F(EditorFixture, OpenFileAsksFirstAndReportsWhetherItRead) {
   const std::string path = File("dropped.txt", "dropped\r\n");
   TypeModified("mine");
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::Cancel);
-  EXPECT_FALSE(page.OpenFile(path));
+  const Status cancelled = page.OpenFile(path);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().code, ErrorCode::Cancelled);
   EXPECT_EQ(editorText.Text(), "mine");
 
   ui.ExpectMessage(MessageKind::Confirmation, kQuestion, Button::No);
