@@ -19,19 +19,19 @@
 namespace tamrel::gui {
 namespace {
 
-using dialogtest::FakeInteraction;
 using dialogtest::Items;
 using dialogtest::Ring;
 using dialogtest::Text;
 using guitest::Child;
 using guitest::WhenShown;
+using test::ScriptedInteraction;
 
 // ---- KeySelectionDialog ----
 
 struct DialogsKeySelection : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
-  FakeInteraction ui;
+  ScriptedInteraction ui;
   keys::KeySelectionRequest logic{settings, ui};
   KeySelectionDialog form;
 };
@@ -61,7 +61,7 @@ TEST_F(DialogsKeySelection, PreselectsTheGivenKeyAndOkHandsBackThePickedOne) {
 TEST_F(DialogsKeySelection, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
   const std::string other = Ring(dir, "other.tpk", {5, 6});
   logic.SelectKeyID = "-00000002";
-  ui.files.push_back({other, dir.path().string()});
+  ui.ExpectFileDialog("Select a key ring file to open", other, dir.path().string());
   WhenShown<KeySelectionDialog>(
       [](KeySelectionDialog& shown) {
         EXPECT_EQ(Text(Child<QLabel>(shown, "Label1")->text()), "No key ring selected");
@@ -73,7 +73,7 @@ TEST_F(DialogsKeySelection, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
       },
       "key selection dialog");
   form.Run(logic);
-  EXPECT_EQ(ui.fileTitles, std::vector<std::string>{"Select a key ring file to open"});
+  EXPECT_EQ(ui.log.back(), "File: Select a key ring file to open");
   EXPECT_EQ(settings.KeyDir, dir.path().string());
   EXPECT_EQ(logic.SelectKeyRing, other);
   EXPECT_EQ(logic.SelectKeyID, "-00000005");
@@ -91,7 +91,7 @@ struct WindowKeyDialogs : keys::KeyDialogs {
 struct DialogsConfig : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
-  FakeInteraction ui;
+  ScriptedInteraction ui;
   WindowKeyDialogs dialogs;
   keys::ConfigurationRequest logic{settings, ui, dialogs};
   ConfigurationDialog form{logic, nullptr};

@@ -28,12 +28,12 @@ namespace tamrel::gui {
 namespace {
 
 namespace fs = std::filesystem;
-using dialogtest::FakeInteraction;
 using dialogtest::Items;
 using dialogtest::Ring;
 using dialogtest::Text;
 using guitest::Child;
 using guitest::WhenShown;
+using test::ScriptedInteraction;
 
 // ---- PasswordDialog ----
 
@@ -125,7 +125,7 @@ container::KeyEntry Entry(std::uint32_t keyId) {
 struct DialogsDecryptKey : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
-  FakeInteraction ui;
+  ScriptedInteraction ui;
   container::DecryptKeyRequest logic{settings, ui};
   DecryptKeyDialog form;
   std::string ring = Ring(dir, "mine.tpk", {1, 2, 3});
@@ -137,7 +137,6 @@ struct DialogsDecryptKey : ::testing::Test {
 };
 
 TEST_F(DialogsDecryptKey, ShowsTheLogicAndClosesOnlyWhenTheChecksPass) {
-  ui.files.push_back({ring, dir.path().string()});
   WhenShown<DecryptKeyDialog>(
       [this](DecryptKeyDialog& shown) {
         EXPECT_EQ(Text(shown.windowTitle()), "Decrypt secret.tmr");
@@ -152,12 +151,14 @@ TEST_F(DialogsDecryptKey, ShowsTheLogicAndClosesOnlyWhenTheChecksPass) {
         EXPECT_EQ(shown.focusWidget(), field);
 
         // Refused: the dialog stays open.
+        ui.ExpectMessage(app::MessageKind::Error, app::MessageId::NoPublicKeySelected, "No public key selected.");
         Child<QPushButton>(shown, "Decrypt1Btn")->click();
-        EXPECT_EQ(ui.messages, std::vector<std::string>{"No public key selected."});
+        EXPECT_EQ(ui.log, std::vector<std::string>{"Error: No public key selected."});
         EXPECT_TRUE(shown.isVisible());
 
+        ui.ExpectFileDialog("Select a key ring file to open", ring, dir.path().string());
         Child<QPushButton>(shown, "KRBtn")->click();
-        EXPECT_EQ(ui.fileTitles, std::vector<std::string>{"Select a key ring file to open"});
+        EXPECT_EQ(ui.log.back(), "File: Select a key ring file to open");
         EXPECT_EQ(Text(Child<QLabel>(shown, "Panel1")->text()), "3 keys in mine.tpk");
         auto* keys = Child<QComboBox>(shown, "PubKeyCB");
         EXPECT_EQ(Items(*keys), QStringList({"-00000001 Key 1", "-00000002 Key 2", "-00000003 Key 3"}));
@@ -192,7 +193,7 @@ TEST_F(DialogsDecryptKey, EchoBoxReachesTheLogicAndCancelLeavesNoPassword) {
   EXPECT_FALSE(form.Run(logic));
   EXPECT_TRUE(logic.password.empty());
   EXPECT_EQ(Text(Child<QLineEdit>(form, "Password")->text()), "");
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.log.empty());
 }
 
 TEST_F(DialogsDecryptKey, DefaultButtonFollowsTheFocusedGroupAndTrusteeDecryptCloses) {

@@ -26,51 +26,18 @@
 #include "gui/ClipboardText.h"
 #include "gui/EditorPageWidget.h"
 #include "support/ModalDriver.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
 namespace tamrel::guitest {
 
 // Answers message boxes and file dialogs from queues and forwards the editor notifications
 // to the page, as the program's own interaction layer does.
-class QueuedInteraction : public app::Interaction {
+// The strict scripted user, with the page's own editor notifications and the real clipboard.
+class PageInteraction : public test::ScriptedInteraction {
  public:
-  struct Answer {
-    std::string text;
-    app::Button button;
-  };
-  std::deque<Answer> messages;
-  std::deque<app::FileDialogReply> files;
-  std::vector<app::FileDialogRequest> fileRequests;
   gui::EditorPageWidget* page = nullptr;
 
-  app::Button Message(const app::MessageRequest& request) override {
-    if (messages.empty()) {
-      ADD_FAILURE() << "unexpected message: " << request.text;
-      return request.buttons.front();
-    }
-    const Answer answer = messages.front();
-    messages.pop_front();
-    EXPECT_EQ(request.text, answer.text);
-    return answer.button;
-  }
-  app::FileDialogReply ChooseFile(const app::FileDialogRequest& request) override {
-    fileRequests.push_back(request);
-    if (files.empty()) {
-      ADD_FAILURE() << "unexpected file dialog: " << request.title;
-      return {};
-    }
-    const app::FileDialogReply reply = files.front();
-    files.pop_front();
-    return reply;
-  }
-  std::unique_ptr<app::BigNumProgressWindow> ShowBigNumProgress(const std::string&, const std::string&) override {
-    ADD_FAILURE() << "no progress window expected";
-    return nullptr;
-  }
-  std::unique_ptr<app::ByteProgressWindow> ShowByteProgress(const std::string&) override {
-    ADD_FAILURE() << "no progress window expected";
-    return nullptr;
-  }
   void EditorChanged() override { page->EditorChanged(); }
   void SetEditorFileName(const std::string& name) override { page->SetFileName(name); }
   std::optional<std::string> ClipboardText() override { return gui::ClipboardBytes(); }
@@ -80,7 +47,7 @@ class QueuedInteraction : public app::Interaction {
 struct EditorPageTest : ::testing::Test {
   test::TempDir dir;
   app::SettingsState settings;
-  QueuedInteraction ui;
+  PageInteraction ui;
   app::TextBuffer editorText;
   QWidget window;
   gui::EditorPageWidget* page;
@@ -98,11 +65,7 @@ struct EditorPageTest : ::testing::Test {
     view->setFocus();
     QApplication::processEvents();
   }
-  ~EditorPageTest() override {
-    page->Menu()->hide();
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(ui.files.empty());
-  }
+  ~EditorPageTest() override { page->Menu()->hide(); }
 
   std::string Panel(const char* name) { return Child<QLabel>(window, name)->text().toStdString(); }
   bool Enabled(const char* name) {

@@ -274,7 +274,8 @@ TEST_F(EditorPageTest, PrintingWritesOnePdfPagePerPageFullOfLines) {
 TEST_F(EditorPageTest, DroppingAFileAsksToSaveThenOpensIt) {
   test::WriteFileBytes(dir / "dropped.txt", "first\r\nsecond\r\n");
   QTest::keyClicks(view, "unsaved");
-  ui.messages.push_back({"The text in the editor has changed.\rDo you want to save the changes?", app::Button::No});
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::EditorSaveQuestion,
+                   "The text in the editor has changed.\rDo you want to save the changes?", app::Button::No);
 
   QMimeData data;
   const QString path = QString::fromStdString((dir / "dropped.txt").string());
@@ -294,17 +295,17 @@ TEST_F(EditorPageTest, DroppingAFileAsksToSaveThenOpensIt) {
 
 TEST_F(EditorPageTest, OpenAndSaveButtonsRunTheFlows) {
   test::WriteFileBytes(dir / "in.txt", "loaded\r\n");
-  ui.files.push_back({(dir / "in.txt").string(), dir.path().string()});
+  ui.ExpectFileDialog("Select a file to open", (dir / "in.txt").string(), dir.path().string());
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorOpenSB"), Qt::LeftButton);
-  EXPECT_EQ(ui.fileRequests.back().title, "Select a file to open");
+  EXPECT_EQ(ui.fileDialogs.back().title, "Select a file to open");
   EXPECT_EQ(view->toPlainText().toStdString(), "loaded");
   EXPECT_EQ(Panel("EditorPanel3"), (dir / "in.txt").string());
 
   view->moveCursor(QTextCursor::End);
   QTest::keyClicks(view, "!");
-  ui.files.push_back({(dir / "out.txt").string(), dir.path().string()});
+  ui.ExpectFileDialog("Save As", (dir / "out.txt").string(), dir.path().string());
   Child<QAction>(window, "EdPop03")->trigger();
-  EXPECT_EQ(ui.fileRequests.back().title, "Save As");
+  EXPECT_EQ(ui.fileDialogs.back().title, "Save As");
   EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "loaded!\r\n");
   EXPECT_EQ(Panel("EditorPanel3"), (dir / "out.txt").string());
   EXPECT_EQ(Panel("EditorPanel4"), "");
@@ -317,18 +318,17 @@ TEST_F(EditorPageTest, OpenAndSaveButtonsRunTheFlows) {
 
 // The keys for these (Ctrl+Shift+O, Ctrl+S, Ctrl+P) belong to the main window's menu.
 TEST_F(EditorPageTest, OpenSaveAndPrintButtonsAndThePrintDialogAlwaysOffersAPdfFile) {
-  ui.files.push_back({std::nullopt, dir.path().string()});
+  ui.ExpectFileDialog("Select a file to open", std::nullopt, dir.path().string());
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorOpenSB"), Qt::LeftButton);
-  ui.files.push_back({std::nullopt, dir.path().string()});
+  ui.ExpectFileDialog("Save As", std::nullopt, dir.path().string());
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorSaveSB"), Qt::LeftButton);
-  ASSERT_EQ(ui.fileRequests.size(), 2u);
-  EXPECT_EQ(ui.fileRequests[0].title, "Select a file to open");
-  EXPECT_EQ(ui.fileRequests[1].title, "Save As");
+  ASSERT_EQ(ui.fileDialogs.size(), 2u);
+  EXPECT_EQ(ui.fileDialogs[0].title, "Select a file to open");
+  EXPECT_EQ(ui.fileDialogs[1].title, "Save As");
 
   // Before any set-up, Print asks for a printer first; Cancel prints nothing.
   WhenShown<QPrintDialog>([](QPrintDialog& dialog) { dialog.reject(); }, "print dialog");
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);
-  EXPECT_TRUE(ui.messages.empty());
 
   // Set-up offers a PDF file, and so does it again after a printer has been chosen once.
   QStringList printers;
@@ -352,10 +352,9 @@ TEST_F(EditorPageTest, AFailedPrintIsReported) {
   Show("text");
   const std::filesystem::path pdf = dir / "no such folder" / "out.pdf";
   PrintToPdfNext(pdf);
-  ui.messages.push_back(
-      {"The text could not be printed to " + pdf.string() + ".\rThe file cannot be written.", app::Button::Ok});
+  ui.ExpectMessage(app::MessageKind::Error, app::MessageId::PrintFailed,
+                   "The text could not be printed to " + pdf.string() + ".\rThe file cannot be written.");
   QTest::mouseClick(Child<QAbstractButton>(window, "EditorPrintSB"), Qt::LeftButton);
-  EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 

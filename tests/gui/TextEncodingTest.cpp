@@ -143,7 +143,7 @@ TEST_F(EditorEncoding, OpenThenSaveGivesTheSameFileAndShowsTheTextAsWhatItIs) {
     view->moveCursor(QTextCursor::End);
     QTest::keyClicks(view, "x");
     Key(view, Qt::Key_Backspace);
-    ui.files.push_back({(dir / "out.txt").string(), dir.path().string()});
+    ui.ExpectFileDialog("Save As", (dir / "out.txt").string(), dir.path().string());
     page->onSaveClicked();
     EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), c.bytes);
   }
@@ -191,16 +191,16 @@ TEST_F(EditorEncoding, ACharacterTheFileCannotHoldMakesTheTextUtf8AndSavingSaysS
   const std::string notice =
       "The text holds characters that Windows-1252, the 8-bit encoding of its file, cannot hold.\r"
       "It is saved as UTF-8.";
-  ui.files.push_back({(dir / "letter.txt").string(), dir.path().string()});
-  ui.messages.push_back({notice, app::Button::Cancel});
+  ui.ExpectFileDialog("Save As", (dir / "letter.txt").string(), dir.path().string());
+  ui.ExpectMessage(app::MessageKind::Information, app::MessageId::TextSavedAsUtf8, notice, app::Button::Cancel);
   page->onSaveClicked();
   EXPECT_EQ(test::ReadFileBytes(dir / "letter.txt"),
             "Gr\xFC\xDF"
             "e\r\n");
   EXPECT_EQ(Panel("EditorPanel4"), "modified");
 
-  ui.files.push_back({(dir / "letter.txt").string(), dir.path().string()});
-  ui.messages.push_back({notice, app::Button::Ok});
+  ui.ExpectFileDialog("Save As", (dir / "letter.txt").string(), dir.path().string());
+  ui.ExpectMessage(app::MessageKind::Information, app::MessageId::TextSavedAsUtf8, notice, app::Button::Ok);
   page->onSaveClicked();
   EXPECT_EQ(test::ReadFileBytes(dir / "letter.txt"),
             "Gr\xC3\xBC\xC3\x9F"
