@@ -3,6 +3,7 @@
 // window, a terminal or a test script answers. The GUI, the CLI and the tests implement it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ struct MessageRequest {
   std::string text;
   std::vector<Button> buttons{Button::Ok};
   int systemError = 0;  // errno of the failure an error message reports, 0 when none
+
+  bool Offers(Button button) const { return std::find(buttons.begin(), buttons.end(), button) != buttons.end(); }
 };
 
 struct FileDialogRequest {

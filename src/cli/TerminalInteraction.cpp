@@ -15,14 +15,6 @@
 
 namespace tamrel::cli {
 
-namespace {
-
-bool HasButton(const app::MessageRequest& request, app::Button button) {
-  return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
-}
-
-}  // namespace
-
 TerminalInteraction::TerminalInteraction(PasswordOptions passwords, KeyOptions keys, OutputOptions output)
     : m_progressLine(output.progress && !output.quiet),
       m_report(output, m_progressLine),
@@ -37,15 +29,15 @@ app::Button TerminalInteraction::AskOnTerminal(ControllingTerminal& terminal, co
       line.empty() ? 'n' : static_cast<char>(std::tolower(static_cast<unsigned char>(line.str().front())));
   if (answer != ControllingTerminal::Answer::Line || first == 'c') return app::Button::Cancel;
   if (first == 'y') return app::Button::Yes;
-  if (first == 'a' && HasButton(request, app::Button::All)) return app::Button::All;
+  if (first == 'a' && request.Offers(app::Button::All)) return app::Button::All;
   return app::Button::No;
 }
 
 app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
   if (const std::optional<app::Button> shown = m_report.Show(request)) return *shown;
   // Questions. "OK to go on": running the command with its arguments was the OK.
-  if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
-  if (HasButton(request, app::Button::All)) {
+  if (request.Offers(app::Button::Ok) && request.Offers(app::Button::Cancel)) return app::Button::Ok;
+  if (request.Offers(app::Button::All)) {
     // An existing file under --overwrite ask (the run itself answers for all and none): asked
     // on the terminal, and kept where there is none.
     ControllingTerminal terminal;
@@ -54,7 +46,7 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
     return app::Button::No;
   }
   if (request.id == app::MessageId::VerifySignatureQuestion && !m_keyDialogs.Keys().noVerify) return app::Button::Yes;
-  return HasButton(request, app::Button::No) ? app::Button::No : app::Button::Cancel;
+  return request.Offers(app::Button::No) ? app::Button::No : app::Button::Cancel;
 }
 
 app::FileDialogReply TerminalInteraction::ChooseFile(const app::FileDialogRequest& request) {

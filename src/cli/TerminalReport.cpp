@@ -18,10 +18,6 @@ namespace tamrel::cli {
 
 namespace {
 
-bool HasButton(const app::MessageRequest& request, app::Button button) {
-  return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
-}
-
 // What failed, for the failures of the system that are about one file. inDirectory: the name
 // given is a directory, and the file is the one being worked on in it.
 struct FileFailure {
@@ -130,7 +126,7 @@ std::optional<app::Button> TerminalReport::Show(const app::MessageRequest& reque
       return request.buttons.front();
     case app::MessageKind::Information:
       // "OK to go on": running the command with its arguments was the OK.
-      if (HasButton(request, app::Button::Ok) && HasButton(request, app::Button::Cancel)) return app::Button::Ok;
+      if (request.Offers(app::Button::Ok) && request.Offers(app::Button::Cancel)) return app::Button::Ok;
       if (holdSuccessLine &&
           (request.id == app::MessageId::FilesDecrypted || request.id == app::MessageId::KeysCopiedToEditor))
         m_heldSuccessLine = TerminalText(request.id, request.text);

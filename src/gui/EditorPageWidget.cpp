@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "gui/BusyCursor.h"
+#include "gui/DroppedFile.h"
 #include "gui/EditorContextMenu.h"
 #include "gui/EditorPrinter.h"
 #include "gui/EditorStatusBar.h"
@@ -33,13 +34,6 @@ namespace {
 
 // Where F10 opens the context menu, from the main window's top left corner.
 constexpr QPoint kMenuOffset(75, 120);
-
-// The one local file a drop carries, or nothing.
-QString DroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl url = data->urls().front();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
-}
 
 }  // namespace
 

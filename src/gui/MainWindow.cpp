@@ -20,6 +20,7 @@
 #include "gui/ConfigurationDialog.h"
 #include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
+#include "gui/DroppedFile.h"
 #include "gui/EditorPageWidget.h"
 #include "gui/KeySelectionDialog.h"
 #include "gui/KeysPageWidget.h"
@@ -280,16 +281,6 @@ void MainWindow::SaveWindowState() {
   state.setValue(QStringLiteral("geometry"), saveGeometry());
   state.sync();
 }
-
-namespace {
-
-QString DroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl url = data->urls().front();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
-}
-
-}  // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

@@ -466,8 +466,8 @@ TEST_F(Fixture, TruncatedContainersEndWithTheCutNamedAndEachFilesStatus) {
     cutDialogs.lenientPassword = "pw";
     const std::filesystem::path caseOut = dir / ("out" + std::to_string(cut));
     std::filesystem::create_directory(caseOut);
-    app::TextBuffer editor;
-    DecryptFlow cutPage{cutSettings, cutUi, cutDialogs, editor};
+    app::TextBuffer cutEditor;
+    DecryptFlow cutPage{cutSettings, cutUi, cutDialogs, cutEditor};
     cutPage.pendingContainer = (dir / "cut.tmr").string();
     cutPage.OpenContainer(Source::TmrFile);
     const Container* c = cutPage.Open();

@@ -140,7 +140,9 @@ app::Button ScriptedInteraction::Message(const app::MessageRequest& request) {
   const auto e = Next(Expectation::Type::Message, entry);
   if (!e) return request.buttons.empty() ? app::Button::Ok : request.buttons.front();
   EXPECT_EQ(entry, KindName(e->kind) + ": " + e->text);
-  if (e->id) EXPECT_EQ(static_cast<int>(request.id), static_cast<int>(*e->id)) << "the identity of " << entry;
+  if (e->id) {
+    EXPECT_EQ(static_cast<int>(request.id), static_cast<int>(*e->id)) << "the identity of " << entry;
+  }
   return e->answer;
 }
 
