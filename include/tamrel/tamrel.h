@@ -103,9 +103,9 @@ typedef struct tamrel_container tamrel_container;
 TAMREL_API int tamrel_container_open(tamrel_container** out, const char* path);
 
 /* The same from an open descriptor, which stays the caller's and must stay open until the
- * handle is freed. A regular file is read from its start with positioned reads; a pipe is read
- * once from where it stands and kept in an unlinked temporary file. display_name names it in
- * messages (NULL: "descriptor"). Never split. */
+ * handle is freed. A regular file standing at offset 0 is read with positioned reads; anything
+ * else (a pipe, a file already read from) is read once from where it stands and kept in an
+ * unlinked temporary file. display_name names it in messages (NULL: "descriptor"). Never split. */
 TAMREL_API int tamrel_container_open_fd(tamrel_container** out, int fd, const char* display_name);
 
 /* The same from bytes in memory, which are copied: the caller may free them on return.

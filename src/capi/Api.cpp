@@ -138,6 +138,11 @@ TAMREL_API int tamrel_container_open_memory(tamrel_container** out, const void* 
       }
       done += static_cast<std::size_t>(n);
     }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return capi::SetError(capi::kIo, std::strerror(error), error);
+    }
     container::ContainerInput input;
     input.descriptor = fd;
     input.displayName = display_name != nullptr ? display_name : "memory";
