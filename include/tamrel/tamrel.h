@@ -146,14 +146,15 @@ typedef struct tamrel_container_info {
   const char* signer_key_id; /* "+0000002F" style; NULL when not signed */
   size_t recipient_count;    /* public-key form; tamrel_container_recipient gives each key ID */
   size_t trustee_count;
-  int threshold;               /* trustees needed together */
-  size_t entry_count;          /* entries listed so far (tamrel_container_entry) */
-  size_t stated_entry_count;   /* what the header says */
-  int listing_complete;        /* 1: every stated entry was listed */
-  int unlocked;                /* 1: the session key is known: entries can be read */
+  int threshold;             /* trustees needed together */
+  size_t entry_count;        /* entries listed so far (tamrel_container_entry) */
+  size_t stated_entry_count; /* what the header says */
+  int listing_complete;      /* 1: every stated entry was listed */
+  int unlocked;              /* 1: the session key is known: entries can be read */
 } tamrel_container_info;
 
-#define TAMREL_CONTAINER_INFO_INIT {sizeof(tamrel_container_info)}
+#define TAMREL_CONTAINER_INFO_INIT \
+  { sizeof(tamrel_container_info) }
 
 /* Fills *info (see tamrel_container_info). Failure: usage (NULL arguments, struct_size too small). */
 TAMREL_API int tamrel_container_get_info(const tamrel_container* container, tamrel_container_info* info);
@@ -180,7 +181,8 @@ typedef struct tamrel_entry_info {
   uint32_t crc32;         /* the CRC-32 the plaintext must have */
 } tamrel_entry_info;
 
-#define TAMREL_ENTRY_INFO_INIT {sizeof(tamrel_entry_info)}
+#define TAMREL_ENTRY_INFO_INIT \
+  { sizeof(tamrel_entry_info) }
 
 /* Fills *info for entry `index` (0-based, below entry_count). Failure: usage. */
 TAMREL_API int tamrel_container_entry(const tamrel_container* container, size_t index, tamrel_entry_info* info);

@@ -178,8 +178,8 @@ TAMREL_API int tamrel_container_get_info(const tamrel_container* ch, tamrel_cont
     all.format_code = c->format.code;
     all.cipher = static_cast<int>(c->format.cipher);
     all.cipher_name = c->format.cipherName;
-    all.key_form = c->format.form == container::HeaderForm::PublicKey ? TAMREL_KEY_FORM_PUBLIC_KEY
-                                                                       : TAMREL_KEY_FORM_PASSWORD;
+    all.key_form =
+        c->format.form == container::HeaderForm::PublicKey ? TAMREL_KEY_FORM_PUBLIC_KEY : TAMREL_KEY_FORM_PASSWORD;
     all.armored = c->reader.Form() == container::ReaderForm::Armor ? 1 : 0;
     all.split = c->split ? 1 : 0;
     all.headers_encrypted = c->header.headersEncrypted ? 1 : 0;
@@ -327,7 +327,7 @@ TAMREL_API int tamrel_container_extract(tamrel_container* h, size_t index, const
     request.target = container::Target::DiskFiles;
     request.destination = std::filesystem::path(directory);
     request.overwrite = (flags & TAMREL_EXTRACT_OVERWRITE) != 0 ? container::OverwriteRule::ReplaceAll
-                                                                 : container::OverwriteRule::KeepAll;
+                                                                : container::OverwriteRule::KeepAll;
     return RunOne(h, index, request);
   });
 }

@@ -26,11 +26,11 @@ struct tamrel_container {
   tamrel::capi::QuietInteraction ui;
   tamrel::app::TextBuffer editor;  // the flow wants one; no run of the library fills it
   tamrel::container::DecryptFlow flow;
-  int ownedFd = -1;                  // a memory file, closed with the handle
-  tamrel_reader* reader = nullptr;   // the entry reader open on this container
-  std::string signerKeyId;           // strings handed out
-  std::deque<std::string> keyIds;    // recipients, then trustees; a deque keeps them in place
-  std::deque<std::string> names;     // long and short name of each entry, in pairs
+  int ownedFd = -1;                 // a memory file, closed with the handle
+  tamrel_reader* reader = nullptr;  // the entry reader open on this container
+  std::string signerKeyId;          // strings handed out
+  std::deque<std::string> keyIds;   // recipients, then trustees; a deque keeps them in place
+  std::deque<std::string> names;    // long and short name of each entry, in pairs
 };
 
 struct tamrel_reader {

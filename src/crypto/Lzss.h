@@ -4,8 +4,8 @@
 // pushes decompressed bytes through the caller's buffers and callbacks.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 

@@ -197,21 +197,19 @@ struct FaultCase {
   const char* name;
   void (*damage)(ContainerOptions&);
   std::size_t cut;  // bytes cut off the end of the container
-  int openStatus;        // of tamrel_reader_open
-  int endStatus;         // of the read that ends the entry (when the reader opened)
+  int openStatus;   // of tamrel_reader_open
+  int endStatus;    // of the read that ends the entry (when the reader opened)
   const char* kind;
   const char* message;
 };
 
 const FaultCase kFaults[] = {
-    {"crc",
-     [](ContainerOptions& o) { o.files[0].damage.badCrc = true; }, 0, TAMREL_OK,
-     TAMREL_ERROR_CRC_FAILURE, "crc-failure", "CRC-32 failure for data.bin"},
-    {"cut_in_data",
-     [](ContainerOptions&) {}, 5000, TAMREL_OK,
-     TAMREL_ERROR_TRUNCATED, "truncated", "Unexpected end of file reached."},
-    {"unknown_method",
-     [](ContainerOptions& o) { o.files[0].damage.methodByte = 9; }, 0, TAMREL_ERROR_UNSUPPORTED_FORMAT, 0, "unsupported-format", "Unknown compression method for data.bin"},
+    {"crc", [](ContainerOptions& o) { o.files[0].damage.badCrc = true; }, 0, TAMREL_OK, TAMREL_ERROR_CRC_FAILURE,
+     "crc-failure", "CRC-32 failure for data.bin"},
+    {"cut_in_data", [](ContainerOptions&) {}, 5000, TAMREL_OK, TAMREL_ERROR_TRUNCATED, "truncated",
+     "Unexpected end of file reached."},
+    {"unknown_method", [](ContainerOptions& o) { o.files[0].damage.methodByte = 9; }, 0,
+     TAMREL_ERROR_UNSUPPORTED_FORMAT, 0, "unsupported-format", "Unknown compression method for data.bin"},
 };
 
 class CapiFault : public ::testing::TestWithParam<FaultCase> {};
@@ -258,12 +256,18 @@ TEST(Capi, OpenFailuresAreStatusesWithKinds) {
     std::string message;
   } cases[] = {
       {(dir / "missing.tmr").string(), {}, TAMREL_ERROR_IO, "io", "Error opening missing.tmr"},
-      {(dir / "plain.txt").string(), {}, TAMREL_ERROR_NOT_RECOGNIZED, "not-recognized",
+      {(dir / "plain.txt").string(),
+       {},
+       TAMREL_ERROR_NOT_RECOGNIZED,
+       "not-recognized",
        "plain.txt is not a valid TMR file."},
       {"", {head.begin(), head.begin() + 12}, TAMREL_ERROR_TRUNCATED, "truncated", "Unexpected end of file reached."},
       {"", tamrel::forge::ForgeContainer(badMagic).binary, TAMREL_ERROR_DAMAGED, "damaged",
        "File has a corrupted local header"},
-      {"", {'T', 'M', 'R', 'X', 99, 0, 0}, TAMREL_ERROR_UNSUPPORTED_FORMAT, "unsupported-format",
+      {"",
+       {'T', 'M', 'R', 'X', 99, 0, 0},
+       TAMREL_ERROR_UNSUPPORTED_FORMAT,
+       "unsupported-format",
        "Unrecognized format in memory"},
   };
   for (const Case& k : cases) {

@@ -205,7 +205,8 @@ TEST(Lzss, InflaterGivesLzssDecodesBytesForAnyCuts) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Bytes expected = Decode(inputs[i]);
     for (const auto& [inPiece, outPiece] : cuts)
-      EXPECT_EQ(Inflate(inputs[i], inPiece, outPiece), expected) << "input " << i << " cut " << inPiece << "/" << outPiece;
+      EXPECT_EQ(Inflate(inputs[i], inPiece, outPiece), expected)
+          << "input " << i << " cut " << inPiece << "/" << outPiece;
   }
 }
 
