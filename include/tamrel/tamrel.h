@@ -153,8 +153,13 @@ typedef struct tamrel_container_info {
   int unlocked;              /* 1: the session key is known: entries can be read */
 } tamrel_container_info;
 
-#define TAMREL_CONTAINER_INFO_INIT \
-  { sizeof(tamrel_container_info) }
+/* clang-format off */
+#ifdef __cplusplus
+#define TAMREL_CONTAINER_INFO_INIT {sizeof(tamrel_container_info)}
+#else
+#define TAMREL_CONTAINER_INFO_INIT {.struct_size = sizeof(tamrel_container_info)}
+#endif
+/* clang-format on */
 
 /* Fills *info (see tamrel_container_info). Failure: usage (NULL arguments, struct_size too small). */
 TAMREL_API int tamrel_container_get_info(const tamrel_container* container, tamrel_container_info* info);
@@ -181,8 +186,13 @@ typedef struct tamrel_entry_info {
   uint32_t crc32;         /* the CRC-32 the plaintext must have */
 } tamrel_entry_info;
 
-#define TAMREL_ENTRY_INFO_INIT \
-  { sizeof(tamrel_entry_info) }
+/* clang-format off */
+#ifdef __cplusplus
+#define TAMREL_ENTRY_INFO_INIT {sizeof(tamrel_entry_info)}
+#else
+#define TAMREL_ENTRY_INFO_INIT {.struct_size = sizeof(tamrel_entry_info)}
+#endif
+/* clang-format on */
 
 /* Fills *info for entry `index` (0-based, below entry_count). Failure: usage. */
 TAMREL_API int tamrel_container_entry(const tamrel_container* container, size_t index, tamrel_entry_info* info);
