@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a container for a command, from a path or from standard input.
 #include "cli/ContainerSession.h"
+#include "cli/Diagnostics.h"
 
 #include <unistd.h>
-
-#include "cli/UsageCheck.h"
 
 namespace tamrel::cli {
 

@@ -4,19 +4,32 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
 
 #include "app/PrintableText.h"
+#include "cli/Diagnostics.h"
 #include "cli/JsonReport.h"
+#include "cli/Signals.h"
 #include "cli/StandardOutput.h"
-#include "cli/UsageCheck.h"
+#include "container/DecryptRequest.h"
 #include "sign/EmbeddedSignatureVerifier.h"
 
 namespace tamrel::cli {
 
 namespace {
+
+struct DecryptOptions {
+  std::string container;
+  std::vector<std::string> names;  // empty: every file
+  std::string directory = ".";
+  bool toStdout = false;
+  bool testOnly = false;
+  bool json = false;
+  container::OverwriteRule overwrite = container::OverwriteRule::Ask;
+};
 
 // Selects the named files, or all; error for a name the container does not hold.
 app::Status SelectNames(ContainerSession& session, const std::vector<std::string>& names) {
@@ -144,12 +157,9 @@ void PrintJson(const DecryptOptions& decrypt, const ContainerSession& session, i
   json::Print(out);
 }
 
-}  // namespace
-
 int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   ContainerSession session(options);
   TerminalInteraction& ui = session.ui;
-  ui.overwrite = decrypt.overwrite;
   ui.messagesToStderr = decrypt.toStdout || decrypt.json;
   ui.dataOnStdout = decrypt.toStdout;
   sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
@@ -179,9 +189,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   request.target = target;
   for (std::size_t i = 0; i < session.page.selected.size(); ++i)
     if (session.page.selected[i]) request.rows.push_back(i);
-  request.overwrite = decrypt.overwrite == Overwrite::All    ? container::OverwriteRule::ReplaceAll
-                      : decrypt.overwrite == Overwrite::None ? container::OverwriteRule::KeepAll
-                                                             : container::OverwriteRule::Ask;
+  request.overwrite = decrypt.overwrite;
   if (target == container::Target::Stream) {
     request.outputDescriptor = STDOUT_FILENO;
   } else if (target == container::Target::DiskFiles) {
@@ -213,5 +221,72 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   TellIncompleteListing(session);
   return finish(outcome.stop, &outcome);
 }
+
+// decrypt CONTAINER [NAME...], and test CONTAINER: the same run keeping nothing.
+class DecryptCommand final : public Command {
+ public:
+  explicit DecryptCommand(bool testOnly) { m_options.testOnly = testOnly; }
+
+  void Declare(CLI::App& app, CommonOptions& common) override {
+    if (m_options.testOnly) {
+      m_command = app.add_subcommand("test", "Check every file's CRC-32, keeping no file");
+      m_command->add_option("CONTAINER", m_options.container, kContainerHelp)->type_name("")->required();
+      m_command->add_flag("--json", m_options.json, kJsonHelp);
+    } else {
+      m_command = app.add_subcommand("decrypt", "Decrypt all or the named files of a container");
+      m_command->add_option("CONTAINER", m_options.container, kContainerHelp)->type_name("")->required();
+      m_command->add_option("NAME", m_options.names, "Files to decrypt (default: all)")->type_name("");
+      m_directory =
+          m_command->add_option("-o,--output", m_options.directory, "Destination directory (default: the current one)")
+              ->type_name("DIR");
+      m_command->add_flag("--stdout", m_options.toStdout, "Write the one file to standard output");
+      m_command->add_flag("--json", m_options.json, kJsonHelp);
+      m_command->add_option("--overwrite", m_overwrite, "Existing files: ask (on a terminal), all or none")
+          ->type_name("ask|all|none")
+          ->check(CLI::IsMember({"ask", "all", "none"}).description(""));
+    }
+    AddPasswordOptions(*m_command, common.passwords);
+    AddKeyOptions(*m_command, common.keys);
+    AddVerifyOptions(*m_command, common.keys, m_verifyWith);
+  }
+
+  bool Chosen() const override { return m_command->parsed(); }
+
+  std::optional<std::string> Check(CommonOptions& common) override {
+    const bool directoryGiven = m_directory != nullptr && m_directory->count() > 0;
+    if (m_options.toStdout && directoryGiven)
+      return "--stdout and -o/--output exclude each other: the one file goes to standard output";
+    if (m_options.toStdout && m_options.json)
+      return "--stdout and --json exclude each other: standard output carries one kind of data; the exit status "
+             "tells how the run ended";
+    if (directoryGiven && m_options.directory == kStandardStream)
+      return "-o/--output takes a directory: give --stdout to write a file to standard output";
+    // Testing keeps nothing, so no existing file is in its way.
+    m_options.overwrite = m_options.testOnly      ? container::OverwriteRule::KeepAll
+                          : m_overwrite == "all"  ? container::OverwriteRule::ReplaceAll
+                          : m_overwrite == "none" ? container::OverwriteRule::KeepAll
+                                                  : container::OverwriteRule::Ask;
+    return TakeVerifyWith(m_verifyWith, common.keys);
+  }
+
+  void StandardInputUses(std::vector<std::string>& uses) const override {
+    if (m_options.container == kStandardStream) uses.emplace_back("the container");
+  }
+
+  int Run(const CommonOptions& common) override { return RunDecrypt(common, m_options); }
+
+ private:
+  DecryptOptions m_options;
+  CLI::App* m_command = nullptr;
+  const CLI::Option* m_directory = nullptr;
+  std::string m_overwrite = "ask";
+  std::string m_verifyWith;  // RING:KEYID
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeDecryptCommand() { return std::make_unique<DecryptCommand>(false); }
+
+std::unique_ptr<Command> MakeTestCommand() { return std::make_unique<DecryptCommand>(true); }
 
 }  // namespace tamrel::cli

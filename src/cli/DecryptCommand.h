@@ -3,23 +3,13 @@
 // directory or one to standard output, or only checking every file without keeping anything.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "cli/ContainerSession.h"
+#include "cli/Command.h"
 
 namespace tamrel::cli {
 
-struct DecryptOptions {
-  std::string container;
-  std::vector<std::string> names;  // empty: every file
-  std::string directory = ".";
-  bool toStdout = false;
-  bool testOnly = false;
-  bool json = false;
-  Overwrite overwrite = Overwrite::Ask;
-};
-
-int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt);
+std::unique_ptr<Command> MakeDecryptCommand();
+std::unique_ptr<Command> MakeTestCommand();
 
 }  // namespace tamrel::cli

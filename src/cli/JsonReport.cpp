@@ -8,6 +8,7 @@
 #include "app/DosDate.h"
 #include "app/ErrorKind.h"
 #include "cli/ExitStatus.h"
+#include "cli/Signals.h"
 #include "cli/StandardOutput.h"
 #include "cli/TerminalInteraction.h"
 

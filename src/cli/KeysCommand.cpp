@@ -5,18 +5,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/PrintableText.h"
 #include "app/ReadOnlyFile.h"
 #include "app/StopRequest.h"
 #include "app/TextFile.h"
 #include "app/WriteBuffer.h"
+#include "cli/Diagnostics.h"
 #include "cli/KeysList.h"
+#include "cli/Signals.h"
 #include "cli/StandardOutput.h"
-#include "cli/UsageCheck.h"
+#include "keys/KeyId.h"
 #include "keys/KeyRingFile.h"
 #include "keys/KeyRingFlow.h"
 
@@ -24,13 +28,33 @@ namespace tamrel::cli {
 
 namespace {
 
+enum class KeysAction {
+  List,
+  Create,
+  Import,
+  Export,
+  Delete,
+};
+
+struct KeysOptions {
+  KeysAction action = KeysAction::List;
+  std::string ring;
+  std::vector<std::string> keyIds;  // export, delete
+  std::string input = "-";          // import: a text file, or - for standard input
+  std::string output;               // export: a file; empty or - for standard output
+  bool force = false;               // create, export: replace an existing file
+  bool json = false;                // list
+};
+
 // Selects the listed keys; error for a key ID not in the ring.
 app::Status SelectKeys(keys::KeyRingFlow& page, TerminalInteraction& ui, const std::vector<std::string>& ids) {
   page.selected.assign(page.lines.size(), false);
   for (const std::string& id : ids) {
     bool found = false;
-    for (std::size_t i = 0; i < page.lines.size(); ++i) {
-      if (SameKeyId(page.lines[i].substr(0, page.lines[i].find(' ')), id)) {
+    // The options' key IDs were checked before the run.
+    const std::optional<keys::KeyIdPattern> wanted = keys::KeyIdPattern::Parse(id);
+    for (std::size_t i = 0; i < page.records.size() && wanted; ++i) {
+      if (wanted->Matches(keys::KeyId::Of(page.records[i]))) {
         page.selected[i] = true;
         found = true;
       }
@@ -98,8 +122,6 @@ int ImportStatus(const keys::ImportOutcome& outcome) {
     status = WorseStatus(status, ExitStatusFor(refused.reason.code));
   return status;
 }
-
-}  // namespace
 
 int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
@@ -172,5 +194,77 @@ int RunKeys(const CommonOptions& options, const KeysOptions& k) {
   }
   return kExitOk;
 }
+
+// keys list|create|import|export|delete RING ...
+class KeysCommand final : public Command {
+ public:
+  void Declare(CLI::App& app, CommonOptions& /*common*/) override {
+    m_command = app.add_subcommand("keys", "Key rings: list, create, import, export, delete");
+    m_command->require_subcommand(1);
+    Add("list", "List the keys of a key ring (expired keys marked)", KeysAction::List, "Key ring file")
+        ->add_flag("--json", m_options.json, "Print the keys as JSON");
+    Add("create", "Create a new, empty key ring", KeysAction::Create, "Key ring file to create")
+        ->add_flag("--force", m_options.force, "Replace the key ring if it exists");
+    Add("import", "Import every key text block of a text file", KeysAction::Import, "Key ring file")
+        ->add_option("FILE", m_options.input, "Text with key blocks, or - for standard input")
+        ->type_name("");
+    CLI::App* exporting =
+        Add("export", "Write the chosen keys as key text blocks", KeysAction::Export, "Key ring file");
+    exporting->add_option("KEYID", m_options.keyIds, "Key IDs to export (e.g. -- -0000A11C)")
+        ->type_name("")
+        ->required();
+    exporting->add_option("-o,--output", m_options.output, "File to write (default or -: standard output)")
+        ->type_name("FILE");
+    exporting->add_flag("--force", m_options.force, "Replace the file of -o if it exists");
+    Add("delete", "Delete the chosen keys from a key ring", KeysAction::Delete, "Key ring file")
+        ->add_option("KEYID", m_options.keyIds, "Key IDs to delete (e.g. -- -0000A11C)")
+        ->type_name("")
+        ->required();
+  }
+
+  bool Chosen() const override { return m_command->parsed(); }
+
+  std::optional<std::string> Check(CommonOptions& /*common*/) override {
+    for (const auto& [command, action] : m_actions)
+      if (command->parsed()) m_options.action = action;
+    if (m_options.ring == kStandardStream) return "a key ring cannot be read from standard input: name its file";
+    if (m_options.action == KeysAction::Export && !m_options.output.empty() && m_options.output != kStandardStream &&
+        !m_options.force) {
+      // Only what surely exists is refused here; the file is created exclusively in any case.
+      std::error_code ec;
+      const std::filesystem::file_type type = std::filesystem::symlink_status(m_options.output, ec).type();
+      if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none)
+        return Quoted(m_options.output) + " already exists: give --force to replace it";
+    }
+    return std::nullopt;
+  }
+
+  void StandardInputUses(std::vector<std::string>& uses) const override {
+    if (m_options.action == KeysAction::Import && m_options.input == kStandardStream)
+      uses.emplace_back("the key blocks");
+  }
+
+  void GivenKeyIds(std::vector<GivenKeyId>& ids) const override {
+    for (const std::string& id : m_options.keyIds) ids.push_back({"KEYID", id});
+  }
+
+  int Run(const CommonOptions& common) override { return RunKeys(common, m_options); }
+
+ private:
+  CLI::App* Add(const char* name, const char* description, KeysAction action, const char* ringHelp) {
+    CLI::App* command = m_command->add_subcommand(name, description);
+    command->add_option("RING", m_options.ring, ringHelp)->type_name("")->required();
+    m_actions.emplace_back(command, action);
+    return command;
+  }
+
+  CLI::App* m_command = nullptr;
+  std::vector<std::pair<CLI::App*, KeysAction>> m_actions;
+  KeysOptions m_options;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeKeysCommand() { return std::make_unique<KeysCommand>(); }
 
 }  // namespace tamrel::cli

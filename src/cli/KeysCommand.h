@@ -2,31 +2,12 @@
 // `keys list|create|import|export|delete RING ...`: the Keys page's flows on a key ring file.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "cli/ContainerSession.h"
+#include "cli/Command.h"
 
 namespace tamrel::cli {
 
-enum class KeysAction {
-  List,
-  Create,
-  Import,
-  Export,
-  Delete,
-};
-
-struct KeysOptions {
-  KeysAction action = KeysAction::List;
-  std::string ring;
-  std::vector<std::string> keyIds;  // export, delete
-  std::string input = "-";          // import: a text file, or - for standard input
-  std::string output;               // export: a file; empty or - for standard output
-  bool force = false;               // export: replace an existing output file
-  bool json = false;                // list
-};
-
-int RunKeys(const CommonOptions& options, const KeysOptions& keys);
+std::unique_ptr<Command> MakeKeysCommand();
 
 }  // namespace tamrel::cli

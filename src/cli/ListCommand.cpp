@@ -2,11 +2,15 @@
 // The list command: labels and file lines, or the same facts as JSON.
 #include "cli/ListCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include "app/PrintableText.h"
 #include "cli/JsonReport.h"
 #include "cli/StandardOutput.h"
 
 namespace tamrel::cli {
+
+namespace {
 
 int RunList(const CommonOptions& options, const std::string& container, bool json) {
   ContainerSession session(options);
@@ -43,5 +47,30 @@ int RunList(const CommonOptions& options, const std::string& container, bool jso
   }
   return status;
 }
+
+class ListCommand final : public Command {
+ public:
+  void Declare(CLI::App& app, CommonOptions& common) override {
+    m_command = app.add_subcommand("list", "List the files of a container");
+    m_command->add_option("CONTAINER", m_container, kContainerHelp)->type_name("")->required();
+    m_command->add_flag("--json", m_json, "Print the facts as JSON");
+    AddPasswordOptions(*m_command, common.passwords);
+    AddKeyOptions(*m_command, common.keys);
+  }
+  bool Chosen() const override { return m_command->parsed(); }
+  void StandardInputUses(std::vector<std::string>& uses) const override {
+    if (m_container == kStandardStream) uses.emplace_back("the container");
+  }
+  int Run(const CommonOptions& common) override { return RunList(common, m_container, m_json); }
+
+ private:
+  CLI::App* m_command = nullptr;
+  std::string m_container;
+  bool m_json = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeListCommand() { return std::make_unique<ListCommand>(); }
 
 }  // namespace tamrel::cli

@@ -2,12 +2,12 @@
 // `list CONTAINER`: what the Decrypt page shows after Open, as text or JSON.
 #pragma once
 
-#include <string>
+#include <memory>
 
-#include "cli/ContainerSession.h"
+#include "cli/Command.h"
 
 namespace tamrel::cli {
 
-int RunList(const CommonOptions& options, const std::string& container, bool json);
+std::unique_ptr<Command> MakeListCommand();
 
 }  // namespace tamrel::cli

@@ -12,7 +12,7 @@
 
 #include "app/StopRequest.h"
 #include "cli/ControllingTerminal.h"
-#include "cli/UsageCheck.h"
+#include "cli/Diagnostics.h"
 
 namespace tamrel::cli {
 

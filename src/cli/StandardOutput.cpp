@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "cli/ExitStatus.h"
-#include "cli/TerminalInteraction.h"
+#include "cli/Signals.h"
 
 namespace tamrel::cli {
 

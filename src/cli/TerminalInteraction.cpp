@@ -16,18 +16,17 @@
 #include "app/ReadOnlyFile.h"
 #include "app/StopRequest.h"
 #include "cli/ControllingTerminal.h"
+#include "cli/Diagnostics.h"
+#include "cli/Signals.h"
 #include "cli/StandardOutput.h"
 #include "cli/TerminalProgress.h"
-#include "cli/UsageCheck.h"
 #include "container/DecryptKeyRequest.h"
-#include "keys/KeyRingFile.h"
+#include "keys/KeyId.h"
 #include "keys/KeySelectionRequest.h"
 
 namespace tamrel::cli {
 
 namespace {
-
-extern "C" void OnStopSignal(int signal) { app::RequestStop(signal); }
 
 bool HasButton(const app::MessageRequest& request, app::Button button) {
   return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
@@ -50,37 +49,19 @@ constexpr FileFailure kFileFailures[] = {
     {app::MessageId::TemporaryFileFailed, "cannot write a temporary file in", false},
 };
 
-int FindKeyId(const std::vector<std::string>& ids, const std::string& typed) {
+// The first of the keys the pattern matches; -1 when none does.
+int FindKey(const std::vector<keys::KeyId>& ids, const keys::KeyIdPattern& wanted) {
   for (std::size_t i = 0; i < ids.size(); ++i)
-    if (SameKeyId(ids[i], typed)) return static_cast<int>(i);
+    if (wanted.Matches(ids[i])) return static_cast<int>(i);
   return -1;
 }
 
+int FindKey(const std::vector<keys::KeyId>& ids, const keys::KeyId& wanted) {
+  const auto found = std::find(ids.begin(), ids.end(), wanted);
+  return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
+}
+
 }  // namespace
-
-void CatchInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a prompt's read returns and cancels
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-  // A reader that went away shows as EPIPE from the write, so the run can end cleanly.
-  ::signal(SIGPIPE, SIG_IGN);
-}
-
-bool Interrupted() { return app::StopRequested(); }
-
-int InterruptedStatus() { return 128 + app::StopSignal(); }
-
-bool SameKeyId(const std::string& listed, const std::string& typed) {
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
-  const std::string a = upper(listed);
-  const std::string b = upper(typed);
-  return a == b || (b.size() == 8 && a.size() == 9 && a.substr(1) == b);
-}
 
 std::string AsLines(const std::string& text) {
   std::string out = text;
@@ -201,12 +182,11 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
       ShowResult(TerminalText(request.id, request.text));
     return request.buttons.front();
   }
-  if (HasButton(request, app::Button::All)) {  // an existing file
-    if (overwrite == Overwrite::All) return app::Button::All;
-    if (overwrite == Overwrite::Ask) {
-      ControllingTerminal terminal;
-      if (terminal.Usable()) return AskOnTerminal(terminal, request);
-    }
+  if (HasButton(request, app::Button::All)) {
+    // An existing file under --overwrite ask (the run itself answers for all and none): asked
+    // on the terminal, and kept where there is none.
+    ControllingTerminal terminal;
+    if (terminal.Usable()) return AskOnTerminal(terminal, request);
     if (!m_output.quiet) std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
     return app::Button::No;
   }
@@ -262,34 +242,33 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
     Fail(app::Error::Make(app::ErrorCode::BadArgument, "no key ring: use --keyring or set DefaultKeyRing"));
     return false;
   }
-  std::vector<std::string> ringIds;
-  // A ring that cannot be read has no keys to offer; the dialog tells why.
-  (void)keys::ForEachKeyRecord(dialog.keyRing, [&](std::size_t /*index*/, const keys::TPubKeyRecord& record) {
-    ringIds.push_back(keys::KeyIdString(record));
-  });
-
+  // The keys of the ring, line by line: a ring that cannot be read has no keys to offer, and
+  // the dialog has told why.
+  const std::vector<keys::KeyId>& ringIds = dialog.publicKeyIds;
   container::DropDownList& entries = trustee ? dialog.trusteeList : dialog.recipientList;
-  std::string wanted = trustee ? m_keys.trustees[m_keyDialogRuns - 1] : m_keys.keyId;
-  if (wanted.empty()) {
-    // The preferred entry (DefaultKeyID) when its key is in the ring, else the first that is.
-    if (!(entries.HasSelection() && FindKeyId(ringIds, entries.Selected()) >= 0)) {
-      for (const std::string& id : entries.items)
-        if (FindKeyId(ringIds, id) >= 0) {
-          wanted = id;
-          break;
-        }
-    }
-    if (wanted.empty()) wanted = entries.Selected();
+  const std::vector<keys::KeyId>& entryIds = trustee ? dialog.trusteeIds : dialog.recipientIds;
+  const std::string& typed = trustee ? m_keys.trustees[m_keyDialogRuns - 1] : m_keys.keyId;
+  int entry = -1;
+  if (!typed.empty()) {
+    // The options' key IDs were checked before the run.
+    if (const std::optional<keys::KeyIdPattern> wanted = keys::KeyIdPattern::Parse(typed))
+      entry = FindKey(entryIds, *wanted);
+  } else if (entries.HasSelection() && FindKey(ringIds, entryIds[static_cast<std::size_t>(entries.itemIndex)]) >= 0) {
+    entry = entries.itemIndex;  // the preferred entry (DefaultKeyID), whose key is in the ring
+  } else {
+    for (std::size_t i = 0; i < entryIds.size() && entry < 0; ++i)
+      if (FindKey(ringIds, entryIds[i]) >= 0) entry = static_cast<int>(i);
+    if (entry < 0) entry = entries.HasSelection() ? entries.itemIndex : -1;
   }
-  const int entry = FindKeyId(entries.items, wanted);
   if (entry < 0) {
-    Fail(app::Error::Make(
-        app::ErrorCode::KeyMismatch,
-        "key " + wanted + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container"));
+    const std::string named = typed.empty() ? entries.Selected() : typed;
+    Fail(
+        app::Error::Make(app::ErrorCode::KeyMismatch,
+                         "key " + named + " is not " + (trustee ? "a trustee" : "a recipient") + " of this container"));
     return false;
   }
   entries.itemIndex = entry;
-  const int line = FindKeyId(ringIds, entries.Selected());
+  const int line = FindKey(ringIds, entryIds[static_cast<std::size_t>(entry)]);
   if (line >= 0) dialog.publicKeys.itemIndex = line;
 
   std::optional<crypto::SecretString> password = NextPassword("Password for key " + entries.Selected());
@@ -298,8 +277,10 @@ bool TerminalInteraction::RunDecryptKeyDialog(container::DecryptKeyRequest& dial
   return trustee ? dialog.DecryptAsTrustee() : dialog.DecryptAsRecipient();
 }
 
-container::DestinationReply TerminalInteraction::ChooseDestination(const std::string& /*directory*/) {
-  return {true, destination};
+container::DestinationReply TerminalInteraction::ChooseDestination(const std::string& directory) {
+  // The command names its directory in the request, so the run never asks; a dialog the
+  // options give no answer for is cancelled.
+  return {false, directory};
 }
 
 void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialog) {
@@ -312,9 +293,10 @@ void TerminalInteraction::RunKeySelectionDialog(keys::KeySelectionRequest& dialo
     dialog.itemIndex = -1;
   } else {
     dialog.itemIndex = -1;
-    for (std::size_t i = 0; i < dialog.lines.size(); ++i)
-      if (SameKeyId(dialog.lines[i].substr(0, dialog.lines[i].find(' ')), wanted))
-        dialog.itemIndex = static_cast<int>(i);
+    // The last key that matches, as the dialog preselects the last equal one.
+    if (const std::optional<keys::KeyIdPattern> pattern = keys::KeyIdPattern::Parse(wanted))
+      for (std::size_t i = 0; i < dialog.ids.size(); ++i)
+        if (pattern->Matches(dialog.ids[i])) dialog.itemIndex = static_cast<int>(i);
     if (dialog.itemIndex < 0 && !dialog.lines.empty())
       Fail(app::Error::Make(
           app::ErrorCode::UnknownKey,

@@ -25,12 +25,6 @@ namespace tamrel::cli {
 
 class ControllingTerminal;
 
-enum class Overwrite {
-  Ask,
-  All,
-  None,
-};
-
 // What the options say about keys for public-key containers.
 struct KeyOptions {
   std::string keyRing;                // --keyring; empty: the DefaultKeyRing setting
@@ -49,24 +43,15 @@ struct OutputOptions {
   bool progress = true;  // false with --no-progress
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP act as the Cancel button: afterwards Interrupted() tells
-// whether one of them arrived, and InterruptedStatus() is 128 + the first one's number. SIGPIPE
-// is ignored, so a closed pipe shows as EPIPE where the output is written.
-void CatchInterrupt();
-bool Interrupted();
-int InterruptedStatus();
-
 class TerminalInteraction : public app::Interaction, public container::ContainerDialogs, public keys::KeyDialogs {
  public:
   TerminalInteraction(PasswordOptions passwords, KeyOptions keys, OutputOptions output);
 
   const OutputOptions& Output() const { return m_output; }
 
-  Overwrite overwrite = Overwrite::Ask;
   bool messagesToStderr = false;  // standard output carries a file's bytes or a JSON document
   // --stdout: a failed write of the bytes is told once, as the tool's write error at the end.
   bool dataOnStdout = false;
-  std::string destination;               // the directory the destination dialog answers with
   std::optional<std::string> clipboard;  // armored text read from standard input
   std::vector<std::string> chosenFiles;  // what the file dialogs answer, in order
   // "n files decrypted." and "n keys exported." are kept back until ReleaseSuccessLine: they
@@ -121,9 +106,6 @@ class TerminalInteraction : public app::Interaction, public container::Container
   std::size_t m_nextFile = 0;
   bool m_ringLoaded = false;
 };
-
-// A key ID as typed matches a listed one: "+0000002F", or its eight digits alone, any case.
-bool SameKeyId(const std::string& listed, const std::string& typed);
 
 // A system text for the terminal: a "\r" after the end of a sentence starts a new line; one
 // within a sentence only wrapped the text for a message box and becomes a space.

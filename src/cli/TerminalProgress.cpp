@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/PrintableText.h"
-#include "cli/TerminalInteraction.h"
+#include "cli/Signals.h"
 
 namespace tamrel::cli {
 

@@ -6,36 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "app/PrintableText.h"
-#include "cli/ExitStatus.h"
+#include "keys/KeyId.h"
 
 namespace tamrel::cli {
 
-std::string Diagnostic(const std::string& text) { return "t3decrypt-cli: " + text; }
-
-int UsageError(const std::string& text) {
-  std::fprintf(stderr, "%s\n", Diagnostic(text).c_str());
-  return kExitBadInput;
-}
-
-std::string Quoted(const std::string& text) { return "'" + app::EscapeControls(text) + "'"; }
-
-bool IsWellFormedKeyId(const std::string& text) {
-  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '*') ? 1 : 0;
-  if (text.size() != sign + 8) return false;
-  for (std::size_t i = sign; i < text.size(); ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  return true;
-}
-
 std::optional<std::string> CheckKeyIds(const std::vector<GivenKeyId>& ids) {
   for (const GivenKeyId& given : ids)
-    if (!IsWellFormedKeyId(given.id))
+    if (!keys::KeyIdPattern::Parse(given.id))
       return "malformed key ID " + Quoted(given.id) + " (" + given.option +
              "): give 8 hexadecimal digits, with or without the sign, such as -0A11CE00";
   return std::nullopt;

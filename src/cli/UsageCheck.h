@@ -8,26 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/Diagnostics.h"
 #include "cli/PasswordSource.h"
 
 namespace tamrel::cli {
-
-// "-" as a file operand or option: standard input, or standard output where the tool writes.
-inline constexpr const char* kStandardStream = "-";
-// What messages call standard input when it carries a file.
-inline constexpr const char* kStandardInputName = "standard input";
-
-// The tool's own diagnostic: the program's name, then the text.
-std::string Diagnostic(const std::string& text);
-
-// Prints Diagnostic(text) on standard error and returns the usage error status.
-int UsageError(const std::string& text);
-
-// A path or other outside text for a diagnostic: in single quotes, control characters escaped.
-std::string Quoted(const std::string& text);
-
-// "-0A11CE00", "+0000002F", "*00000001" or the eight hexadecimal digits alone, in any case.
-bool IsWellFormedKeyId(const std::string& text);
 
 // Each given key ID with the option that gave it; the message for the first malformed one.
 struct GivenKeyId {

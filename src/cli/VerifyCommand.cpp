@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
+#include "cli/Diagnostics.h"
 #include "cli/JsonReport.h"
-#include "cli/UsageCheck.h"
+#include "cli/Signals.h"
+#include "keys/KeyId.h"
 #include "keys/KeyRingFile.h"
 #include "sign/SignatureCheck.h"
 #include "sign/VerifyFlow.h"
@@ -13,6 +17,12 @@
 namespace tamrel::cli {
 
 namespace {
+
+struct VerifyOptions {
+  std::string signature;  // a file, or - for standard input
+  std::string document;   // the signed file of a detached signature, or - for standard input
+  bool json = false;
+};
 
 const char* KindName(sign::SignatureKind kind) {
   switch (kind) {
@@ -41,8 +51,6 @@ int VerdictStatus(const sign::VerifyResult& result) {
   }
   return result.error ? ExitStatusFor(result.error->code) : kExitBadInput;
 }
-
-}  // namespace
 
 int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   app::SettingsState settings = LoadSettings(options.settingsFile);
@@ -87,8 +95,10 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
   ui.NameFile(app::MessageId::KeyRingOpenFailed, ringPath);
   // Read record by record: only the key asked for is kept (the last, if several match).
   std::optional<keys::TPubKeyRecord> found;
+  // --key was checked before the run; a DefaultKeyID that is no key ID matches no key.
+  const std::optional<keys::KeyIdPattern> wanted = keys::KeyIdPattern::Parse(keyId);
   const app::Status read = keys::ForEachKeyRecord(ringPath, [&](std::size_t /*index*/, const keys::TPubKeyRecord& r) {
-    if (SameKeyId(keys::KeyIdString(r), keyId)) found = r;
+    if (wanted && wanted->Matches(keys::KeyId::Of(r))) found = r;
   });
   if (!read) return fail(read.error());
   const keys::TPubKeyRecord* key = found ? &*found : nullptr;
@@ -122,5 +132,35 @@ int RunVerify(const CommonOptions& options, const VerifyOptions& v) {
     error = app::Error::Make(app::ErrorCode::InvalidSignature, app::MessageId::SignatureInvalid, sign::kInvalid);
   return finish(status, error, &result, key, &command);
 }
+
+class VerifyCommand final : public Command {
+ public:
+  void Declare(CLI::App& app, CommonOptions& common) override {
+    m_command = app.add_subcommand("verify", "Verify a clear-signed text or a detached signature");
+    m_command->add_option("SIGNATURE", m_options.signature, "Signature file, or - for standard input")
+        ->type_name("")
+        ->required();
+    m_command->add_option("--document", m_options.document, "The signed file of a detached signature, or -")
+        ->type_name("FILE");
+    m_command->add_option("--keyring", common.keys.keyRing, "Key ring with the signer's key (default: setting)")
+        ->type_name("RING");
+    m_command->add_option("--key", common.keys.keyId, "Signer's key ID (default: DefaultKeyID)")->type_name("KEYID");
+    m_command->add_flag("--json", m_options.json, kJsonHelp);
+  }
+  bool Chosen() const override { return m_command->parsed(); }
+  void StandardInputUses(std::vector<std::string>& uses) const override {
+    if (m_options.signature == kStandardStream) uses.emplace_back("the signature");
+    if (m_options.document == kStandardStream) uses.emplace_back("the document");
+  }
+  int Run(const CommonOptions& common) override { return RunVerify(common, m_options); }
+
+ private:
+  CLI::App* m_command = nullptr;
+  VerifyOptions m_options;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeVerifyCommand() { return std::make_unique<VerifyCommand>(); }
 
 }  // namespace tamrel::cli

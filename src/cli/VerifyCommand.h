@@ -3,18 +3,12 @@
 // detached signature, with the key chosen by --keyring and --key.
 #pragma once
 
-#include <string>
+#include <memory>
 
-#include "cli/ContainerSession.h"
+#include "cli/Command.h"
 
 namespace tamrel::cli {
 
-struct VerifyOptions {
-  std::string signature;  // a file, or - for standard input
-  std::string document;   // the signed file of a detached signature, or - for standard input
-  bool json = false;
-};
-
-int RunVerify(const CommonOptions& options, const VerifyOptions& verify);
+std::unique_ptr<Command> MakeVerifyCommand();
 
 }  // namespace tamrel::cli

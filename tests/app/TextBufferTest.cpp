@@ -407,7 +407,9 @@ TEST_F(TextBufferFiles, EveryLineEndFormLoadsItsLinesAndSavesBackAsItWasRead) {
           << c.name;
       ASSERT_TRUE(buffer.SaveToFile(path, ends).Ok());
       // A file with a line end after every line and nothing after its text comes back whole.
-      if (c.name == "CR LF" || c.name == "LF") EXPECT_EQ(Read(path), c.bytes) << c.name << ", " << name;
+      if (c.name == "CR LF" || c.name == "LF") {
+        EXPECT_EQ(Read(path), c.bytes) << c.name << ", " << name;
+      }
     }
   }
 }

@@ -62,11 +62,6 @@ bool WaitUntilCatching(pid_t pid, int signal) {
   return false;
 }
 
-const forge::ForgedKey& Signer() {
-  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 41);
-  return key;
-}
-
 struct CliInputBounds : CliFixture {
   std::filesystem::path ring = root / "ring.tpk";
   std::filesystem::path box = root / "box.tmr";

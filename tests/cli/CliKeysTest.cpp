@@ -9,6 +9,7 @@
 
 #include "CliFixture.h"
 #include "CliProcess.h"
+#include "CliSamples.h"
 #include "TempDir.h"
 #include "TextFileCases.h"
 #include "forge/KeyForge.h"
@@ -18,10 +19,6 @@
 namespace tamrel::test {
 namespace {
 
-const forge::ForgedKey& Ann() {
-  static const forge::ForgedKey key = forge::ForgeKey("Ann Lee <alee>", 0, 0x0A11CE00u, "a", {2099, 1, 1}, 31);
-  return key;
-}
 const forge::ForgedKey& Old() {
   static const forge::ForgedKey key = forge::ForgeKey("Old Key <old>", 0, 0x000001D0u, "o", {2001, 2, 3}, 32);
   return key;

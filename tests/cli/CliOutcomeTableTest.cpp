@@ -10,6 +10,7 @@
 
 #include "CliFixture.h"
 #include "CliProcess.h"
+#include "CliSamples.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
@@ -21,15 +22,6 @@ namespace {
 using forge::ContainerForm;
 using forge::ContainerOptions;
 using forge::ForgeFile;
-
-const forge::ForgedKey& Signer() {
-  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 61);
-  return key;
-}
-const forge::ForgedKey& Other() {
-  static const forge::ForgedKey key = forge::ForgeKey("Olga Other <olga>", 0, 0x00000A1Au, "o", {2099, 1, 1}, 62);
-  return key;
-}
 
 const std::string kOne = "The first file, compressed.\n";
 const std::string kTwo = forge::PseudoRandomText(3000, 17);

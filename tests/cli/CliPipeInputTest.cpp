@@ -67,11 +67,6 @@ class FifoWriter {
   std::thread m_thread;
 };
 
-const forge::ForgedKey& Ann() {
-  static const forge::ForgedKey key = forge::ForgeKey("Ann Lee <alee>", 0, 0x0A11CE00u, "ann's pw", {2099, 1, 1}, 21);
-  return key;
-}
-
 const std::string kNotes = "the notes\n";
 const std::string kPlans = "the plans\n";
 

@@ -27,4 +27,19 @@ std::string BinaryBytes(const forge::ContainerOptions& options) {
   return {bytes.begin(), bytes.end()};
 }
 
+const forge::ForgedKey& Ann() {
+  static const forge::ForgedKey key = forge::ForgeKey("Ann Lee <alee>", 0, 0x0A11CE00u, "ann's pw", {2099, 1, 1}, 21);
+  return key;
+}
+
+const forge::ForgedKey& Signer() {
+  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 41);
+  return key;
+}
+
+const forge::ForgedKey& Other() {
+  static const forge::ForgedKey key = forge::ForgeKey("Olga Other <olga>", 0, 0x00000A1Au, "o", {2099, 1, 1}, 42);
+  return key;
+}
+
 }  // namespace tamrel::test

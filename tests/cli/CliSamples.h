@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forge/ContainerForge.h"
+#include "forge/KeyForge.h"
 
 namespace tamrel::test {
 
@@ -22,5 +23,10 @@ forge::ContainerOptions PasswordContainer(std::vector<forge::ForgeFile> files);
 
 // The container's bytes in its binary form.
 std::string BinaryBytes(const forge::ContainerOptions& options);
+
+// The keys the CLI tests share, each forged once per test program. Ann's password is "ann's pw".
+const forge::ForgedKey& Ann();
+const forge::ForgedKey& Signer();
+const forge::ForgedKey& Other();
 
 }  // namespace tamrel::test

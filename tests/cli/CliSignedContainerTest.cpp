@@ -7,6 +7,7 @@
 
 #include "CliFixture.h"
 #include "CliProcess.h"
+#include "CliSamples.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
@@ -14,15 +15,6 @@
 
 namespace tamrel::test {
 namespace {
-
-const forge::ForgedKey& Signer() {
-  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 51);
-  return key;
-}
-const forge::ForgedKey& Other() {
-  static const forge::ForgedKey key = forge::ForgeKey("Olga Other <olga>", 0, 0x00000A1Au, "o", {2099, 1, 1}, 52);
-  return key;
-}
 
 struct CliSignedContainer : CliFixture {
   std::filesystem::path ring = root / "ring.tpk";

@@ -16,11 +16,6 @@
 namespace tamrel::test {
 namespace {
 
-const forge::ForgedKey& Ann() {
-  static const forge::ForgedKey key = forge::ForgeKey("Ann Lee <alee>", 0, 0x0A11CE00u, "a", {2099, 1, 1}, 31);
-  return key;
-}
-
 struct CliUsage : CliFixture {
   std::filesystem::path box = root / "box.tmr";
   std::filesystem::path ring = root / "ring.tpk";

@@ -7,21 +7,13 @@
 
 #include "CliFixture.h"
 #include "CliProcess.h"
+#include "CliSamples.h"
 #include "TempDir.h"
 #include "forge/KeyForge.h"
 #include "forge/Signer.h"
 
 namespace tamrel::test {
 namespace {
-
-const forge::ForgedKey& Signer() {
-  static const forge::ForgedKey key = forge::ForgeKey("Sam Signer <sam>", 0, 0x005161E5u, "s", {2099, 1, 1}, 41);
-  return key;
-}
-const forge::ForgedKey& Other() {
-  static const forge::ForgedKey key = forge::ForgeKey("Olga Other <olga>", 0, 0x00000A1Au, "o", {2099, 1, 1}, 42);
-  return key;
-}
 
 const std::vector<std::string> kLetter = {"The shipment leaves on Monday.", "", "Sam"};
 

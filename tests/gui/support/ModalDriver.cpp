@@ -104,7 +104,9 @@ void AnswerMessages(std::vector<ExpectedMessage> messages) {
           box.reject();
           return;
         }
-        if (first.isDefault) EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), button) << first.text;
+        if (first.isDefault) {
+          EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), button) << first.text;
+        }
         button->click();
       },
       "message \"" + first.text + "\"");
