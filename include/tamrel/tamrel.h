@@ -4,22 +4,25 @@
  *
  * Shape of the interface:
  * - Opaque handles made and freed by the library: a container (tamrel_container_open*, freed
- *   with tamrel_container_free) and a reader of one entry (tamrel_reader_open, freed with
- *   tamrel_reader_free). No structure layout of the library is visible.
+ *   with tamrel_container_free), a reader of one entry (tamrel_reader_open, freed with
+ *   tamrel_reader_free), a key ring (tamrel_keyring_open or _create, freed with
+ *   tamrel_keyring_free) and a signature (tamrel_signature_open*, freed with
+ *   tamrel_signature_free). No structure layout of the library is visible.
  * - Every call that can fail returns a tamrel_status; results come back through
  *   out-parameters, which come first after the handle. TAMREL_OK is 0.
  * - The last failure of the calling thread stays readable through tamrel_last_error_kind,
  *   tamrel_last_error_message and tamrel_last_error_errno until the next failing call on that
  *   thread. A successful call leaves it as it was.
  * - Nothing ever asks: the caller reads what a container needs (its facts) and supplies it
- *   (a password). Nothing is printed.
+ *   (a password, a recipient's key and password, trustees' keys and passwords). Nothing is
+ *   printed.
  * - A handle is used by one thread at a time; distinct handles may be used on distinct
  *   threads at once.
  * - Strings are UTF-8 or the container's own bytes, NUL-terminated. Strings the library
  *   returns belong to the handle they came from and stay valid until it is freed, unless a
  *   call says otherwise.
  * - Passwords handed in are copied, and the copies (with the keys derived from them) are
- *   wiped when the container is freed.
+ *   wiped once used, and at the latest when the container is freed.
  */
 #ifndef TAMREL_TAMREL_H
 #define TAMREL_TAMREL_H
@@ -128,7 +131,8 @@ TAMREL_API void tamrel_container_free(tamrel_container* container);
 #define TAMREL_CIPHER_CASCADE 3
 
 /* The facts of an open container. The caller sets struct_size to sizeof(tamrel_container_info)
- * before the call (TAMREL_CONTAINER_INFO_INIT); the library fills the fields that size covers,
+ * before the call (TAMREL_CONTAINER_INFO_INIT, which zeroes the rest without a warning in C
+ * and C++); the library fills the fields that size covers,
  * so a program built against this header keeps working with later libraries whose structure
  * has grown. Strings belong to the container handle. */
 typedef struct tamrel_container_info {
@@ -151,11 +155,12 @@ typedef struct tamrel_container_info {
   size_t stated_entry_count; /* what the header says */
   int listing_complete;      /* 1: every stated entry was listed */
   int unlocked;              /* 1: the session key is known: entries can be read */
+  size_t trustee_shares;     /* trustee shares handed in and waiting for the threshold */
 } tamrel_container_info;
 
 /* clang-format off */
 #ifdef __cplusplus
-#define TAMREL_CONTAINER_INFO_INIT {sizeof(tamrel_container_info)}
+#define TAMREL_CONTAINER_INFO_INIT ([] { tamrel_container_info i_{}; i_.struct_size = sizeof i_; return i_; }())
 #else
 #define TAMREL_CONTAINER_INFO_INIT {.struct_size = sizeof(tamrel_container_info)}
 #endif
@@ -188,7 +193,7 @@ typedef struct tamrel_entry_info {
 
 /* clang-format off */
 #ifdef __cplusplus
-#define TAMREL_ENTRY_INFO_INIT {sizeof(tamrel_entry_info)}
+#define TAMREL_ENTRY_INFO_INIT ([] { tamrel_entry_info i_{}; i_.struct_size = sizeof i_; return i_; }())
 #else
 #define TAMREL_ENTRY_INFO_INIT {.struct_size = sizeof(tamrel_entry_info)}
 #endif
@@ -205,6 +210,32 @@ TAMREL_API int tamrel_container_entry(const tamrel_container* container, size_t 
  * public-key container, or NULL), and the listing's failures. Unlocking an unlocked container
  * does nothing and succeeds. */
 TAMREL_API int tamrel_container_unlock_password(tamrel_container* container, const char* password);
+
+/* Key rings: see "Key rings" below. */
+typedef struct tamrel_keyring tamrel_keyring;
+
+/* Recovers the session key of a public-key container as recipient: key_id names the recipient
+ * entry ("+0000002F", or its eight hexadecimal digits alone), whose public key must be in ring;
+ * password is that key's. A container with encrypted headers lists its entries now. Failures:
+ * wrong-password ("Password is incorrect"; the container stays locked), key-mismatch (no
+ * recipient entry of that key ID), unknown-key (the key is not in the ring), damaged (the key
+ * record cannot be used), io (the ring cannot be read), usage (a private-key container, NULL,
+ * an empty password, a key_id that is no key ID). Unlocking an unlocked container does
+ * nothing and succeeds. */
+TAMREL_API int tamrel_container_unlock_recipient(tamrel_container* container, const tamrel_keyring* ring,
+                                                 const char* key_id, const char* password);
+
+/* Hands in one trustee's share: key_id names a trustee entry not handed in yet, whose public
+ * key must be in ring; password is that key's. Shares are kept (their passwords wiped with the
+ * handle) until there are as many as the threshold; the call that reaches it recovers the
+ * session key and lists encrypted headers. *held (may be NULL) is then the number of shares
+ * still kept: 0 once unlocked, or after the final share failed, since a failed round starts
+ * afresh. Failures as tamrel_container_unlock_recipient's, and wrong-password ("At least 1
+ * trustee password was incorrect") from the share that reaches the threshold, usage for a
+ * trustee handed in twice ("Trustee key ... was already selected."), damaged for a threshold
+ * no trustees can reach. */
+TAMREL_API int tamrel_container_add_trustee_share(tamrel_container* container, const tamrel_keyring* ring,
+                                                  const char* key_id, const char* password, size_t* held);
 
 /* ---- Reading entries ----------------------------------------------------------------------- */
 
@@ -249,6 +280,129 @@ TAMREL_API int tamrel_container_extract(tamrel_container* container, size_t inde
 /* Decrypts entry `index` into an open descriptor (a file, a pipe), which stays the caller's.
  * Failures as tamrel_container_test's, and io when a write fails. */
 TAMREL_API int tamrel_container_extract_fd(tamrel_container* container, size_t index, int fd);
+
+/* ---- Signatures ---------------------------------------------------------------------------- */
+
+/* Verdicts on a signature. */
+#define TAMREL_VERDICT_NONE 0      /* no verdict was reached (see the status) */
+#define TAMREL_VERDICT_AUTHENTIC 1 /* "VERIFIED: Signature is authentic." */
+#define TAMREL_VERDICT_INVALID 2   /* "ERROR: Signature is invalid." */
+
+/* Decrypts every entry of a signed container, keeping nothing (as tamrel_container_test), and
+ * checks its embedded signature with the signer's key (tamrel_container_info's signer_key_id)
+ * from ring. *verdict (may be NULL) gets the verdict. Returns TAMREL_OK for an authentic
+ * signature and invalid-signature for an invalid one; other failures: usage (not signed, a
+ * reader open, NULL), locked, unknown-key (the signer's key is not in the ring), damaged (the
+ * key record cannot be used), and each entry's failures (crc-failure, truncated, ...), after
+ * which no verdict is reached. */
+TAMREL_API int tamrel_container_verify_signature(tamrel_container* container, const tamrel_keyring* ring, int* verdict);
+
+typedef struct tamrel_signature tamrel_signature;
+
+/* Signature kinds. */
+#define TAMREL_SIGNATURE_CLEAR_SIGNED 1 /* a signed message with its signature after it */
+#define TAMREL_SIGNATURE_DETACHED 2     /* a signature alone: the signed document is a file of its own */
+
+/* Opens a clear-signed text or a detached signature from a file, or from bytes in memory
+ * (copied; display_name names them in messages, NULL: "memory"). The text is read within the
+ * limits of the tool's editor. Failures: io, not-recognized ("No signature found in NAME."),
+ * damaged (a message header with no signature after it), limit-exceeded. */
+TAMREL_API int tamrel_signature_open(tamrel_signature** out, const char* path);
+TAMREL_API int tamrel_signature_open_memory(tamrel_signature** out, const void* text, size_t size,
+                                            const char* display_name);
+/* NULL is accepted. */
+TAMREL_API void tamrel_signature_free(tamrel_signature* signature);
+
+/* The facts of a signature (struct_size as for tamrel_container_info:
+ * TAMREL_SIGNATURE_INFO_INIT). Strings belong to the signature handle. */
+typedef struct tamrel_signature_info {
+  size_t struct_size;
+  const char* display_name;
+  int kind;                  /* TAMREL_SIGNATURE_* */
+  const char* signer_key_id; /* as the signature names it */
+} tamrel_signature_info;
+
+/* clang-format off */
+#ifdef __cplusplus
+#define TAMREL_SIGNATURE_INFO_INIT ([] { tamrel_signature_info i_{}; i_.struct_size = sizeof i_; return i_; }())
+#else
+#define TAMREL_SIGNATURE_INFO_INIT {.struct_size = sizeof(tamrel_signature_info)}
+#endif
+/* clang-format on */
+
+TAMREL_API int tamrel_signature_get_info(const tamrel_signature* signature, tamrel_signature_info* info);
+
+/* Verifies the signature with a key of ring: key_id names it (NULL: the key the signature
+ * names). A detached signature needs its signed document: document_path names the file (NULL
+ * for a clear-signed text); the _fd variant reads it from a descriptor, which stays the
+ * caller's, from where it stands (-1 for none). *verdict (may be NULL) gets the verdict.
+ * Returns TAMREL_OK for an authentic signature and invalid-signature for an invalid one; other
+ * failures: unknown-key (no such key in the ring), key-mismatch ("Public key mismatch..."), usage
+ * (a detached signature without a document, NULL), damaged (an unusable key record or an
+ * unreadable signature line), io, limit-exceeded. An expired key still verifies. */
+TAMREL_API int tamrel_signature_verify(tamrel_signature* signature, const tamrel_keyring* ring, const char* key_id,
+                                       const char* document_path, int* verdict);
+TAMREL_API int tamrel_signature_verify_fd(tamrel_signature* signature, const tamrel_keyring* ring, const char* key_id,
+                                          int document_fd, int* verdict);
+
+/* ---- Key rings ----------------------------------------------------------------------------- */
+
+/* Opens a key ring file. The handle keeps its name only: every call reads the file as it is
+ * then, so a key ring changed by another program is seen as changed. Failures: io ("Error
+ * opening NAME"), unsupported-format ("Unrecognized format in NAME"), limit-exceeded (more keys
+ * than a key ring takes). */
+TAMREL_API int tamrel_keyring_open(tamrel_keyring** out, const char* path);
+
+/* Flags of tamrel_keyring_create. */
+#define TAMREL_KEYRING_REPLACE 1u /* an existing file of that name is replaced */
+
+/* Creates an empty key ring file and opens it. Failures: exists (without
+ * TAMREL_KEYRING_REPLACE; the file is kept), io. */
+TAMREL_API int tamrel_keyring_create(tamrel_keyring** out, const char* path, unsigned flags);
+
+/* NULL is accepted. */
+TAMREL_API void tamrel_keyring_free(tamrel_keyring* ring);
+
+/* The number of keys in the ring now. Failures: io, unsupported-format, limit-exceeded. */
+TAMREL_API int tamrel_keyring_count(tamrel_keyring* ring, size_t* count);
+
+/* The facts of one key (struct_size as for tamrel_container_info: TAMREL_KEY_INFO_INIT). The
+ * strings belong to the ring handle and stay valid until its next tamrel_keyring_key call. */
+typedef struct tamrel_key_info {
+  size_t struct_size;
+  const char* key_id;    /* "+0000002F" */
+  const char* user_name; /* as stored */
+  int bits;              /* 512, 1024 or 1536; 0 for a damaged record */
+  int expiry_year;       /* the date the key expires on */
+  int expiry_month;      /* 1..12 */
+  int expiry_day;        /* 1..31 */
+  int expired;           /* 1 when that date has passed (local time) */
+} tamrel_key_info;
+
+/* clang-format off */
+#ifdef __cplusplus
+#define TAMREL_KEY_INFO_INIT ([] { tamrel_key_info i_{}; i_.struct_size = sizeof i_; return i_; }())
+#else
+#define TAMREL_KEY_INFO_INIT {.struct_size = sizeof(tamrel_key_info)}
+#endif
+/* clang-format on */
+
+/* Key `index` (0-based, in the ring's order). Failures: usage (index out of range), io. */
+TAMREL_API int tamrel_keyring_key(tamrel_keyring* ring, size_t index, tamrel_key_info* info);
+
+/* Imports every key text block in text (size bytes, not NUL-terminated) into the ring, as the
+ * tool's import does (P and G rebuilt, each record's CRC checked, the ring's order kept, the
+ * change written whole). *added and *refused (each may be NULL) get the number of keys added
+ * and of blocks refused. Failures: limit-exceeded (a text larger than the tool's editor takes,
+ * or a full ring), io; refused blocks are no failure. */
+TAMREL_API int tamrel_keyring_import(tamrel_keyring* ring, const char* text, size_t size, size_t* added,
+                                     size_t* refused);
+
+/* The key text blocks of the keys whose key ID is key_id (NULL: every key), each after an
+ * empty line, with "\n" line ends. *text belongs to the ring handle and stays valid until its
+ * next export; *size (may be NULL) gets its length. Failures: unknown-key (no such key), usage
+ * (a key_id that is no key ID), io, damaged (a record no key text block can carry). */
+TAMREL_API int tamrel_keyring_export(tamrel_keyring* ring, const char* key_id, const char** text, size_t* size);
 
 #ifdef __cplusplus
 }

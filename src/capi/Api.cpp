@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exported calls of libtamrel: each checks its arguments, runs in the guard that turns any
 // exception into a status, and leaves the work to the core.
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "capi/CallSupport.h"
 #include "capi/ContainerHandle.h"
 #include "capi/LastError.h"
 #include "container/OutputFile.h"
@@ -17,27 +16,11 @@
 namespace capi = tamrel::capi;
 namespace container = tamrel::container;
 namespace app = tamrel::app;
+using capi::FlowFailure;
+using capi::Live;
+using capi::Usage;
 
 namespace {
-
-int Usage(const char* what) { return capi::SetError(capi::kUsage, what); }
-
-// The open container of a handle; null when damage found by a run closed it (error set).
-container::Container* Live(tamrel_container* h) {
-  container::Container* c = h->flow.Open();
-  if (c == nullptr) capi::SetError(capi::kDamaged, "the container was closed after damage was found in it");
-  return c;
-}
-
-// A flow's failure: its error, with the message it showed when the error carries none.
-int FlowFailure(const tamrel_container* h, const app::Error& error) {
-  if (error.message.empty() && h->ui.LastShown()) {
-    app::Error shown = error;
-    shown.message = h->ui.LastShown()->text;
-    return capi::SetError(shown);
-  }
-  return capi::SetError(error);
-}
 
 // Opens the input and keeps the strings its facts hand out.
 int OpenInput(tamrel_container** out, const container::ContainerInput& input, int ownedFd) {
@@ -125,24 +108,8 @@ TAMREL_API int tamrel_container_open_memory(tamrel_container** out, const void* 
     *out = nullptr;
     if (data == nullptr && size > 0) return Usage("no data");
     // The bytes go into a memory file, so the reader sees what it sees in any file.
-    const int fd = memfd_create("tamrel-container", MFD_CLOEXEC);
-    if (fd < 0) return capi::SetError(capi::kIo, std::strerror(errno), errno);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = ::write(fd, bytes + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = n < 0 ? errno : ENOSPC;
-        ::close(fd);
-        return capi::SetError(capi::kIo, std::strerror(error), error);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return capi::SetError(capi::kIo, std::strerror(error), error);
-    }
+    const int fd = capi::MemoryFile(data, size);
+    if (fd < 0) return capi::LastStatus();
     container::ContainerInput input;
     input.descriptor = fd;
     input.displayName = display_name != nullptr ? display_name : "memory";
@@ -193,6 +160,7 @@ TAMREL_API int tamrel_container_get_info(const tamrel_container* ch, tamrel_cont
     all.stated_entry_count = c->statedFileCount;
     all.listing_complete = !c->listingStop && !h->flow.ListingWaits() ? 1 : 0;
     all.unlocked = c->sessionKeyReady ? 1 : 0;
+    all.trustee_shares = h->shares.size();
     const std::size_t size = std::min(info->struct_size, sizeof all);
     std::memcpy(static_cast<void*>(info), &all, size);
     info->struct_size = size;

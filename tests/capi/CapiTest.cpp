@@ -180,7 +180,9 @@ TEST_P(CapiOpen, FactsPasswordAndStreamedPlaintext) {
   // The descriptor stays the caller's, open until the handle is gone.
   tamrel_container_free(h.c);
   h.c = nullptr;
-  if (fd >= 0) EXPECT_EQ(::close(fd), 0);
+  if (fd >= 0) {
+    EXPECT_EQ(::close(fd), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CapiOpen,
@@ -190,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, CapiOpen,
                                            OpenCase{"armor", Way::ArmorPath, 6}, OpenCase{"split", Way::SplitPath, 7},
                                            OpenCase{"memory", Way::Memory, 5},
                                            OpenCase{"descriptor", Way::Descriptor, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Faults of one container, each with the status, kind and message where it shows.
 struct FaultCase {
@@ -232,7 +234,9 @@ TEST_P(CapiFault, StatusKindAndMessage) {
   EXPECT_EQ(tamrel_last_error(), status);
   EXPECT_EQ(LastKind(), fault.kind);
   EXPECT_EQ(LastMessage(), fault.message);
-  if (fault.endStatus == TAMREL_ERROR_CRC_FAILURE) EXPECT_EQ(plain, o.files[0].content);  // every byte came first
+  if (fault.endStatus == TAMREL_ERROR_CRC_FAILURE) {
+    EXPECT_EQ(plain, o.files[0].content);  // every byte came first
+  }
   // The test of the entry says the same.
   tamrel_clear_error();
   EXPECT_EQ(tamrel_container_test(h.c, 0), status);
@@ -240,7 +244,7 @@ TEST_P(CapiFault, StatusKindAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CapiFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Capi, OpenFailuresAreStatusesWithKinds) {
   TempDir dir;
