@@ -7,6 +7,11 @@
             with c.open_entry(entry.name) as f:
                 shutil.copyfileobj(f, sys.stdout.buffer)
 
+Public-key containers are unlocked with a key ring: ``c.unlock(recipient="+0000A11C",
+ring=tamrel.KeyRing("my.kr"), password="...")``, or share by share with
+:meth:`Container.add_trustee_share`. :func:`verify` checks clear-signed texts and detached
+signatures; :meth:`Container.verify_signature` a signed container's own.
+
 Every failure raises a subclass of :class:`tamrel.Error` named after its kind
 (:class:`WrongPassword`, :class:`CrcMismatch`, :class:`Truncated`, ...).
 """
@@ -14,6 +19,7 @@ Every failure raises a subclass of :class:`tamrel.Error` named after its kind
 from __future__ import annotations
 
 import ctypes
+import datetime
 import io
 import os
 from dataclasses import dataclass
@@ -24,6 +30,7 @@ from ._native import lib
 
 __all__ = [
     "Container", "Entry", "EntryReader", "open", "open_memory", "open_fd", "library_version",
+    "KeyRing", "Key", "Signature", "verify",
     "Error", "IoError", "NotRecognized", "UnsupportedFormat", "Truncated", "Damaged", "WrongPassword",
     "KeyMismatch", "CrcMismatch", "InvalidSignature", "Cancelled", "UsageError", "LimitExceeded",
     "UnknownKey", "RefusedName", "Locked", "Exists", "InternalError",
@@ -304,11 +311,42 @@ class Container:
         raise KeyError(entry)
 
     # -- keys
-    def unlock(self, password: str) -> None:
-        """Recovers the session key from the container's password.
+    def unlock(self, password: str, recipient: Optional[str] = None, ring: Optional["KeyRing"] = None) -> None:
+        """Recovers the session key: from the container's password, or (public-key form) as the
+        recipient whose key ID is given, with that key from ring and its password.
 
-        Raises :class:`WrongPassword` when it does not fit; the container stays locked."""
-        _check(lib.tamrel_container_unlock_password(self._live(), password.encode("utf-8")))
+        Raises :class:`WrongPassword` when the password does not fit (the container stays
+        locked), :class:`KeyMismatch` for a key ID that is no recipient, :class:`UnknownKey`
+        for a key not in the ring."""
+        if recipient is None and ring is None:
+            _check(lib.tamrel_container_unlock_password(self._live(), password.encode("utf-8")))
+            return
+        if recipient is None or ring is None:
+            raise TypeError("a recipient's unlock needs both recipient and ring")
+        _check(lib.tamrel_container_unlock_recipient(self._live(), ring._live(), recipient.encode(),
+                                                     password.encode("utf-8")))
+
+    def add_trustee_share(self, ring: "KeyRing", key_id: str, password: str) -> int:
+        """Hands in one trustee's share; the share that reaches the threshold unlocks the
+        container. Returns the number of shares still waiting (0 once unlocked). A wrong
+        password surfaces as :class:`WrongPassword` from that last share, and the round
+        starts afresh."""
+        held = ctypes.c_size_t(0)
+        _check(lib.tamrel_container_add_trustee_share(self._live(), ring._live(), key_id.encode(),
+                                                      password.encode("utf-8"), ctypes.byref(held)))
+        return held.value
+
+    @property
+    def trustee_shares(self) -> int:
+        """Trustee shares handed in and waiting for the threshold."""
+        return int(self._info().trustee_shares)
+
+    def verify_signature(self, ring: "KeyRing") -> str:
+        """Tests every entry and checks the container's embedded signature with the signer's key
+        from ring. Returns the signer's key ID when the signature is authentic; raises
+        :class:`InvalidSignature` when it is not, or the failure that kept it from a verdict."""
+        _check(lib.tamrel_container_verify_signature(self._live(), ring._live(), None))
+        return self.signer or ""
 
     # -- data
     def open_entry(self, entry: Union[str, int, Entry]) -> EntryReader:
@@ -361,3 +399,129 @@ def open_fd(fd: int, name: Optional[str] = None) -> Container:
     handle = _native._container_p()
     _check(lib.tamrel_container_open_fd(ctypes.byref(handle), fd, name.encode() if name is not None else None))
     return Container(handle.value)
+
+
+@dataclass(frozen=True)
+class Key:
+    """One key of a key ring."""
+
+    index: int
+    key_id: str
+    user_name: str
+    bits: int  # 512, 1024 or 1536; 0 for a damaged record
+    expiry: Optional[datetime.date]  # None when the stored date is no calendar date
+    expired: bool
+
+
+class KeyRing:
+    """A key ring file, read again at every use. Use as a context manager, or call
+    :meth:`close`."""
+
+    def __init__(self, path: PathLike) -> None:
+        handle = _native._keyring_p()
+        _check(lib.tamrel_keyring_open(ctypes.byref(handle), os.fsencode(path)))
+        self._handle: Optional[int] = handle.value
+
+    @classmethod
+    def create(cls, path: PathLike, replace: bool = False) -> "KeyRing":
+        """Creates an empty key ring file (:class:`Exists` when there is one and replace is
+        false) and opens it."""
+        ring = cls.__new__(cls)
+        handle = _native._keyring_p()
+        flags = _native.KEYRING_REPLACE if replace else 0
+        _check(lib.tamrel_keyring_create(ctypes.byref(handle), os.fsencode(path), flags))
+        ring._handle = handle.value
+        return ring
+
+    def close(self) -> None:
+        if getattr(self, "_handle", None) is not None:
+            lib.tamrel_keyring_free(self._handle)
+            self._handle = None
+
+    def __enter__(self) -> "KeyRing":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        self.close()
+
+    def _live(self) -> int:
+        if getattr(self, "_handle", None) is None:
+            raise ValueError("operation on a closed key ring")
+        return self._handle  # type: ignore[return-value]
+
+    def __len__(self) -> int:
+        count = ctypes.c_size_t(0)
+        _check(lib.tamrel_keyring_count(self._live(), ctypes.byref(count)))
+        return count.value
+
+    def key(self, index: int) -> Key:
+        info = _native.KeyInfo()
+        info.struct_size = ctypes.sizeof(info)
+        _check(lib.tamrel_keyring_key(self._live(), index, ctypes.byref(info)))
+        try:
+            expiry: Optional[datetime.date] = datetime.date(info.expiry_year, info.expiry_month, info.expiry_day)
+        except ValueError:
+            expiry = None
+        return Key(index, _text(info.key_id), _text(info.user_name), info.bits, expiry, bool(info.expired))
+
+    @property
+    def keys(self) -> list[Key]:
+        return [self.key(i) for i in range(len(self))]
+
+    def __iter__(self) -> Iterator[Key]:
+        return iter(self.keys)
+
+    def import_text(self, text: Union[str, bytes]) -> tuple[int, int]:
+        """Imports every key text block of text; returns (keys added, blocks refused)."""
+        data = text.encode("utf-8") if isinstance(text, str) else bytes(text)
+        added = ctypes.c_size_t(0)
+        refused = ctypes.c_size_t(0)
+        _check(lib.tamrel_keyring_import(self._live(), data, len(data), ctypes.byref(added), ctypes.byref(refused)))
+        return added.value, refused.value
+
+    def export(self, key_id: Optional[str] = None) -> str:
+        """The key text blocks of the keys with that key ID (None: every key)."""
+        text = ctypes.c_void_p()
+        size = ctypes.c_size_t(0)
+        _check(lib.tamrel_keyring_export(self._live(), key_id.encode() if key_id is not None else None,
+                                         ctypes.byref(text), ctypes.byref(size)))
+        return ctypes.string_at(text.value, size.value).decode("utf-8", "surrogateescape") if size.value else ""
+
+
+@dataclass(frozen=True)
+class Signature:
+    """What :func:`verify` found: "clear-signed" or "detached", the signer's key ID, and the
+    signature's name."""
+
+    kind: str
+    signer: str
+    name: str
+
+
+def verify(signature: Union[PathLike, bytes], ring: KeyRing, key_id: Optional[str] = None,
+           document: Optional[PathLike] = None, name: Optional[str] = None) -> Signature:
+    """Verifies a clear-signed text or a detached signature (a file, or its bytes) with a key of
+    ring: key_id, or the key the signature names. A detached signature needs the signed
+    document's path. Returns the signature's facts when it is authentic; raises
+    :class:`InvalidSignature` when it is not, or the failure that kept it from a verdict."""
+    handle = _native._signature_p()
+    if isinstance(signature, bytes):
+        _check(lib.tamrel_signature_open_memory(ctypes.byref(handle), signature, len(signature),
+                                                name.encode() if name is not None else None))
+    else:
+        _check(lib.tamrel_signature_open(ctypes.byref(handle), os.fsencode(signature)))
+    try:
+        info = _native.SignatureInfo()
+        info.struct_size = ctypes.sizeof(info)
+        _check(lib.tamrel_signature_get_info(handle.value, ctypes.byref(info)))
+        facts = Signature("detached" if info.kind == _native.SIGNATURE_DETACHED else "clear-signed",
+                          _text(info.signer_key_id), _text(info.display_name))
+        _check(lib.tamrel_signature_verify(handle.value, ring._live(),
+                                           key_id.encode() if key_id is not None else None,
+                                           os.fsencode(document) if document is not None else None, None))
+        return facts
+    finally:
+        lib.tamrel_signature_free(handle.value)

@@ -32,6 +32,7 @@ class ContainerInfo(ctypes.Structure):
         ("stated_entry_count", c_size_t),
         ("listing_complete", ctypes.c_int),
         ("unlocked", ctypes.c_int),
+        ("trustee_shares", c_size_t),
     ]
 
 
@@ -50,10 +51,41 @@ class EntryInfo(ctypes.Structure):
     ]
 
 
+class KeyInfo(ctypes.Structure):
+    """tamrel_key_info."""
+
+    _fields_ = [
+        ("struct_size", c_size_t),
+        ("key_id", ctypes.c_char_p),
+        ("user_name", ctypes.c_char_p),
+        ("bits", ctypes.c_int),
+        ("expiry_year", ctypes.c_int),
+        ("expiry_month", ctypes.c_int),
+        ("expiry_day", ctypes.c_int),
+        ("expired", ctypes.c_int),
+    ]
+
+
+class SignatureInfo(ctypes.Structure):
+    """tamrel_signature_info."""
+
+    _fields_ = [
+        ("struct_size", c_size_t),
+        ("display_name", ctypes.c_char_p),
+        ("kind", ctypes.c_int),
+        ("signer_key_id", ctypes.c_char_p),
+    ]
+
+
 EXTRACT_OVERWRITE = 1
+KEYRING_REPLACE = 1
+SIGNATURE_CLEAR_SIGNED = 1
+SIGNATURE_DETACHED = 2
 
 _container_p = ctypes.c_void_p
 _reader_p = ctypes.c_void_p
+_keyring_p = ctypes.c_void_p
+_signature_p = ctypes.c_void_p
 
 
 def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
@@ -83,6 +115,23 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "tamrel_container_test": (int_, [_container_p, c_size_t]),
         "tamrel_container_extract": (int_, [_container_p, c_size_t, str_, ctypes.c_uint]),
         "tamrel_container_extract_fd": (int_, [_container_p, c_size_t, int_]),
+        "tamrel_container_unlock_recipient": (int_, [_container_p, _keyring_p, str_, str_]),
+        "tamrel_container_add_trustee_share": (int_, [_container_p, _keyring_p, str_, str_, ctypes.POINTER(c_size_t)]),
+        "tamrel_container_verify_signature": (int_, [_container_p, _keyring_p, ctypes.POINTER(int_)]),
+        "tamrel_signature_open": (int_, [ctypes.POINTER(_signature_p), str_]),
+        "tamrel_signature_open_memory": (int_, [ctypes.POINTER(_signature_p), ctypes.c_void_p, c_size_t, str_]),
+        "tamrel_signature_free": (None, [_signature_p]),
+        "tamrel_signature_get_info": (int_, [_signature_p, ctypes.POINTER(SignatureInfo)]),
+        "tamrel_signature_verify": (int_, [_signature_p, _keyring_p, str_, str_, ctypes.POINTER(int_)]),
+        "tamrel_signature_verify_fd": (int_, [_signature_p, _keyring_p, str_, int_, ctypes.POINTER(int_)]),
+        "tamrel_keyring_open": (int_, [ctypes.POINTER(_keyring_p), str_]),
+        "tamrel_keyring_create": (int_, [ctypes.POINTER(_keyring_p), str_, ctypes.c_uint]),
+        "tamrel_keyring_free": (None, [_keyring_p]),
+        "tamrel_keyring_count": (int_, [_keyring_p, ctypes.POINTER(c_size_t)]),
+        "tamrel_keyring_key": (int_, [_keyring_p, c_size_t, ctypes.POINTER(KeyInfo)]),
+        "tamrel_keyring_import": (int_, [_keyring_p, ctypes.c_char_p, c_size_t, ctypes.POINTER(c_size_t),
+                                         ctypes.POINTER(c_size_t)]),
+        "tamrel_keyring_export": (int_, [_keyring_p, str_, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(c_size_t)]),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)

@@ -187,3 +187,96 @@ def test_two_threads_read_two_containers(boxes, expected):
 
 def test_version():
     assert tamrel.library_version() == "1.0.0"
+
+
+MEMO = b"for the recipient's and the trustees' eyes only\n"
+
+
+def test_recipient_unlocks_with_a_key_ring(boxes):
+    with tamrel.KeyRing(boxes / "keys.kr") as ring, tamrel.open(boxes / "public.tmr") as c:
+        assert c.key_form == "public-key" and c.recipients == ["-0000A11C"]
+        assert c.trustees == ["-00000701", "-00000702"] and c.threshold == 2
+        assert c.entries == []  # the headers are encrypted
+        with pytest.raises(tamrel.WrongPassword, match="^Password is incorrect$"):
+            c.unlock(recipient="-0000A11C", ring=ring, password="nope")
+        with pytest.raises(tamrel.KeyMismatch, match="is not a recipient"):
+            c.unlock(recipient="-00000701", ring=ring, password="tom")
+        with pytest.raises(tamrel.UsageError):
+            c.unlock(recipient="Rita", ring=ring, password="rita")
+        assert not c.unlocked
+        c.unlock(recipient="0000a11c", ring=ring, password="rita")
+        assert c.read("memo.txt") == MEMO
+
+
+def test_trustee_shares_until_the_threshold(boxes):
+    with tamrel.KeyRing(boxes / "keys.kr") as ring, tamrel.open(boxes / "public.tmr") as c:
+        assert c.add_trustee_share(ring, "-00000701", "tom") == 1
+        assert c.trustee_shares == 1 and not c.unlocked
+        with pytest.raises(tamrel.UsageError, match="already selected"):
+            c.add_trustee_share(ring, "-00000701", "tom")
+        with pytest.raises(tamrel.WrongPassword, match="At least 1 trustee password was incorrect"):
+            c.add_trustee_share(ring, "-00000702", "wrong")
+        assert c.trustee_shares == 0 and not c.unlocked
+        assert c.add_trustee_share(ring, "-00000702", "tess") == 1
+        assert c.add_trustee_share(ring, "-00000701", "tom") == 0
+        assert c.unlocked and c.read(0) == MEMO
+
+
+def test_key_ring_lists_exports_and_imports(boxes, tmp_path):
+    with tamrel.KeyRing(boxes / "keys.kr") as ring:
+        keys = ring.keys
+        assert [(k.key_id, k.user_name, k.bits) for k in keys] == [
+            ("-0000A11C", "Rita Recipient <rita>", 512),
+            ("-00000701", "Tom Trustee <tom>", 512),
+            ("-00000702", "Tess Trustee <tess>", 512),
+        ]
+        assert keys[2].expired and keys[2].expiry.year == 2001 and not keys[0].expired
+        text = ring.export()
+        assert text.count("Begin TmrKey30") == 3 and ring.export("-00000701").count("Begin TmrKey30") == 1
+        with pytest.raises(tamrel.UnknownKey):
+            ring.export("-01234567")
+    with tamrel.KeyRing.create(tmp_path / "new.kr") as copy:
+        assert len(copy) == 0
+        assert copy.import_text(text) == (3, 0)
+        # The ring is kept in name order: the same keys, maybe in another order.
+        def facts(listed):
+            return sorted((k.key_id, k.user_name, k.bits, k.expiry, k.expired) for k in listed)
+
+        assert facts(copy.keys) == facts(keys)
+        with tamrel.open(boxes / "public.tmr") as c:
+            c.unlock(recipient="-0000A11C", ring=copy, password="rita")
+            assert c.read("memo.txt") == MEMO
+    with pytest.raises(tamrel.Exists):
+        tamrel.KeyRing.create(tmp_path / "new.kr")
+    with pytest.raises(tamrel.UnsupportedFormat):
+        tamrel.KeyRing(boxes / "plain.txt")
+
+
+@pytest.mark.parametrize("source", ["path", "bytes"])
+def test_verify_clear_signed_and_detached(boxes, source):
+    with tamrel.KeyRing(boxes / "keys.kr") as ring:
+        def signature(name):
+            return boxes / name if source == "path" else (boxes / name).read_bytes()
+
+        letter = tamrel.verify(signature("letter.asc"), ring, name="letter.asc")
+        assert letter == tamrel.Signature("clear-signed", "-0000A11C", "letter.asc")
+        detached = tamrel.verify(signature("document.sig"), ring, document=boxes / "document.txt")
+        assert detached.kind == "detached" and detached.signer == "-00000702"
+        with pytest.raises(tamrel.InvalidSignature, match="^ERROR: Signature is invalid.$"):
+            tamrel.verify(signature("document.sig"), ring, document=boxes / "plain.txt")
+        with pytest.raises(tamrel.UsageError):
+            tamrel.verify(signature("document.sig"), ring)
+        with pytest.raises(tamrel.KeyMismatch):
+            tamrel.verify(signature("letter.asc"), ring, key_id="-00000701")
+    tampered = (boxes / "letter.asc").read_bytes().replace(b"a letter", b"a lettor")
+    with tamrel.KeyRing(boxes / "keys.kr") as ring, pytest.raises(tamrel.InvalidSignature):
+        tamrel.verify(tampered, ring)
+
+
+def test_embedded_signature_after_testing_every_entry(boxes):
+    with tamrel.KeyRing(boxes / "keys.kr") as ring, tamrel.open(boxes / "signed.tmr") as c:
+        assert c.signer == "-0000A11C"
+        with pytest.raises(tamrel.Locked):
+            c.verify_signature(ring)
+        c.unlock("secret")
+        assert c.verify_signature(ring) == "-0000A11C"
