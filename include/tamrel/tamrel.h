@@ -303,10 +303,11 @@ typedef struct tamrel_signature tamrel_signature;
 #define TAMREL_SIGNATURE_CLEAR_SIGNED 1 /* a signed message with its signature after it */
 #define TAMREL_SIGNATURE_DETACHED 2     /* a signature alone: the signed document is a file of its own */
 
-/* Opens a clear-signed text or a detached signature from a file, or from bytes in memory
- * (copied; display_name names them in messages, NULL: "memory"). The text is read within the
- * limits of the tool's editor. Failures: io, not-recognized ("No signature found in NAME."),
- * damaged (a message header with no signature after it), limit-exceeded. */
+/* Opens a clear-signed text or a detached signature from a file (a named pipe is read once,
+ * here), or from bytes in memory (copied; display_name names them in messages, NULL:
+ * "memory"). The text is read within the limits of the tool's editor. Failures: io,
+ * not-recognized ("No signature found in NAME."), damaged (a message header with no signature
+ * after it), limit-exceeded. */
 TAMREL_API int tamrel_signature_open(tamrel_signature** out, const char* path);
 TAMREL_API int tamrel_signature_open_memory(tamrel_signature** out, const void* text, size_t size,
                                             const char* display_name);
@@ -348,9 +349,9 @@ TAMREL_API int tamrel_signature_verify_fd(tamrel_signature* signature, const tam
 /* ---- Key rings ----------------------------------------------------------------------------- */
 
 /* Opens a key ring file. The handle keeps its name only: every call reads the file as it is
- * then, so a key ring changed by another program is seen as changed. Failures: io ("Error
- * opening NAME"), unsupported-format ("Unrecognized format in NAME"), limit-exceeded (more keys
- * than a key ring takes). */
+ * then, so a key ring changed by another program is seen as changed (hence no pipes). Failures:
+ * io ("Error opening NAME", also for what is no regular file), unsupported-format
+ * ("Unrecognized format in NAME"), limit-exceeded (more keys than a key ring takes). */
 TAMREL_API int tamrel_keyring_open(tamrel_keyring** out, const char* path);
 
 /* Flags of tamrel_keyring_create. */

@@ -42,6 +42,10 @@ int OpenRing(tamrel_keyring** out, const char* path) {
   ring->path = std::filesystem::absolute(path, ec).string();
   if (ec) ring->path = path;
   ring->fileName = std::filesystem::path(path).filename().string();
+  // Every call reads the ring again: a pipe would give its keys once and then wait forever.
+  const std::filesystem::file_type type = std::filesystem::status(ring->path, ec).type();
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+    return capi::SetError(capi::kIo, "Error opening " + ring->fileName + ": not a regular file");
   if (int status = Recount(*ring); status != capi::kOk) return status;
   *out = ring.release();
   return capi::kOk;

@@ -3,6 +3,7 @@
 // test of every entry, and clear-signed texts and detached signatures verified by the Keys
 // page's Verify flow, with the key the caller names.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,28 @@ int ReadFacts(tamrel_signature& s) {
   }
   s.signerKeyId = sign::ReadSignatureBlock(text, found.signatureHeader).keyId;
   return capi::kOk;
+}
+
+// A memory file with what a stream gives until its end; -1 (status recorded) on failure or
+// beyond the text limit.
+int CopyOfStream(int fd, const std::string& name) {
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      capi::SetError(capi::kIo, "Error reading " + name, errno);
+      return -1;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > app::kTextInMemory.bytes) {
+      capi::SetError(capi::kLimitExceeded, "Error reading " + name + ": more than a text may hold");
+      return -1;
+    }
+  }
+  return capi::MemoryFile(text.data(), text.size());
 }
 
 int OpenSignature(tamrel_signature** out, std::unique_ptr<tamrel_signature> s) {
@@ -177,6 +200,14 @@ TAMREL_API int tamrel_signature_open(tamrel_signature** out, const char* path) {
     s->displayName = std::filesystem::path(path).filename().string();
     s->fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (s->fd < 0) return capi::SetError(capi::kIo, "Error opening " + s->displayName, errno);
+    struct stat facts {};
+    if (::fstat(s->fd, &facts) == 0 && !S_ISREG(facts.st_mode)) {
+      // A pipe is read once, within the text limit, and kept in memory for every later reading.
+      const int copy = CopyOfStream(s->fd, s->displayName);
+      if (copy < 0) return capi::LastStatus();
+      ::close(s->fd);
+      s->fd = copy;
+    }
     return OpenSignature(out, std::move(s));
   });
 }

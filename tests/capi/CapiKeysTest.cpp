@@ -3,11 +3,13 @@
 // shares as statuses, key rings (facts, export and import), embedded signatures, and
 // clear-signed texts and detached signatures, over keys and containers the forge makes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "forge/ContainerForge.h"
@@ -272,7 +274,9 @@ TEST(CapiKeyRing, WhatIsNoKeyRingIsAStatus) {
   } cases[] = {
       {"missing.kr", TAMREL_ERROR_IO, "Error opening missing.kr"},
       {"notes.txt", TAMREL_ERROR_UNSUPPORTED_FORMAT, "Unrecognized format in notes.txt"},
+      {"pipe.kr", TAMREL_ERROR_IO, "Error opening pipe.kr: not a regular file"},  // nobody writes to it
   };
+  ASSERT_EQ(::mkfifo((dir / "pipe.kr").c_str(), 0600), 0);
   for (const auto& k : cases) {
     tamrel_keyring* ring = nullptr;
     EXPECT_EQ(tamrel_keyring_open(&ring, (dir / k.name).c_str()), k.status) << k.name;
@@ -410,6 +414,17 @@ TEST(CapiSignature, ClearSignedAndDetachedVerdicts) {
       tamrel_signature_free(s);
     }
   }
+
+  // A named pipe is read once, at opening.
+  ASSERT_EQ(::mkfifo((all.dir / "sig.pipe").c_str(), 0600), 0);
+  std::thread writer([&] { tamrel::test::WriteFileBytes(all.dir / "sig.pipe", clear); });
+  tamrel_signature* piped = nullptr;
+  const int opened = tamrel_signature_open(&piped, (all.dir / "sig.pipe").c_str());
+  writer.join();
+  ASSERT_EQ(opened, TAMREL_OK) << LastMessage();
+  EXPECT_EQ(tamrel_signature_verify(piped, all.ring, nullptr, nullptr, nullptr), TAMREL_OK) << LastMessage();
+  EXPECT_EQ(tamrel_signature_verify(piped, all.ring, nullptr, nullptr, nullptr), TAMREL_OK) << LastMessage();
+  tamrel_signature_free(piped);
 
   tamrel_signature* none = nullptr;
   const std::string plain = "no signature here\n";
