@@ -198,6 +198,8 @@ const DamageCase kDamage[] = {
      app::ErrorCode::UnsupportedFormat, "Unknown compression method for data.txt"},
 };
 
+void PrintTo(const DamageCase& k, std::ostream* os) { *os << k.name; }
+
 class EntryReaderDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(EntryReaderDamage, EndsInItsErrorKind) {
@@ -247,6 +249,8 @@ const WaitCase kWaits[] = {
     {"no_listing_before_the_key", true, false, false, true, false, 0, "no listing waits for a session key"},
     {"a_listing_cut_short_keeps_what_it_read", true, true, true, true, true, 1, ""},
 };
+
+void PrintTo(const WaitCase& k, std::ostream* os) { *os << k.name; }
 
 class ListAfterKey : public ::testing::TestWithParam<WaitCase> {};
 
