@@ -19,6 +19,8 @@ function(tamrel_layer target folder)
   tamrel_include_root(${folder} root)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
   add_library(${target} STATIC ${sources})
+  # libtamrel.so links the layers: their code must be position independent.
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC ${ARGN})
   tamrel_warnings(${target})

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/DosDate.h"
+#include "app/ErrorKind.h"
 #include "cli/ExitStatus.h"
 #include "cli/Signals.h"
 #include "cli/StandardOutput.h"
@@ -55,41 +56,7 @@ std::string FileStatusName(container::FileStatus status) {
 
 }  // namespace
 
-std::string ErrorKind(app::ErrorCode code) {
-  switch (code) {
-    case app::ErrorCode::Io:
-      return "io";
-    case app::ErrorCode::NotAContainer:
-      return "not-recognized";
-    case app::ErrorCode::UnsupportedFormat:
-      return "unsupported-format";
-    case app::ErrorCode::Truncated:
-      return "truncated";
-    case app::ErrorCode::Corrupt:
-      return "damaged";
-    case app::ErrorCode::WrongKey:
-      return "wrong-password";
-    case app::ErrorCode::KeyMismatch:
-      return "key-mismatch";
-    case app::ErrorCode::CrcMismatch:
-      return "crc-failure";
-    case app::ErrorCode::InvalidSignature:
-      return "invalid-signature";
-    case app::ErrorCode::Cancelled:
-      return "cancelled";
-    case app::ErrorCode::BadArgument:
-      return "usage";
-    case app::ErrorCode::LimitExceeded:
-      return "limit-exceeded";
-    case app::ErrorCode::UnknownKey:
-      return "unknown-key";
-    case app::ErrorCode::RefusedName:
-      return "refused-name";
-    case app::ErrorCode::Internal:
-      break;
-  }
-  return "internal";
-}
+std::string ErrorKind(app::ErrorCode code) { return app::ErrorKindName(code); }
 
 Json Error(const app::Error& error) {
   std::string message = error.message;

@@ -30,6 +30,7 @@ DecryptFlow::~DecryptFlow() = default;
 
 void DecryptFlow::Forget() {
   m_container.reset();
+  m_waitingListing.reset();
   lines.clear();
   selected.clear();
 }
@@ -232,7 +233,7 @@ app::Status DecryptFlow::OpenContainer(Source source) {
     return Fail(head.error());
   }
 
-  if (c.header.headersEncrypted) {
+  if (c.header.headersEncrypted && !m_listingWaitsForKey) {
     const app::Button answer = m_ui.Ask(app::MessageKind::Information, app::MessageId::HeadersEncrypted,
                                         c.displayName + " headers are encrypted, select OK to decrypt.",
                                         {app::Button::Ok, app::Button::Cancel});
@@ -255,6 +256,23 @@ app::Status DecryptFlow::OpenContainer(Source source) {
   decryptEnabled = false;
 
   c.statedFileCount = c.header.fileCount;
+  if (c.header.headersEncrypted && !c.sessionKeyReady) {
+    m_waitingListing = c.reader.Position();
+    c.reader.Close();
+    return app::Ok();
+  }
+  return ListAndCount();
+}
+
+app::Status DecryptFlow::ListAfterKey() {
+  if (!m_container || !m_waitingListing || !m_container->sessionKeyReady)
+    return app::Error::Make(app::ErrorCode::BadArgument, "no listing waits for a session key");
+  m_container->reader.SetPosition(*std::exchange(m_waitingListing, std::nullopt));
+  if (m_container->reader.Failed()) return Fail(ReaderError(*m_container));
+  return ListAndCount();
+}
+
+app::Status DecryptFlow::ListAndCount() {
   if (app::Status listed = ListFiles(); !listed) return listed;
   if (m_container->files.size() < m_container->header.fileCount) {
     // The listing ended early: only listed files can be addressed.

@@ -54,6 +54,14 @@ class DecryptFlow {
   // A container named on the command line, opened by the next TMR file Open.
   std::string pendingContainer;
 
+  // Encrypted headers: opening asks nothing and leaves the listing until the caller has made the
+  // session key ready and calls ListAfterKey (a program that supplies keys as values).
+  void SetListingWaitsForKey(bool wait) { m_listingWaitsForKey = wait; }
+  // Lists the files of a container whose listing waited for its session key. Error: as the
+  // listing's in OpenContainer; BadArgument when no listing waits or the key is not ready.
+  app::Status ListAfterKey();
+  bool ListingWaits() const { return m_waitingListing.has_value(); }
+
   // How often a wrong password may be typed before recovery fails (1: at once, as a script
   // expects; the desktop program lets the user retype it).
   void SetPasswordTries(int tries) { m_passwordTries = tries; }
@@ -63,6 +71,7 @@ class DecryptFlow {
 
   // The open container, or null.
   const Container* Open() const { return m_container.get(); }
+  Container* Open() { return m_container.get(); }
   DecryptKeyRequest& KeyRequest() { return m_keyDialog; }
 
   // Opens and lists a container. Error: what kept it from opening (with its message shown;
@@ -86,6 +95,8 @@ class DecryptFlow {
   app::Status ReadContainerHead();
   app::Status ReadEntries(std::vector<KeyEntry>& entries, std::size_t count);
   app::Status ListFiles();
+  // The listing and the count of files it could address.
+  app::Status ListAndCount();
   // Shows the error and returns it.
   app::Status Fail(const app::Error& error);
   void Forget();
@@ -103,6 +114,8 @@ class DecryptFlow {
   std::optional<ContainerInput> m_input;  // taken by the next TMR file Open
   int m_passwordTries = 1;
   std::function<bool()> m_mayReplaceEditor;
+  bool m_listingWaitsForKey = false;
+  std::optional<ReaderPosition> m_waitingListing;  // where the first local header record begins
 };
 
 }  // namespace tamrel::container

@@ -83,4 +83,53 @@ void LzssDecode(LzssStream& stream) {
   decoder->Run();
 }
 
+LzssInflater::Progress LzssInflater::Step(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  Progress p;
+  const auto put = [&](std::uint8_t c) {
+    m_ring[m_r] = c;
+    m_r = (m_r + 1) & kRingMask;
+    out[p.produced++] = c;
+  };
+  for (;;) {
+    // Byte by byte on purpose, as in LzssDecode: a reference may cover the bytes it is writing.
+    while (m_copyLeft > 0) {
+      if (p.produced == out.size()) return p;
+      put(m_ring[m_copyFrom & kRingMask]);
+      ++m_copyFrom;
+      --m_copyLeft;
+    }
+    if (m_state == State::Shift) {
+      m_flags >>= 1;
+      m_state = (m_flags & 0xFF00u) == 0 ? State::FlagByte : State::Item;
+      continue;
+    }
+    if (m_state == State::Item) {
+      m_state = (m_flags & 1u) != 0 ? State::Literal : State::ReferenceLow;
+      continue;
+    }
+    if (p.consumed == in.size()) return p;
+    if (m_state == State::Literal && p.produced == out.size()) return p;
+    const std::uint8_t byte = in[p.consumed++];
+    switch (m_state) {
+      case State::FlagByte:
+        m_flags = byte | 0xFF00u;
+        m_state = State::Item;
+        break;
+      case State::Literal:
+        put(byte);
+        m_state = State::Shift;
+        break;
+      case State::ReferenceLow:
+        m_low = byte;
+        m_state = State::ReferenceHigh;
+        break;
+      default:  // ReferenceHigh
+        m_copyFrom = m_low | ((byte & 0xF0u) << 4);
+        m_copyLeft = (byte & 0x0Fu) + kThreshold;
+        m_state = State::Shift;
+        break;
+    }
+  }
+}
+
 }  // namespace tamrel::crypto

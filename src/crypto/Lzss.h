@@ -4,6 +4,7 @@
 // pushes decompressed bytes through the caller's buffers and callbacks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -38,5 +39,38 @@ class LzssStream {
 // the end of input is dropped. Every output byte reaches LzssFlush, which is called at
 // least once (with the remaining count, possibly 0) at the end.
 void LzssDecode(LzssStream& stream);
+
+// The same decompression driven by the caller, for a reader that is pulled from: each Step takes
+// what it can of the input and fills what it can of the output, and keeps its place between
+// calls (even within a reference), so any split of input and output gives the same bytes as
+// LzssDecode. The stream ends where the caller stops giving input.
+class LzssInflater {
+ public:
+  struct Progress {
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+  };
+  // Stops when the input is used up or the output is full.
+  Progress Step(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+  // Bytes of a reference still to come out: output that needs no more input.
+  bool HasPending() const { return m_copyLeft > 0; }
+
+ private:
+  enum class State {
+    Shift,
+    FlagByte,
+    Item,
+    Literal,
+    ReferenceLow,
+    ReferenceHigh,
+  };
+  std::array<std::uint8_t, kLzssRingSize> m_ring{};  // zero-filled: the format depends on it
+  unsigned m_r = kLzssRingSize - kLzssMaxMatch;
+  unsigned m_flags = 0;
+  unsigned m_low = 0;  // the first byte of a reference
+  unsigned m_copyFrom = 0;
+  unsigned m_copyLeft = 0;
+  State m_state = State::Shift;
+};
 
 }  // namespace tamrel::crypto

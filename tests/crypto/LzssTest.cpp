@@ -171,5 +171,44 @@ TEST(Lzss, GarbageInputDecodesWithoutFault) {
   }
 }
 
+// The caller-driven decoder against LzssDecode, with input and output cut in many ways: the
+// same bytes whatever the cuts, including cuts within a reference and an output of one byte.
+Bytes Inflate(const Bytes& compressed, std::size_t inPiece, std::size_t outPiece) {
+  LzssInflater inflater;
+  Bytes result;
+  std::vector<std::uint8_t> out(outPiece);
+  std::size_t taken = 0;
+  for (;;) {
+    const std::size_t n = std::min(inPiece, compressed.size() - taken);
+    const auto step = inflater.Step({compressed.data() + taken, n}, out);
+    taken += step.consumed;
+    result.insert(result.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(step.produced));
+    if (step.produced == 0 && step.consumed == 0) break;
+  }
+  EXPECT_EQ(taken, compressed.size());
+  EXPECT_FALSE(inflater.HasPending());
+  return result;
+}
+
+TEST(Lzss, InflaterGivesLzssDecodesBytesForAnyCuts) {
+  std::mt19937 rng(7);
+  std::vector<Bytes> inputs;
+  for (const std::size_t size : {0, 1, 300, 4097, 70000})
+    inputs.push_back(forge::LzssEncode(SampleData(size, static_cast<unsigned>(size))));
+  inputs.push_back(forge::LzssEncode(Bytes(5000, 0)));
+  for (int round = 0; round < 10; ++round) {
+    Bytes garbage(rng() % 5000);
+    for (auto& b : garbage) b = static_cast<std::uint8_t>(rng());
+    inputs.push_back(garbage);
+  }
+  const std::pair<std::size_t, std::size_t> cuts[] = {{8192, 8192}, {1, 1}, {3, 17}, {8192, 1}, {1, 8192}, {7, 4096}};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Bytes expected = Decode(inputs[i]);
+    for (const auto& [inPiece, outPiece] : cuts)
+      EXPECT_EQ(Inflate(inputs[i], inPiece, outPiece), expected)
+          << "input " << i << " cut " << inPiece << "/" << outPiece;
+  }
+}
+
 }  // namespace
 }  // namespace tamrel::crypto
