@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapiLastError.h"
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
 #include "forge/Signer.h"
@@ -43,8 +44,8 @@ const ForgedKey& Ted() {
   return key;
 }
 
-std::string LastMessage() { return tamrel_last_error_message(); }
-std::string LastKind() { return tamrel_last_error_kind(); }
+using tamrel::capitest::LastKind;
+using tamrel::capitest::LastMessage;
 
 // Every key above in one ring file, and its handle.
 struct Ring {

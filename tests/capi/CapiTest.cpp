@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CapiLastError.h"
 #include "forge/ContainerForge.h"
 #include "support/TempDir.h"
 #include "tamrel/tamrel.h"
@@ -54,8 +55,8 @@ struct Handle {
   ~Handle() { tamrel_container_free(c); }
 };
 
-std::string LastMessage() { return tamrel_last_error_message(); }
-std::string LastKind() { return tamrel_last_error_kind(); }
+using tamrel::capitest::LastKind;
+using tamrel::capitest::LastMessage;
 
 // The whole plaintext of an entry through a reader, in reads of `chunk` bytes; the status of
 // the read that ended it.

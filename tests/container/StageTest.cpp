@@ -136,8 +136,11 @@ TEST(FileSinkStage, AFileDroppedOrLeftUnkeptLeavesNothingAndAKeptOneStays) {
       FileSink sink(dir.path());
       ASSERT_TRUE(sink.Begin("secret.txt").ok());
       ASSERT_TRUE(sink.Write(bytes).ok());
-      if (end == End::Keep) ASSERT_TRUE(sink.Keep(0, false).ok());
-      if (end == End::Drop) sink.Drop();
+      if (end == End::Keep) {
+        ASSERT_TRUE(sink.Keep(0, false).ok());
+      } else if (end == End::Drop) {
+        sink.Drop();
+      }
     }
     if (end == End::Keep) {
       EXPECT_EQ(test::EntryNames(dir.path()), std::vector<std::string>{"secret.txt"});
