@@ -23,7 +23,7 @@ import datetime
 import io
 import os
 from dataclasses import dataclass
-from typing import Iterator, Optional, Union
+from typing import Iterator, Optional, TypeVar, Union
 
 from . import _native
 from ._native import lib
@@ -190,20 +190,27 @@ class EntryReader(io.RawIOBase):
         super().close()
 
 
-class Container:
-    """An open TMR container. Use as a context manager, or call :meth:`close`."""
+_HandleT = TypeVar("_HandleT", bound="_Handle")
 
-    def __init__(self, handle: int) -> None:
-        self._handle: Optional[int] = handle
 
-    # -- lifetime
+class _Handle:
+    """A handle of the library that is freed once: by :meth:`close`, at the end of a ``with``
+    block, or when the object is collected."""
+
+    _what = "object"  # what the messages call it
+    _handle: Optional[int] = None  # also when the constructor failed before it had one
+
+    @staticmethod
+    def _free(handle: int) -> None:
+        raise NotImplementedError
+
     def close(self) -> None:
-        """Frees the container; the passwords and keys it held are wiped."""
+        """Frees the handle; the passwords and keys it held are wiped."""
         if self._handle is not None:
-            lib.tamrel_container_free(self._handle)
+            self._free(self._handle)
             self._handle = None
 
-    def __enter__(self) -> "Container":
+    def __enter__(self: _HandleT) -> _HandleT:
         return self
 
     def __exit__(self, *exc: object) -> None:
@@ -214,8 +221,21 @@ class Container:
 
     def _live(self) -> int:
         if self._handle is None:
-            raise ValueError("operation on a closed container")
+            raise ValueError(f"operation on a closed {self._what}")
         return self._handle
+
+
+class Container(_Handle):
+    """An open TMR container. Use as a context manager, or call :meth:`close`."""
+
+    _what = "container"
+
+    def __init__(self, handle: int) -> None:
+        self._handle = handle
+
+    @staticmethod
+    def _free(handle: int) -> None:
+        lib.tamrel_container_free(handle)
 
     # -- facts
     def _info(self) -> _native.ContainerInfo:
@@ -413,14 +433,16 @@ class Key:
     expired: bool
 
 
-class KeyRing:
+class KeyRing(_Handle):
     """A key ring file, read again at every use. Use as a context manager, or call
     :meth:`close`."""
+
+    _what = "key ring"
 
     def __init__(self, path: PathLike) -> None:
         handle = _native._keyring_p()
         _check(lib.tamrel_keyring_open(ctypes.byref(handle), os.fsencode(path)))
-        self._handle: Optional[int] = handle.value
+        self._handle = handle.value
 
     @classmethod
     def create(cls, path: PathLike, replace: bool = False) -> "KeyRing":
@@ -433,24 +455,9 @@ class KeyRing:
         ring._handle = handle.value
         return ring
 
-    def close(self) -> None:
-        if getattr(self, "_handle", None) is not None:
-            lib.tamrel_keyring_free(self._handle)
-            self._handle = None
-
-    def __enter__(self) -> "KeyRing":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        self.close()
-
-    def _live(self) -> int:
-        if getattr(self, "_handle", None) is None:
-            raise ValueError("operation on a closed key ring")
-        return self._handle  # type: ignore[return-value]
+    @staticmethod
+    def _free(handle: int) -> None:
+        lib.tamrel_keyring_free(handle)
 
     def __len__(self) -> int:
         count = ctypes.c_size_t(0)
