@@ -32,14 +32,13 @@ std::vector<std::uint8_t> Filled(std::size_t length, std::uint32_t seed) {
 
 tamrel::crypto::BfCast KeyedBfCast() {
   tamrel::crypto::BfCast bfcast;
-  const auto blowfishKey = Filled(bfcast.BlowfishKey.size(), 1);
-  const auto castKey = Filled(bfcast.CastKey.size(), 2);
+  const auto blowfishKey = Filled(tamrel::crypto::Blowfish::KeySize, 1);
+  const auto castKey = Filled(tamrel::crypto::Cast::KeySize, 2);
   const auto iv = Filled(bfcast.CipherIV.size(), 3);
-  std::copy(blowfishKey.begin(), blowfishKey.end(), bfcast.BlowfishKey.begin());
-  std::copy(castKey.begin(), castKey.end(), bfcast.CastKey.begin());
   std::copy(iv.begin(), iv.end(), bfcast.CipherIV.begin());
-  bfcast.BlowfishInit(tamrel::crypto::BlowfishStandardTables);
-  bfcast.CastInit();
+  bfcast.SetBlowfishKey(std::span(blowfishKey).first<tamrel::crypto::Blowfish::KeySize>(),
+                        tamrel::crypto::BlowfishStandardTables);
+  bfcast.SetCastKey(std::span(castKey).first<tamrel::crypto::Cast::KeySize>());
   return bfcast;
 }
 
@@ -86,7 +85,7 @@ void BlowfishTamrel(benchmark::State& state) {
   auto bfcast = KeyedBfCast();
   auto piece = Filled(kPiece, 4);
   for (auto _ : state) {
-    bfcast.BlowfishDecryptCBC(tamrel::crypto::BlowfishStandardTables, piece.size(), piece.data());
+    bfcast.BlowfishDecryptCBC(piece);
     benchmark::ClobberMemory();
   }
   SetThroughput(state);
@@ -96,7 +95,7 @@ void CastTamrel(benchmark::State& state) {
   auto bfcast = KeyedBfCast();
   auto piece = Filled(kPiece, 4);
   for (auto _ : state) {
-    bfcast.CastDecryptCBC(piece.size(), piece.data());
+    bfcast.CastDecryptCBC(piece);
     benchmark::ClobberMemory();
   }
   SetThroughput(state);
@@ -106,7 +105,7 @@ void CascadeTamrel(benchmark::State& state) {
   auto bfcast = KeyedBfCast();
   auto piece = Filled(kPiece, 4);
   for (auto _ : state) {
-    bfcast.CascadeDecryptCBC(piece.size(), piece.data());
+    bfcast.CascadeDecryptCBC(piece);
     benchmark::ClobberMemory();
   }
   SetThroughput(state);
@@ -136,12 +135,11 @@ void CascadeOpenSsl(benchmark::State& state) { CbcOpenSsl(state, {{"CAST5-CBC", 
 
 void Pc1Tamrel(benchmark::State& state) {
   tamrel::crypto::Pc1 pc1;
-  const auto key = Filled(pc1.Pc1Key.size(), 1);
-  std::copy(key.begin(), key.end(), pc1.Pc1Key.begin());
-  pc1.Pc1Init();
+  const auto key = Filled(tamrel::crypto::Pc1::KeySize, 1);
+  pc1.SetKey(std::span(key).first<tamrel::crypto::Pc1::KeySize>());
   auto piece = Filled(kPiece, 4);
   for (auto _ : state) {
-    pc1.Pc1Crypt(piece.size(), piece.data());
+    pc1.Crypt(piece);
     benchmark::ClobberMemory();
   }
   SetThroughput(state);

@@ -29,11 +29,10 @@ void Sha1Tamrel(benchmark::State& state) {
   const auto piece = Piece();
   tamrel::crypto::Sha sha;
   for (auto _ : state) {
-    sha.ShaUpdate(piece.data(), piece.size());
+    sha.Update(piece);
     benchmark::ClobberMemory();
   }
-  sha.ShaFinal();
-  benchmark::DoNotOptimize(sha.ShaDigest);
+  benchmark::DoNotOptimize(sha.Final());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPiece));
 }
 
@@ -56,10 +55,9 @@ void Sha1OpenSsl(benchmark::State& state) {
 void Crc32Tamrel(benchmark::State& state) {
   const auto piece = Piece();
   tamrel::crypto::Crc crc;
-  crc.CrcValue = 0xFFFFFFFFu;
   for (auto _ : state) {
-    crc.CrcUpdate(piece.data(), piece.size());
-    benchmark::DoNotOptimize(crc.CrcValue);
+    crc.Update(piece);
+    benchmark::DoNotOptimize(crc.Value());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPiece));
 }

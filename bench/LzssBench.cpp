@@ -38,13 +38,13 @@ const Bytes& Plaintext() {
 class MemoryStream : public tamrel::crypto::LzssStream {
  public:
   explicit MemoryStream(const Bytes& compressed) : LzssStream(m_in, m_out), m_compressed(compressed) {}
-  std::size_t LzssFill() override {
+  std::size_t Fill() override {
     const std::size_t count = std::min(kPiece, m_compressed.size() - m_taken);
     std::copy_n(m_compressed.data() + m_taken, count, m_in.data());
     m_taken += count;
     return count;
   }
-  void LzssFlush(std::size_t count) override {
+  void Flush(std::size_t count) override {
     m_total += count;
     benchmark::DoNotOptimize(m_out.data());
   }

@@ -4,13 +4,11 @@
 
 namespace tamrel::container {
 
-ChecksumTap::ChecksumTap(PlainSink& next, crypto::Sha* digest) : m_next(next), m_digest(digest) {
-  m_crc.CrcValue = 0xFFFFFFFFu;
-}
+ChecksumTap::ChecksumTap(PlainSink& next, crypto::Sha* digest) : m_next(next), m_digest(digest) {}
 
 void ChecksumTap::Write(std::span<const std::uint8_t> bytes) {
-  m_crc.CrcUpdate(bytes.data(), bytes.size());
-  if (m_digest != nullptr) m_digest->ShaUpdate(bytes.data(), bytes.size());
+  m_crc.Update(bytes);
+  if (m_digest != nullptr) m_digest->Update(bytes);
   m_next.Write(bytes);
 }
 

@@ -18,7 +18,7 @@ class ChecksumTap : public PlainSink {
 
   void Write(std::span<const std::uint8_t> bytes) override;
   // The finished CRC-32 of the bytes so far.
-  std::uint32_t Crc() const { return ~m_crc.CrcValue; }
+  std::uint32_t Crc() const { return m_crc.Value(); }
 
  private:
   PlainSink& m_next;

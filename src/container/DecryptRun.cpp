@@ -89,11 +89,10 @@ DecryptOutcome DecryptRun::Run() {
   m_progress = m_services.ui.ShowByteProgress("Decrypting from " + m_c.displayName);
   m_progress->SetDetail("");
   m_progress->SetMeters(0, 0);
-  if (m_plan.verifySignature) m_sha.ShaInit();
 
   for (const std::size_t row : m_plan.rows)
     if (row < m_c.files.size() && !DecryptFile(row)) break;
-  if (m_plan.verifySignature) m_sha.ShaFinal();
+  if (m_plan.verifySignature) m_digest = m_sha.Final();
   m_c.reader.Close();
   m_services.ui.Pause(250);
   m_progress.reset();
@@ -127,7 +126,7 @@ void DecryptRun::ShowEndMessages() {
 
 void DecryptRun::CheckSignature() {
   if (m_outcome.decrypted == m_c.files.size()) {
-    SignatureResult result = m_services.signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_sha.ShaDigest);
+    SignatureResult result = m_services.signatureCheck->VerifyEmbeddedSignature(*m_c.signature, m_digest);
     m_outcome.signature = result.verdict;
     m_outcome.signatureError = std::move(result.error);
     return;

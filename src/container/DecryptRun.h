@@ -92,7 +92,8 @@ class DecryptRun {
   DecryptOutcome m_outcome;
   std::unique_ptr<OutputSink> m_sink;
   std::unique_ptr<app::ByteProgressWindow> m_progress;
-  crypto::Sha m_sha;
+  crypto::Sha m_sha;  // over the plaintext of every file, for the embedded signature
+  crypto::ShaDigestBytes m_digest{};
   RunMeter m_meter;
   bool m_overwriteAll = false;
   bool m_damaged = false;

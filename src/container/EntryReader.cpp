@@ -41,7 +41,6 @@ app::Result<std::unique_ptr<EntryReader>> EntryReader::Open(Container& c, std::s
 EntryReader::EntryReader(Container& container, const LocalHeader& header, const std::array<std::uint8_t, 8>& iv,
                          const DecipherOptions& options)
     : m_c(container), m_header(header) {
-  m_crc.CrcValue = 0xFFFFFFFFu;
   m_stored = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
   if (m_stored == 0) return;
   m_source = std::make_unique<CipherSource>(m_c.reader, m_stored);
@@ -93,7 +92,7 @@ app::Result<std::size_t> EntryReader::Read(std::uint8_t* out, std::size_t n) {
     // The piece is used up: the next one, or the end once nothing more comes out.
     if (!NextPiece()) break;
   }
-  m_crc.CrcUpdate(out, done);
+  m_crc.Update({out, done});
   if (done > 0) return done;
   return Finish();
 }

@@ -40,7 +40,7 @@ class EntryReader {
 
   const LocalHeader& Header() const { return m_header; }
   // The CRC-32 of the bytes delivered so far.
-  std::uint32_t Crc() const { return ~m_crc.CrcValue; }
+  std::uint32_t Crc() const { return m_crc.Value(); }
 
  private:
   EntryReader(Container& container, const LocalHeader& header, const std::array<std::uint8_t, 8>& iv,

@@ -17,13 +17,13 @@ class LzssBridge : public crypto::LzssStream {
  public:
   LzssBridge(PieceSource& in, PlainSink& out) : LzssStream(m_input, m_output), m_in(in), m_out(out) {}
 
-  std::size_t LzssFill() override {
+  std::size_t Fill() override {
     const std::span<const std::uint8_t> piece = m_in.Next();
     assert(piece.size() <= m_input.size());
     std::copy(piece.begin(), piece.end(), m_input.begin());
     return piece.size();
   }
-  void LzssFlush(std::size_t count) override {
+  void Flush(std::size_t count) override {
     if (count > 0) m_out.Write({m_output.data(), count});
   }
 

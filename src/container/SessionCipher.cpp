@@ -3,6 +3,7 @@
 #include "container/SessionCipher.h"
 
 #include <algorithm>
+#include <span>
 
 #include "crypto/SecureWipe.h"
 #include "crypto/Sha.h"
@@ -20,6 +21,8 @@ void SessionCipher::LoadPrivateKeyForm(const FormatInfo& format, const std::arra
   crypto::SecureWipeObject(reversedGroups);
 }
 
+SessionCipher::~SessionCipher() { crypto::SecureWipeObject(m_pc1Key); }
+
 void SessionCipher::LoadPublicKeyForm(const FormatInfo& format, const std::array<std::uint8_t, 20>& sessionKey) {
   LoadKeys(format, sessionKey, sessionKey);
 }
@@ -29,23 +32,19 @@ void SessionCipher::LoadKeys(const FormatInfo& format, const std::array<std::uin
   m_format = format;
   switch (format.cipher) {
     case CipherKind::Pc1:
-      std::copy_n(keyBytes.begin(), 5, m_pc1.Pc1Key.begin() + 5);
+      std::copy_n(keyBytes.begin(), 5, m_pc1Key.begin() + 5);
       break;
     case CipherKind::Cast:
-      std::copy_n(keyBytes.begin(), m_blocks.CastKey.size(), m_blocks.CastKey.begin());
-      m_blocks.CastInit();
+      m_blocks.SetCastKey(std::span(keyBytes).first<crypto::Cast::KeySize>());
       break;
     case CipherKind::Blowfish:
-      m_blocks.BlowfishKey = blowfishKey;
-      m_blocks.BlowfishInit(format.blowfishVariant);
+      m_blocks.SetBlowfishKey(blowfishKey, format.blowfishVariant);
       break;
     case CipherKind::Cascade: {
-      m_blocks.BlowfishKey = blowfishKey;
-      m_blocks.BlowfishInit(0);
-      crypto::ShaDigestBytes castKey = crypto::Sha::Digest(blowfishKey.data(), blowfishKey.size());
-      std::copy_n(castKey.begin(), m_blocks.CastKey.size(), m_blocks.CastKey.begin());
+      m_blocks.SetBlowfishKey(blowfishKey, crypto::BlowfishStandardTables);
+      crypto::ShaDigestBytes castKey = crypto::Sha::Digest(blowfishKey);
+      m_blocks.SetCastKey(std::span(castKey).first<crypto::Cast::KeySize>());
       crypto::SecureWipeObject(castKey);
-      m_blocks.CastInit();
       break;
     }
   }
@@ -55,22 +54,22 @@ bool SessionCipher::CheckValueMatches(const std::array<std::uint8_t, 8>& headerI
                                       const std::array<std::uint8_t, 2>& check) {
   if (m_format.cipher == CipherKind::Pc1) {
     StartRun(headerIV.data());
-    for (std::size_t i = 0; i < kPc1Discard; ++i) m_pc1.Pc1NextByte();
-    const std::uint8_t b0 = m_pc1.Pc1NextByte();
-    const std::uint8_t b1 = m_pc1.Pc1NextByte();
+    for (std::size_t i = 0; i < kPc1Discard; ++i) m_pc1.NextByte();
+    const std::uint8_t b0 = m_pc1.NextByte();
+    const std::uint8_t b1 = m_pc1.NextByte();
     return check[0] == b0 && check[1] == b1;
   }
   std::array<std::uint8_t, 8> block{};
   m_blocks.CipherIV = headerIV;
   switch (m_format.cipher) {
     case CipherKind::Cast:
-      m_blocks.CastEncryptCBC(block.size(), block.data());
+      m_blocks.CastEncryptCBC(block);
       break;
     case CipherKind::Blowfish:
-      m_blocks.BlowfishEncryptCBC(m_format.blowfishVariant, block.size(), block.data());
+      m_blocks.BlowfishEncryptCBC(block);
       break;
     default:
-      m_blocks.CascadeEncryptCBC(block.size(), block.data());
+      m_blocks.CascadeEncryptCBC(block);
       break;
   }
   return check[0] == block[7] && check[1] == block[6];
@@ -86,8 +85,8 @@ std::array<std::uint8_t, 8> SessionCipher::ChainAfter(const std::uint8_t* block)
 
 void SessionCipher::StartRun(const std::uint8_t* iv) {
   if (m_format.cipher == CipherKind::Pc1) {
-    std::copy_n(iv, 5, m_pc1.Pc1Key.begin());
-    m_pc1.Pc1Init();
+    std::copy_n(iv, 5, m_pc1Key.begin());
+    m_pc1.SetKey(m_pc1Key);
   } else {
     std::copy_n(iv, 8, m_blocks.CipherIV.begin());
   }
@@ -96,16 +95,16 @@ void SessionCipher::StartRun(const std::uint8_t* iv) {
 void SessionCipher::Decrypt(std::uint8_t* buffer, std::size_t length) {
   switch (m_format.cipher) {
     case CipherKind::Pc1:
-      m_pc1.Pc1Crypt(length, buffer);
+      m_pc1.Crypt({buffer, length});
       break;
     case CipherKind::Cast:
-      m_blocks.CastDecryptCBC(length, buffer);
+      m_blocks.CastDecryptCBC({buffer, length});
       break;
     case CipherKind::Blowfish:
-      m_blocks.BlowfishDecryptCBC(m_format.blowfishVariant, length, buffer);
+      m_blocks.BlowfishDecryptCBC({buffer, length});
       break;
     case CipherKind::Cascade:
-      m_blocks.CascadeDecryptCBC(length, buffer);
+      m_blocks.CascadeDecryptCBC({buffer, length});
       break;
   }
 }

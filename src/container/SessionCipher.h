@@ -15,6 +15,11 @@ namespace tamrel::container {
 
 class SessionCipher {
  public:
+  SessionCipher() = default;
+  SessionCipher(const SessionCipher&) = default;
+  SessionCipher& operator=(const SessionCipher&) = default;
+  ~SessionCipher();  // wipes the PC1 key bytes; the cipher objects wipe their own
+
   // Key bytes of the private-key form from D = SHA-1(password, salt): Blowfish takes D's five
   // 4-byte groups in reverse order.
   void LoadPrivateKeyForm(const FormatInfo& format, const std::array<std::uint8_t, 20>& digest);
@@ -45,6 +50,8 @@ class SessionCipher {
   FormatInfo m_format;
   crypto::BfCast m_blocks;
   crypto::Pc1 m_pc1;
+  // `Pc1Key`: a run's IV fills the first 5 bytes, the session key the last 5.
+  std::array<std::uint8_t, crypto::Pc1::KeySize> m_pc1Key{};
 };
 
 }  // namespace tamrel::container

@@ -10,6 +10,7 @@
 #include "container/ContainerDialogs.h"
 #include "crypto/BigPower.h"
 #include "crypto/ByteOrder.h"
+#include "crypto/SecureWipe.h"
 #include "crypto/Sha.h"
 #include "crypto/Trustee.h"
 
@@ -56,12 +57,12 @@ const std::uint8_t* Bytes(const std::string& text) { return reinterpret_cast<con
 // below 2^159.
 void PrivateExponent(const crypto::SecretString& password, std::uint32_t keyId, crypto::BigNum& x) {
   crypto::Sha sha;
-  sha.ShaUpdate(Bytes(password.str()), password.str().size());
+  sha.Update({Bytes(password.str()), password.str().size()});
   std::uint8_t id[4];
   crypto::Store32Be(id, keyId);
-  sha.ShaUpdate(id, sizeof id);
-  sha.ShaFinal();
-  x = crypto::BigNumFromBytes(sha.ShaDigest.data(), sha.ShaDigest.size());
+  sha.Update({id, sizeof id});
+  const crypto::ShaDigestBytes digest = sha.Final();
+  x = crypto::BigNumFromBytes(digest.data(), digest.size());
   x[4] &= 0x7FFFFFFFu;
 }
 
@@ -98,13 +99,14 @@ app::Status SessionKeyRecovery::PrivateKeyProcedure() {
   }
 
   crypto::Sha sha;
-  sha.ShaUpdate(Bytes(password->str()), password->str().size());
-  sha.ShaUpdate(header.salt.data(), header.salt.size());
-  sha.ShaFinal();
+  sha.Update({Bytes(password->str()), password->str().size()});
+  sha.Update(header.salt);
+  crypto::ShaDigestBytes sessionKey = sha.Final();
   password->Wipe();
 
   SessionCipher candidate;
-  candidate.LoadPrivateKeyForm(m_container.format, sha.ShaDigest);
+  candidate.LoadPrivateKeyForm(m_container.format, sessionKey);
+  crypto::SecureWipeObject(sessionKey);
   if (!candidate.CheckValueMatches(header.headerIV, header.checkValue)) return Fail(m_ui, WrongPassword(false));
   m_container.cipher = candidate;
   m_container.sessionKeyReady = true;
@@ -226,7 +228,7 @@ SessionKeyRecovery::Unmasked SessionKeyRecovery::UnmaskEntry(const KeyEntry& ent
   std::array<std::uint8_t, crypto::BigNumBytes> sharedBytes{};
   crypto::BigNumToBytes(shared.value, sharedBytes.data(), bits / 8);
   SecretBytes mask;
-  mask.bytes = crypto::Sha::Digest(sharedBytes.data(), bits / 8);
+  mask.bytes = crypto::Sha::Digest({sharedBytes.data(), bits / 8});
   crypto::SecureWipeObject(sharedBytes);
   // Slot bytes beyond the cipher's key length are zero, so they keep the digest's bytes.
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(mask.bytes[i] ^ entry.masked[i]);

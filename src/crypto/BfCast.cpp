@@ -3,8 +3,6 @@
 // chaining value kept in `CipherIV`.
 #include "crypto/BfCast.h"
 
-#include <cassert>
-
 #include "crypto/ByteOrder.h"
 #include "crypto/SecureWipe.h"
 
@@ -37,11 +35,11 @@ void StoreWord(std::uint8_t* p, std::uint32_t v) {
 
 // The chaining words are always the little-endian readings of `CipherIV`, whatever the data order.
 template <WordOrder Order, typename Cipher>
-void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer, const Cipher& cipher) {
-  assert(buffer != nullptr || length == 0);
+void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::span<std::uint8_t> data, const Cipher& cipher) {
+  std::uint8_t* buffer = data.data();
   std::uint32_t iv0 = Load32Le(iv.data());
   std::uint32_t iv1 = Load32Le(iv.data() + 4);
-  for (std::size_t blocks = length / 8; blocks > 0; --blocks, buffer += 8) {
+  for (std::size_t blocks = data.size() / 8; blocks > 0; --blocks, buffer += 8) {
     iv0 ^= LoadWord<Order>(buffer);
     iv1 ^= LoadWord<Order>(buffer + 4);
     cipher(iv0, iv1);
@@ -54,12 +52,12 @@ void EncryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_
 
 // CBC decryption of one block needs only ciphertext, so blocks go in fours whose rounds overlap.
 template <WordOrder Order, typename Inverse, typename InverseFour>
-void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_t* buffer, const Inverse& inverse,
+void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::span<std::uint8_t> data, const Inverse& inverse,
                 const InverseFour& inverseFour) {
-  assert(buffer != nullptr || length == 0);
+  std::uint8_t* buffer = data.data();
   std::uint32_t iv0 = Load32Le(iv.data());
   std::uint32_t iv1 = Load32Le(iv.data() + 4);
-  std::size_t blocks = length / 8;
+  std::size_t blocks = data.size() / 8;
   for (; blocks >= 4; blocks -= 4, buffer += 32) {
     std::uint32_t c0[4];
     std::uint32_t c1[4];
@@ -96,65 +94,62 @@ void DecryptCbc(std::array<std::uint8_t, 8>& iv, std::size_t length, std::uint8_
 
 }  // namespace
 
-BfCast::~BfCast() {
-  SecureWipeObject(BlowfishKey);
-  SecureWipeObject(CastKey);
-  SecureWipeObject(CipherIV);
+BfCast::~BfCast() { SecureWipeObject(CipherIV); }
+
+void BfCast::SetBlowfishKey(std::span<const std::uint8_t, Blowfish::KeySize> key, std::uint8_t variant) {
+  m_blowfish.SetKey(key, variant);
+  m_blowfishVariant = variant;
 }
 
-void BfCast::BlowfishInit(std::uint8_t variant) { m_blowfish.BlowfishInit(BlowfishKey, variant); }
+void BfCast::SetCastKey(std::span<const std::uint8_t, Cast::KeySize> key) { m_cast.SetKey(key); }
 
-void BfCast::CastInit() { m_cast.CastInit(CastKey); }
-
-void BfCast::BlowfishEncryptCBC(std::uint8_t variant, std::size_t length, std::uint8_t* buffer) {
-  const auto cipher = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.BlowfishEncryptBlock(l, r); };
-  if (variant == BlowfishStandardTables) {
-    EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, cipher);
+void BfCast::BlowfishEncryptCBC(std::span<std::uint8_t> buffer) {
+  const auto cipher = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.EncryptBlock(l, r); };
+  if (m_blowfishVariant == BlowfishStandardTables) {
+    EncryptCbc<WordOrder::BigEndian>(CipherIV, buffer, cipher);
   } else {
-    EncryptCbc<WordOrder::LittleEndian>(CipherIV, length, buffer, cipher);
+    EncryptCbc<WordOrder::LittleEndian>(CipherIV, buffer, cipher);
   }
 }
 
-void BfCast::BlowfishDecryptCBC(std::uint8_t variant, std::size_t length, std::uint8_t* buffer) {
-  const auto inverse = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.BlowfishDecryptBlock(l, r); };
-  const auto inverseFour = [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) {
-    m_blowfish.BlowfishDecryptFourBlocks(l, r);
-  };
-  if (variant == BlowfishStandardTables) {
-    DecryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, inverse, inverseFour);
+void BfCast::BlowfishDecryptCBC(std::span<std::uint8_t> buffer) {
+  const auto inverse = [this](std::uint32_t& l, std::uint32_t& r) { m_blowfish.DecryptBlock(l, r); };
+  const auto inverseFour = [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) { m_blowfish.DecryptFourBlocks(l, r); };
+  if (m_blowfishVariant == BlowfishStandardTables) {
+    DecryptCbc<WordOrder::BigEndian>(CipherIV, buffer, inverse, inverseFour);
   } else {
-    DecryptCbc<WordOrder::LittleEndian>(CipherIV, length, buffer, inverse, inverseFour);
+    DecryptCbc<WordOrder::LittleEndian>(CipherIV, buffer, inverse, inverseFour);
   }
 }
 
-void BfCast::CastEncryptCBC(std::size_t length, std::uint8_t* buffer) {
-  EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer,
-                                   [this](std::uint32_t& l, std::uint32_t& r) { m_cast.CastEncryptBlock(l, r); });
+void BfCast::CastEncryptCBC(std::span<std::uint8_t> buffer) {
+  EncryptCbc<WordOrder::BigEndian>(CipherIV, buffer,
+                                   [this](std::uint32_t& l, std::uint32_t& r) { m_cast.EncryptBlock(l, r); });
 }
 
-void BfCast::CastDecryptCBC(std::size_t length, std::uint8_t* buffer) {
+void BfCast::CastDecryptCBC(std::span<std::uint8_t> buffer) {
   DecryptCbc<WordOrder::BigEndian>(
-      CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) { m_cast.CastDecryptBlock(l, r); },
-      [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) { m_cast.CastDecryptFourBlocks(l, r); });
+      CipherIV, buffer, [this](std::uint32_t& l, std::uint32_t& r) { m_cast.DecryptBlock(l, r); },
+      [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) { m_cast.DecryptFourBlocks(l, r); });
 }
 
-void BfCast::CascadeEncryptCBC(std::size_t length, std::uint8_t* buffer) {
-  EncryptCbc<WordOrder::BigEndian>(CipherIV, length, buffer, [this](std::uint32_t& l, std::uint32_t& r) {
-    m_blowfish.BlowfishEncryptBlock(l, r);
-    m_cast.CastEncryptBlock(l, r);
+void BfCast::CascadeEncryptCBC(std::span<std::uint8_t> buffer) {
+  EncryptCbc<WordOrder::BigEndian>(CipherIV, buffer, [this](std::uint32_t& l, std::uint32_t& r) {
+    m_blowfish.EncryptBlock(l, r);
+    m_cast.EncryptBlock(l, r);
   });
 }
 
-void BfCast::CascadeDecryptCBC(std::size_t length, std::uint8_t* buffer) {
+void BfCast::CascadeDecryptCBC(std::span<std::uint8_t> buffer) {
   DecryptCbc<WordOrder::BigEndian>(
-      CipherIV, length, buffer,
+      CipherIV, buffer,
       [this](std::uint32_t& l, std::uint32_t& r) {
-        m_cast.CastDecryptBlock(l, r);
-        m_blowfish.BlowfishDecryptBlock(l, r);
+        m_cast.DecryptBlock(l, r);
+        m_blowfish.DecryptBlock(l, r);
       },
       [this](std::uint32_t(&l)[4], std::uint32_t(&r)[4]) {
-        m_cast.CastDecryptFourBlocks(l, r);
-        m_blowfish.BlowfishDecryptFourBlocks(l, r);
+        m_cast.DecryptFourBlocks(l, r);
+        m_blowfish.DecryptFourBlocks(l, r);
       });
 }
 

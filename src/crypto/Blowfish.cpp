@@ -175,7 +175,7 @@ constexpr InitialTables kGenerated = MakeGeneratedTables();
 
 }  // namespace
 
-void Blowfish::BlowfishDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const {
+void Blowfish::DecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const {
   std::uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
   std::uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
   for (int i = 17; i > 1; i -= 2) {
@@ -209,7 +209,7 @@ Blowfish::~Blowfish() {
   SecureWipe(m_s, sizeof(m_s));
 }
 
-void Blowfish::BlowfishInit(std::span<const std::uint8_t, KeySize> key, std::uint8_t variant) {
+void Blowfish::SetKey(std::span<const std::uint8_t, KeySize> key, std::uint8_t variant) {
   const std::uint32_t(&initialP)[18] = variant == BlowfishStandardTables ? kPiP : kGenerated.p;
   const std::uint32_t(&initialS)[4][256] = variant == BlowfishStandardTables ? kPiS : kGenerated.s;
   std::copy(std::begin(initialP), std::end(initialP), m_p);
@@ -221,13 +221,13 @@ void Blowfish::BlowfishInit(std::span<const std::uint8_t, KeySize> key, std::uin
   std::uint32_t l = 0;
   std::uint32_t r = 0;
   for (int i = 0; i < 18; i += 2) {
-    BlowfishEncryptBlock(l, r);
+    EncryptBlock(l, r);
     m_p[i] = l;
     m_p[i + 1] = r;
   }
   for (auto& box : m_s) {
     for (int i = 0; i < 256; i += 2) {
-      BlowfishEncryptBlock(l, r);
+      EncryptBlock(l, r);
       box[i] = l;
       box[i + 1] = r;
     }

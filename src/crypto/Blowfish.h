@@ -9,7 +9,7 @@
 
 namespace tamrel::crypto {
 
-// Table variant of `BlowfishInit`: zero selects the standard tables (and big-endian data words
+// Table variant of `SetKey` (`BlowfishInit`): zero selects the standard tables (and big-endian data words
 // in CBC), any other value the generated tables (and little-endian data words).
 inline constexpr std::uint8_t BlowfishStandardTables = 0;
 inline constexpr std::uint8_t BlowfishGeneratedTables = 1;
@@ -23,15 +23,16 @@ class Blowfish {
   Blowfish& operator=(const Blowfish&) = default;
   ~Blowfish();
 
-  // Builds P and S from the key (five little-endian 32-bit words) and the table variant.
-  void BlowfishInit(std::span<const std::uint8_t, KeySize> key, std::uint8_t variant);
+  // Builds P and S from the key (five little-endian 32-bit words) and the table variant
+  // (`BlowfishInit`).
+  void SetKey(std::span<const std::uint8_t, KeySize> key, std::uint8_t variant);
 
   // One 64-bit block as two words, in place. Defined below so the CBC loops can inline them.
-  void BlowfishEncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
-  void BlowfishDecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  void EncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  void DecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   // Four independent blocks with their rounds interleaved, for CBC decryption: the table
   // lookups of one block overlap those of the others.
-  void BlowfishDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const;
+  void DecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const;
 
  private:
   std::uint32_t F(std::uint32_t x) const {
@@ -42,7 +43,7 @@ class Blowfish {
   std::uint32_t m_s[4][256] = {};
 };
 
-inline void Blowfish::BlowfishEncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
+inline void Blowfish::EncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left;
   std::uint32_t r = right;
   // Two rounds per step, so the halves trade places without a swap.
@@ -56,7 +57,7 @@ inline void Blowfish::BlowfishEncryptBlock(std::uint32_t& left, std::uint32_t& r
   right = l ^ m_p[16];
 }
 
-inline void Blowfish::BlowfishDecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
+inline void Blowfish::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left;
   std::uint32_t r = right;
   for (int i = 17; i > 1; i -= 2) {

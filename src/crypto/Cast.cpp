@@ -327,7 +327,7 @@ Cast::~Cast() {
   SecureWipe(m_kr, sizeof(m_kr));
 }
 
-void Cast::CastInit(std::span<const std::uint8_t, KeySize> key) {
+void Cast::SetKey(std::span<const std::uint8_t, KeySize> key) {
   std::uint8_t x[16];
   std::uint8_t z[16];
   std::uint32_t k[16];
@@ -367,7 +367,7 @@ void Cast::CastInit(std::span<const std::uint8_t, KeySize> key) {
   SecureWipe(k, sizeof(k));
 }
 
-void Cast::CastEncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
+void Cast::EncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left;
   std::uint32_t r = right;
   // Each line is one round: the half it changes takes over the other's role in the next.
@@ -391,7 +391,7 @@ void Cast::CastEncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   right = l;
 }
 
-void Cast::CastDecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
+void Cast::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left;
   std::uint32_t r = right;
   l ^= F1(r, m_km[15], m_kr[15]);
@@ -414,7 +414,7 @@ void Cast::CastDecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   right = l;
 }
 
-void Cast::CastDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const {
+void Cast::DecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const {
   std::uint32_t l[4] = {left[0], left[1], left[2], left[3]};
   std::uint32_t r[4] = {right[0], right[1], right[2], right[3]};
   FourRounds<F1>(l, r, m_km[15], m_kr[15]);

@@ -19,13 +19,13 @@ class Cast {
   ~Cast();
 
   // Builds Km1..Km16 and Kr1..Kr16 from the key bytes x0..xF.
-  void CastInit(std::span<const std::uint8_t, KeySize> key);
+  void SetKey(std::span<const std::uint8_t, KeySize> key);
 
   // One 64-bit block as two words (left = first four bytes read big-endian), in place.
-  void CastEncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
-  void CastDecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  void EncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  void DecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   // Four independent blocks with their rounds interleaved, for CBC decryption.
-  void CastDecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const;
+  void DecryptFourBlocks(std::uint32_t (&left)[4], std::uint32_t (&right)[4]) const;
 
  private:
   std::uint32_t m_km[16] = {};

@@ -2,8 +2,6 @@
 // CRC-32 register updates: the portable one, sixteen bytes per step, and the choice of kernel.
 #include "crypto/Crc.h"
 
-#include <cassert>
-
 #include "crypto/ByteOrder.h"
 #include "crypto/CpuFeatures.h"
 #include "crypto/CrcKernels.h"
@@ -60,17 +58,15 @@ std::uint32_t CrcUpdatePortable(std::uint32_t crc, const std::uint8_t* data, std
   return crc;
 }
 
-void Crc::CrcUpdate(const std::uint8_t* data, std::size_t length) {
-  assert(data != nullptr || length == 0);
+void Crc::Update(std::span<const std::uint8_t> data) {
   static const UpdateFunction update = ChooseUpdate();
-  if (length > 0) CrcValue = update(CrcValue, data, length);
+  if (!data.empty()) m_register = update(m_register, data.data(), data.size());
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
+std::uint32_t Crc32(std::span<const std::uint8_t> data) {
   Crc crc;
-  crc.CrcValue = 0xFFFFFFFFu;
-  crc.CrcUpdate(data, length);
-  return crc.CrcValue ^ 0xFFFFFFFFu;
+  crc.Update(data);
+  return crc.Value();
 }
 
 }  // namespace tamrel::crypto

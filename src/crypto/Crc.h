@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tamrel::crypto {
 
@@ -22,17 +23,24 @@ constexpr std::array<std::uint32_t, 256> BuildCrcTable() {
 // Entry n: the register after running the byte n through it from zero.
 inline constexpr std::array<std::uint32_t, 256> CrcTable = BuildCrcTable();
 
-// The register only. Callers set CrcValue to 0xFFFFFFFF, call CrcUpdate once per buffer in
-// the order of the data, then complement CrcValue.
+// A running checksum: the register (`CrcValue`) starts preset to all ones, takes the data
+// in order, and reads out complemented.
 class Crc {
  public:
-  std::uint32_t CrcValue = 0;
+  Crc() = default;
+  // Goes on from the checksum of earlier data, as zlib's crc32(start, ...) does.
+  explicit Crc(std::uint32_t checksumSoFar) : m_register(~checksumSoFar) {}
 
-  // For each byte b: CrcValue = (CrcValue >> 8) ^ CrcTable[(CrcValue ^ b) & 0xFF].
-  void CrcUpdate(const std::uint8_t* data, std::size_t length);
+  // For each byte b: register = (register >> 8) ^ CrcTable[(register ^ b) & 0xFF] (`CrcUpdate`).
+  void Update(std::span<const std::uint8_t> data);
+  // The checksum of everything fed so far; feeding may go on.
+  [[nodiscard]] std::uint32_t Value() const { return ~m_register; }
+
+ private:
+  std::uint32_t m_register = 0xFFFFFFFFu;
 };
 
-// The finished checksum of one buffer: preset, update, complement.
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t length);
+// The checksum of one buffer.
+[[nodiscard]] std::uint32_t Crc32(std::span<const std::uint8_t> data);
 
 }  // namespace tamrel::crypto

@@ -42,28 +42,28 @@ class Decoder {
       // Byte by byte on purpose: a reference may cover the bytes it is writing.
       for (unsigned k = 0; k < length; ++k) Write(m_ring[(position + k) & kRingMask]);
     }
-    m_stream.LzssFlush(m_outCount);
+    m_stream.Flush(m_outCount);
   }
 
  private:
   // Next compressed byte, or -1 at the end of the stream.
   int Read() {
     if (m_inPos >= m_inSize) {
-      const std::size_t count = m_stream.LzssFill();
+      const std::size_t count = m_stream.Fill();
       assert(count <= kLzssBufferSize);
       if (count == 0) return -1;
       m_inSize = std::min(count, kLzssBufferSize);
       m_inPos = 0;
     }
-    return m_stream.LzssInputBuffer[m_inPos++];
+    return m_stream.inputBuffer[m_inPos++];
   }
 
   void Write(std::uint8_t c) {
     m_ring[m_r] = c;
     m_r = (m_r + 1) & kRingMask;
-    m_stream.LzssOutputBuffer[m_outCount++] = c;
+    m_stream.outputBuffer[m_outCount++] = c;
     if (m_outCount == kLzssBufferSize) {
-      m_stream.LzssFlush(kLzssBufferSize);
+      m_stream.Flush(kLzssBufferSize);
       m_outCount = 0;
     }
   }

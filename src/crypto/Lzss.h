@@ -20,23 +20,25 @@ class LzssStream {
  public:
   virtual ~LzssStream() = default;
 
-  // Places the next compressed bytes at the start of LzssInputBuffer and returns how many
-  // (1..8192), or 0 when there are no more or decompression should stop.
-  virtual std::size_t LzssFill() = 0;
+  // Places the next compressed bytes at the start of inputBuffer (`LzssInputBuffer`) and
+  // returns how many (1..8192), or 0 when there are no more or decompression should stop
+  // (`LzssFill`).
+  virtual std::size_t Fill() = 0;
 
-  // Consumes the first count bytes of LzssOutputBuffer (0..8192; 0 happens on the final call).
-  virtual void LzssFlush(std::size_t count) = 0;
+  // Consumes the first count bytes of outputBuffer (`LzssOutputBuffer`; 0..8192, 0 happens on
+  // the final call) (`LzssFlush`).
+  virtual void Flush(std::size_t count) = 0;
 
-  std::span<std::uint8_t, kLzssBufferSize> LzssInputBuffer;
-  std::span<std::uint8_t, kLzssBufferSize> LzssOutputBuffer;
+  std::span<std::uint8_t, kLzssBufferSize> inputBuffer;
+  std::span<std::uint8_t, kLzssBufferSize> outputBuffer;
 
  protected:
   LzssStream(std::span<std::uint8_t, kLzssBufferSize> input, std::span<std::uint8_t, kLzssBufferSize> output)
-      : LzssInputBuffer(input), LzssOutputBuffer(output) {}
+      : inputBuffer(input), outputBuffer(output) {}
 };
 
 // Decompresses one whole stream. The stream ends where the input ends; an item cut off by
-// the end of input is dropped. Every output byte reaches LzssFlush, which is called at
+// the end of input is dropped. Every output byte reaches Flush, which is called at
 // least once (with the remaining count, possibly 0) at the end.
 void LzssDecode(LzssStream& stream);
 

@@ -2,7 +2,6 @@
 // PC1 stream cipher: the RC4 key schedule over a 10-byte key and its keystream.
 #include "crypto/Pc1.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "crypto/SecureWipe.h"
@@ -25,19 +24,18 @@ inline std::uint8_t Step(std::uint8_t* s, unsigned& i, unsigned& j) {
 }  // namespace
 
 Pc1::~Pc1() {
-  SecureWipeObject(Pc1Key);
   SecureWipe(m_s, sizeof(m_s));
   m_i = 0;
   m_j = 0;
 }
 
-void Pc1::Pc1Init() {
+void Pc1::SetKey(std::span<const std::uint8_t, KeySize> key) {
   for (unsigned n = 0; n < 256; ++n) m_s[n] = static_cast<std::uint8_t>(n);
-  // The repeated key K[n] = Pc1Key[n mod 10] is read in place rather than stored.
+  // The repeated key K[n] = key[n mod 10] is read in place rather than stored.
   unsigned j = 0;
   for (unsigned n = 0; n < 256; ++n) {
     const std::uint8_t sn = m_s[n];
-    j = (j + sn + Pc1Key[n % KeySize]) & 0xFF;
+    j = (j + sn + key[n % KeySize]) & 0xFF;
     m_s[n] = m_s[j];
     m_s[j] = sn;
   }
@@ -45,7 +43,7 @@ void Pc1::Pc1Init() {
   m_j = 0;
 }
 
-std::uint8_t Pc1::Pc1NextByte() {
+std::uint8_t Pc1::NextByte() {
   unsigned i = m_i;
   unsigned j = m_j;
   const std::uint8_t k = Step(m_s, i, j);
@@ -54,8 +52,9 @@ std::uint8_t Pc1::Pc1NextByte() {
   return k;
 }
 
-void Pc1::Pc1Crypt(std::size_t length, std::uint8_t* buffer) {
-  assert(buffer != nullptr || length == 0);
+void Pc1::Crypt(std::span<std::uint8_t> bytes) {
+  std::uint8_t* buffer = bytes.data();
+  const std::size_t length = bytes.size();
   // Indices in locals so the loop keeps them in registers.
   unsigned i = m_i;
   unsigned j = m_j;

@@ -2,13 +2,14 @@
 // PC1 stream cipher: RC4 with a 10-byte key. Holds the key, the permutation and the generator
 // indices of one keystream; encryption and decryption are the same XOR.
 //
-// A run: store `Pc1Key`, call `Pc1Init`, then draw from the one keystream with any sequence of
-// `Pc1NextByte` and `Pc1Crypt`; each continues where the previous call stopped.
+// A run: `SetKey` (`Pc1Key` and `Pc1Init`), then draw from the one keystream with any sequence
+// of `NextByte` and `Crypt` (`Pc1NextByte`, `Pc1Crypt`); each continues where the previous call
+// stopped.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tamrel::crypto {
 
@@ -16,18 +17,16 @@ class Pc1 {
  public:
   static constexpr std::size_t KeySize = 10;
 
-  std::array<std::uint8_t, KeySize> Pc1Key{};
-
   Pc1() = default;
   Pc1(const Pc1&) = default;
   Pc1& operator=(const Pc1&) = default;
   ~Pc1();
 
-  // Key schedule from `Pc1Key`; restarts the keystream.
-  void Pc1Init();
-  std::uint8_t Pc1NextByte();
-  // XORs the next `length` keystream bytes into the buffer, in order.
-  void Pc1Crypt(std::size_t length, std::uint8_t* buffer);
+  // Key schedule; restarts the keystream.
+  void SetKey(std::span<const std::uint8_t, KeySize> key);
+  std::uint8_t NextByte();
+  // XORs the next keystream bytes into the buffer, in order.
+  void Crypt(std::span<std::uint8_t> buffer);
 
  private:
   std::uint8_t m_s[256] = {};

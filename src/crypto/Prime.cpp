@@ -26,11 +26,11 @@ void Prime::HashExpand(std::size_t Count) {
   assert(Count >= 1 && Count + DigestWords <= BigNumWords);
   // Room for the last digest, which may reach past word Count - 1.
   std::array<std::uint32_t, BigNumWords + DigestWords> x{};
-  StoreDigest(Sha::Digest(PrimeQ.data(), PrimeQ.size()), x.data());
+  StoreDigest(Sha::Digest(PrimeQ), x.data());
   for (std::size_t j = DigestWords; j < Count; j += DigestWords) {
     std::array<std::uint8_t, 4 * DigestWords> previous;
     for (std::size_t i = 0; i < DigestWords; ++i) Store32Le(previous.data() + 4 * i, x[j - DigestWords + i]);
-    StoreDigest(Sha::Digest(previous.data(), previous.size()), x.data() + j);
+    StoreDigest(Sha::Digest(previous), x.data() + j);
   }
   PrimeX.fill(0);
   std::copy_n(x.begin(), Count, PrimeX.begin());

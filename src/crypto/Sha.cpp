@@ -82,21 +82,20 @@ CompressFunction ChooseCompress() {
 Sha::~Sha() {
   SecureWipeObject(m_h);
   SecureWipeObject(m_block);
-  SecureWipeObject(ShaDigest);
   m_fill = 0;
   m_total = 0;
 }
 
-void Sha::ShaInit() {
+void Sha::Clear() {
   std::memcpy(m_h, kInitial, sizeof m_h);
-  ShaDigest.fill(0);
   m_fill = 0;
   m_total = 0;
 }
 
-void Sha::ShaUpdate(const std::uint8_t* data, std::size_t length) {
-  if (length == 0) return;
-  assert(data != nullptr);
+void Sha::Update(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const std::uint8_t* data = bytes.data();
+  std::size_t length = bytes.size();
   // Only the low 32 bits of the count are kept, as in the data the other side writes.
   m_total += static_cast<std::uint32_t>(length);
 
@@ -123,7 +122,7 @@ void Sha::ShaUpdate(const std::uint8_t* data, std::size_t length) {
   }
 }
 
-void Sha::ShaFinal() {
+ShaDigestBytes Sha::Final() {
   assert(m_fill < kBlockSize);
   // Bit length as a 64-bit big-endian value, formed from the 32-bit byte count.
   const std::uint32_t high = m_total >> 29;
@@ -140,16 +139,17 @@ void Sha::ShaFinal() {
   Store32Be(m_block + 56, high);
   Store32Be(m_block + 60, low);
   Compress(m_block, 1);
-  m_fill = 0;
 
-  for (std::size_t i = 0; i < 5; ++i) Store32Le(ShaDigest.data() + 4 * i, m_h[4 - i]);
+  ShaDigestBytes digest;
+  for (std::size_t i = 0; i < 5; ++i) Store32Le(digest.data() + 4 * i, m_h[4 - i]);
+  Clear();
+  return digest;
 }
 
-ShaDigestBytes Sha::Digest(const std::uint8_t* data, std::size_t length) {
+ShaDigestBytes Sha::Digest(std::span<const std::uint8_t> data) {
   Sha sha;
-  sha.ShaUpdate(data, length);
-  sha.ShaFinal();
-  return sha.ShaDigest;
+  sha.Update(data);
+  return sha.Final();
 }
 
 void Sha::Compress(const std::uint8_t* blocks, std::size_t count) {

@@ -6,30 +6,32 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tamrel::crypto {
 
 using ShaDigestBytes = std::array<std::uint8_t, 20>;
 
+// The digest bytes (`ShaDigest`) are H4, H3, H2, H1, H0, each little-endian: the standard
+// digest reversed end to end.
 class Sha {
  public:
-  Sha() { ShaInit(); }
+  static constexpr std::size_t DigestSize = 20;
+
+  Sha() { Clear(); }
   ~Sha();  // wipes state
   Sha(const Sha&) = default;
   Sha& operator=(const Sha&) = default;
 
-  // Starts a digest: chaining words to their initial values, counts and ShaDigest to zero.
-  void ShaInit();
-  // Feeds bytes; any split of a message gives the same digest as feeding it at once.
-  void ShaUpdate(const std::uint8_t* data, std::size_t length);
-  // Pads, compresses the last block(s) and writes ShaDigest. Does not reset; the next
-  // digest begins with ShaInit.
-  void ShaFinal();
+  // Drops what was fed and starts a new digest (`ShaInit`).
+  void Clear();
+  // Feeds bytes (`ShaUpdate`); any split of a message gives the same digest as feeding it at once.
+  void Update(std::span<const std::uint8_t> data);
+  // Pads and compresses the last block(s) (`ShaFinal`), returns the digest and starts a new one.
+  [[nodiscard]] ShaDigestBytes Final();
 
-  // H4, H3, H2, H1, H0, each little-endian: the standard digest reversed end to end.
-  ShaDigestBytes ShaDigest{};
-
-  static ShaDigestBytes Digest(const std::uint8_t* data, std::size_t length);  // init+update+final
+  // The digest of one buffer.
+  [[nodiscard]] static ShaDigestBytes Digest(std::span<const std::uint8_t> data);
 
  private:
   void Compress(const std::uint8_t* blocks, std::size_t count);
@@ -37,7 +39,7 @@ class Sha {
   std::uint32_t m_h[5]{};
   std::uint8_t m_block[64]{};
   std::size_t m_fill = 0;     // bytes held in m_block, 0..63 between calls
-  std::uint32_t m_total = 0;  // bytes fed since ShaInit, modulo 2^32 (the length field wraps)
+  std::uint32_t m_total = 0;  // bytes fed since Clear, modulo 2^32 (the length field wraps)
 };
 
 }  // namespace tamrel::crypto

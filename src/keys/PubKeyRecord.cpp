@@ -109,7 +109,7 @@ void TPubKeyRecord::SetCounter(std::uint16_t counter) { crypto::Store16Le(bytes.
 std::uint32_t TPubKeyRecord::CRC() const { return crypto::Load32Le(bytes.data() + kCrc); }
 void TPubKeyRecord::SetCRC(std::uint32_t crc) { crypto::Store32Le(bytes.data() + kCrc, crc); }
 
-std::uint32_t TPubKeyRecord::ComputeCrc() const { return crypto::Crc32(bytes.data(), kCrc); }
+std::uint32_t TPubKeyRecord::ComputeCrc() const { return crypto::Crc32({bytes.data(), kCrc}); }
 
 bool TPubKeyRecord::ValidKeySize() const { return KeySize() <= 2; }
 

@@ -325,7 +325,6 @@ std::size_t VerifyFlow::Run::ReadSignedChunk(std::uint8_t* buffer, std::size_t c
 VerifyFlow::Run::Hashed VerifyFlow::Run::Hash(crypto::ShaDigestBytes& digest) {
   std::vector<std::uint8_t> buffer(kHashBufferSize);
   crypto::Sha sha;
-  sha.ShaInit();
   std::uint64_t hashed = 0;
 
   std::unique_ptr<app::ByteProgressWindow> window = m_ui.ShowByteProgress(kHashCaption);
@@ -342,14 +341,13 @@ VerifyFlow::Run::Hashed VerifyFlow::Run::Hash(crypto::ShaDigestBytes& digest) {
       readFailed = sized || m_document.ReadError() != 0;
       break;
     }
-    sha.ShaUpdate(buffer.data(), n);
+    sha.Update({buffer.data(), n});
     hashed += n;
     const int percent = sized ? app::RoundedPercent(hashed, m_byteCount) : 0;
     window->SetMeters(percent, percent);
     abort = window->CancelRequested();
   }
-  sha.ShaFinal();
-  digest = sha.ShaDigest;
+  digest = sha.Final();
 
   m_ui.Pause(500);
   window.reset();

@@ -82,22 +82,21 @@ class ReaderCipher {
     const bool privateForm = code <= 8;
     // The private-key form's Blowfish key: the digest's 4-byte groups in reverse order.
     static constexpr int kReversedGroups[20] = {16, 17, 18, 19, 12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3};
-    for (int i = 0; i < 20; ++i) m_bf.BlowfishKey[i] = sessionKey[privateForm ? kReversedGroups[i] : i];
-    for (int i = 0; i < 16; ++i) m_bf.CastKey[i] = sessionKey[i];
+    std::array<std::uint8_t, 20> blowfishKey;
+    std::array<std::uint8_t, 20> castKey = sessionKey;
+    for (int i = 0; i < 20; ++i) blowfishKey[i] = sessionKey[privateForm ? kReversedGroups[i] : i];
     for (int i = 0; i < 5; ++i) m_pc1Key[i] = sessionKey[i];
-    if (Cascade()) {
-      const crypto::ShaDigestBytes d = crypto::Sha::Digest(m_bf.BlowfishKey.data(), 20);
-      std::copy_n(d.begin(), 16, m_bf.CastKey.begin());
-    }
-    m_bf.BlowfishInit(Variant());
-    m_bf.CastInit();
+    if (Cascade()) castKey = crypto::Sha::Digest(blowfishKey);
+    m_bf.SetBlowfishKey(blowfishKey, Variant());
+    m_bf.SetCastKey(std::span(castKey).first<16>());
   }
 
   void Start(const std::uint8_t* iv) {
     if (Pc1()) {
-      std::copy_n(iv, 5, m_pc1.Pc1Key.begin());
-      std::copy_n(m_pc1Key.begin(), 5, m_pc1.Pc1Key.begin() + 5);
-      m_pc1.Pc1Init();
+      std::array<std::uint8_t, 10> key;
+      std::copy_n(iv, 5, key.begin());
+      std::copy_n(m_pc1Key.begin(), 5, key.begin() + 5);
+      m_pc1.SetKey(key);
     } else {
       std::copy_n(iv, 8, m_bf.CipherIV.begin());
     }
@@ -105,29 +104,29 @@ class ReaderCipher {
 
   void Decrypt(std::uint8_t* data, std::size_t n) {
     if (Pc1())
-      m_pc1.Pc1Crypt(n, data);
+      m_pc1.Crypt({data, n});
     else if (m_code == 6 || m_code == 10)
-      m_bf.CastDecryptCBC(n, data);
+      m_bf.CastDecryptCBC({data, n});
     else if (Cascade())
-      m_bf.CascadeDecryptCBC(n, data);
+      m_bf.CascadeDecryptCBC({data, n});
     else
-      m_bf.BlowfishDecryptCBC(Variant(), n, data);
+      m_bf.BlowfishDecryptCBC({data, n});
   }
 
   std::array<std::uint8_t, 2> Check(const std::uint8_t* headerIv) {
     Start(headerIv);
     if (Pc1()) {
-      for (int i = 0; i < 10000; ++i) m_pc1.Pc1NextByte();
-      const std::uint8_t b0 = m_pc1.Pc1NextByte();
-      return {b0, m_pc1.Pc1NextByte()};
+      for (int i = 0; i < 10000; ++i) m_pc1.NextByte();
+      const std::uint8_t b0 = m_pc1.NextByte();
+      return {b0, m_pc1.NextByte()};
     }
     std::uint8_t o[8] = {};
     if (m_code == 6 || m_code == 10)
-      m_bf.CastEncryptCBC(8, o);
+      m_bf.CastEncryptCBC({o, 8});
     else if (Cascade())
-      m_bf.CascadeEncryptCBC(8, o);
+      m_bf.CascadeEncryptCBC({o, 8});
     else
-      m_bf.BlowfishEncryptCBC(Variant(), 8, o);
+      m_bf.BlowfishEncryptCBC({o, 8});
     return {o[7], o[6]};
   }
 
@@ -166,13 +165,13 @@ class ByteCursor {
 class VectorLzss final : public crypto::LzssStream {
  public:
   explicit VectorLzss(const Bytes& in) : LzssStream(m_inBuf, m_outBuf), m_in(in) {}
-  std::size_t LzssFill() override {
+  std::size_t Fill() override {
     const std::size_t n = std::min(m_in.size() - m_at, m_inBuf.size());
     std::copy_n(m_in.begin() + static_cast<std::ptrdiff_t>(m_at), n, m_inBuf.begin());
     m_at += n;
     return n;
   }
-  void LzssFlush(std::size_t n) override {
+  void Flush(std::size_t n) override {
     out.insert(out.end(), m_outBuf.begin(), m_outBuf.begin() + static_cast<std::ptrdiff_t>(n));
   }
   Bytes out;
@@ -253,7 +252,7 @@ Key20 OpenEntry(const ForgedKey& key, const Bytes& masked, const Bytes& ephemera
   Bytes sharedBytes(bytes, 0);
   mpz_export(sharedBytes.data(), nullptr, -1, 1, 0, 0, shared);
   mpz_clears(base, x, p, shared, nullptr);
-  Key20 s = crypto::Sha::Digest(sharedBytes.data(), sharedBytes.size());
+  Key20 s = crypto::Sha::Digest(sharedBytes);
   for (std::size_t i = 0; i < masked.size(); ++i) s[i] ^= masked[i];
   return s;
 }
@@ -333,10 +332,9 @@ TEST_P(ContainerForgeFormatCode, ForgedFilesDecryptBackWithThePrimitives) {
     // A case-insensitive container is keyed by the upper-cased password.
     crypto::Sha sha;
     const Bytes typed = TextBytes(o.caseSensitive ? "Open Sesame" : "OPEN SESAME");
-    sha.ShaUpdate(typed.data(), typed.size());
-    sha.ShaUpdate(salt.data(), salt.size());
-    sha.ShaFinal();
-    sessionKey = sha.ShaDigest;
+    sha.Update(typed);
+    sha.Update(salt);
+    sessionKey = sha.Final();
     EXPECT_EQ(sessionKey, forged.sessionKey);
   } else {
     EXPECT_EQ(in.U16(), 3);

@@ -117,11 +117,11 @@ TEST(ChecksumTapStage, CrcAndDigestEqualZlibAndOpenSslOfTheWholeWhateverThePiece
     EXPECT_EQ(tap.Crc(), static_cast<std::uint32_t>(::crc32(0L, data->data(), static_cast<uInt>(data->size()))));
     passed.insert(passed.end(), data->begin(), data->end());
   }
-  digest.ShaFinal();
+  const crypto::ShaDigestBytes whole = digest.Final();
   std::uint8_t expected[SHA_DIGEST_LENGTH];
   ::SHA1(passed.data(), passed.size(), expected);
   // The digest is kept as the standard one reversed end to end.
-  std::vector<std::uint8_t> ours(digest.ShaDigest.begin(), digest.ShaDigest.end());
+  std::vector<std::uint8_t> ours(whole.begin(), whole.end());
   std::reverse(ours.begin(), ours.end());
   EXPECT_EQ(ours, std::vector<std::uint8_t>(expected, expected + SHA_DIGEST_LENGTH));
 }

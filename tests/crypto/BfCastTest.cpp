@@ -49,21 +49,27 @@ Bytes ReferenceCbc(Bytes chain, const Bytes& data, const std::function<Bytes(con
   return out;
 }
 
+// The CBC state with the keys it was given, which the references need.
+struct KeyedState : BfCast {
+  std::array<std::uint8_t, Blowfish::KeySize> blowfishKey{};
+  std::array<std::uint8_t, Cast::KeySize> castKey{};
+};
+
 // Expected ciphertexts from the keys and the initial CipherIV. Big-endian modes: the IV words
 // are little-endian readings, so OpenSSL's IV is CipherIV reversed within each word, and
-// published Blowfish takes BlowfishKey reversed within each word.
-Bytes ExpectBlowfishStandard(const BfCast& state, const Bytes& data) {
-  return OpenSsl("BF-CBC", ReverseWithinWords(AsBytes(state.BlowfishKey)), ReverseWithinWords(AsBytes(state.CipherIV)),
+// published Blowfish takes the Blowfish key reversed within each word.
+Bytes ExpectBlowfishStandard(const KeyedState& state, const Bytes& data) {
+  return OpenSsl("BF-CBC", ReverseWithinWords(AsBytes(state.blowfishKey)), ReverseWithinWords(AsBytes(state.CipherIV)),
                  data);
 }
 
-Bytes ExpectCast(const BfCast& state, const Bytes& data) {
-  return OpenSsl("CAST5-CBC", AsBytes(state.CastKey), ReverseWithinWords(AsBytes(state.CipherIV)), data);
+Bytes ExpectCast(const KeyedState& state, const Bytes& data) {
+  return OpenSsl("CAST5-CBC", AsBytes(state.castKey), ReverseWithinWords(AsBytes(state.CipherIV)), data);
 }
 
-Bytes ExpectCascade(const BfCast& state, const Bytes& data) {
-  const Bytes blowfishKey = ReverseWithinWords(AsBytes(state.BlowfishKey));
-  const Bytes castKey = AsBytes(state.CastKey);
+Bytes ExpectCascade(const KeyedState& state, const Bytes& data) {
+  const Bytes blowfishKey = ReverseWithinWords(AsBytes(state.blowfishKey));
+  const Bytes castKey = AsBytes(state.castKey);
   return ReferenceCbc(ReverseWithinWords(AsBytes(state.CipherIV)), data, [&](const Bytes& block) {
     return OpenSsl("CAST5-ECB", castKey, {}, OpenSsl("BF-ECB", blowfishKey, {}, block));
   });
@@ -71,13 +77,13 @@ Bytes ExpectCascade(const BfCast& state, const Bytes& data) {
 
 // Generated tables have no OpenSSL counterpart; the block cipher is our Blowfish, whose tables
 // BlowfishTest checks. What is checked here is the little-endian data and IV words.
-Bytes ExpectBlowfishGenerated(const BfCast& state, const Bytes& data) {
+Bytes ExpectBlowfishGenerated(const KeyedState& state, const Bytes& data) {
   Blowfish bf;
-  bf.BlowfishInit(state.BlowfishKey, BlowfishGeneratedTables);
+  bf.SetKey(state.blowfishKey, BlowfishGeneratedTables);
   return ReferenceCbc(AsBytes(state.CipherIV), data, [&](const Bytes& block) {
     std::uint32_t l = Load32Le(block.data());
     std::uint32_t r = Load32Le(block.data() + 4);
-    bf.BlowfishEncryptBlock(l, r);
+    bf.EncryptBlock(l, r);
     Bytes out(8);
     Store32Le(out.data(), l);
     Store32Le(out.data() + 4, r);
@@ -88,44 +94,44 @@ Bytes ExpectBlowfishGenerated(const BfCast& state, const Bytes& data) {
 struct Mode {
   const char* name;
   bool littleEndianWords;
-  void (*keySchedule)(BfCast&);
+  void (*keySchedule)(KeyedState&);
   void (*encrypt)(BfCast&, std::size_t, std::uint8_t*);
   void (*decrypt)(BfCast&, std::size_t, std::uint8_t*);
-  Bytes (*expected)(const BfCast&, const Bytes&);
+  Bytes (*expected)(const KeyedState&, const Bytes&);
 };
 
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 const Mode kModes[] = {
-    {"BlowfishStandardTables", false, [](BfCast& s) { s.BlowfishInit(BlowfishStandardTables); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC(BlowfishStandardTables, n, b); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC(BlowfishStandardTables, n, b); },
+    {"BlowfishStandardTables", false, [](KeyedState& s) { s.SetBlowfishKey(s.blowfishKey, BlowfishStandardTables); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC({b, n}); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC({b, n}); },
      ExpectBlowfishStandard},
-    {"BlowfishGeneratedTables", true, [](BfCast& s) { s.BlowfishInit(BlowfishGeneratedTables); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC(BlowfishGeneratedTables, n, b); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC(BlowfishGeneratedTables, n, b); },
+    {"BlowfishGeneratedTables", true, [](KeyedState& s) { s.SetBlowfishKey(s.blowfishKey, BlowfishGeneratedTables); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC({b, n}); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC({b, n}); },
      ExpectBlowfishGenerated},
-    {"Cast", false, [](BfCast& s) { s.CastInit(); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastEncryptCBC(n, b); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastDecryptCBC(n, b); }, ExpectCast},
+    {"Cast", false, [](KeyedState& s) { s.SetCastKey(s.castKey); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastEncryptCBC({b, n}); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastDecryptCBC({b, n}); }, ExpectCast},
     {"Cascade", false,
-     [](BfCast& s) {
-       s.BlowfishInit(BlowfishStandardTables);
-       s.CastInit();
+     [](KeyedState& s) {
+       s.SetBlowfishKey(s.blowfishKey, BlowfishStandardTables);
+       s.SetCastKey(s.castKey);
      },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeEncryptCBC(n, b); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeDecryptCBC(n, b); }, ExpectCascade},
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeEncryptCBC({b, n}); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeDecryptCBC({b, n}); }, ExpectCascade},
 };
 
 class BfCastMode : public ::testing::TestWithParam<Mode> {
  protected:
   // Random keys and IV, key schedules run; returns the IV for restarting runs.
-  Bytes KeyRandomly(BfCast& state) {
-    const Bytes blowfishKey = RandomBytes(m_rng, state.BlowfishKey.size());
-    const Bytes castKey = RandomBytes(m_rng, state.CastKey.size());
+  Bytes KeyRandomly(KeyedState& state) {
+    const Bytes blowfishKey = RandomBytes(m_rng, state.blowfishKey.size());
+    const Bytes castKey = RandomBytes(m_rng, state.castKey.size());
     const Bytes iv = RandomBytes(m_rng, state.CipherIV.size());
-    std::copy(blowfishKey.begin(), blowfishKey.end(), state.BlowfishKey.begin());
-    std::copy(castKey.begin(), castKey.end(), state.CastKey.begin());
+    std::copy(blowfishKey.begin(), blowfishKey.end(), state.blowfishKey.begin());
+    std::copy(castKey.begin(), castKey.end(), state.castKey.begin());
     SetIv(state, iv);
     GetParam().keySchedule(state);
     return iv;
@@ -134,7 +140,7 @@ class BfCastMode : public ::testing::TestWithParam<Mode> {
   static void SetIv(BfCast& state, const Bytes& iv) { std::copy(iv.begin(), iv.end(), state.CipherIV.begin()); }
 
   // CipherIV after a run holds the last ciphertext block as little-endian word readings.
-  Bytes IvAsCiphertextBlock(const BfCast& state) const {
+  Bytes IvAsCiphertextBlock(const KeyedState& state) const {
     const Bytes iv = AsBytes(state.CipherIV);
     return GetParam().littleEndianWords ? iv : ReverseWithinWords(iv);
   }
@@ -144,7 +150,7 @@ class BfCastMode : public ::testing::TestWithParam<Mode> {
 
 TEST_P(BfCastMode, EncryptMatchesReferenceCbcAndLeavesLastBlockInCipherIV) {
   for (const std::size_t length : {8u, 16u, 64u, 1024u}) {
-    BfCast state;
+    KeyedState state;
     KeyRandomly(state);
     const Bytes plain = RandomBytes(m_rng, length);
     const Bytes expected = GetParam().expected(state, plain);
@@ -157,7 +163,7 @@ TEST_P(BfCastMode, EncryptMatchesReferenceCbcAndLeavesLastBlockInCipherIV) {
 
 TEST_P(BfCastMode, DecryptAfterEncryptGivesTheBufferBack) {
   for (const std::size_t length : {8u, 24u, 61u, 8192u}) {
-    BfCast state;
+    KeyedState state;
     const Bytes iv = KeyRandomly(state);
     const Bytes plain = RandomBytes(m_rng, length);
     Bytes data = plain;
@@ -172,7 +178,7 @@ TEST_P(BfCastMode, DecryptAfterEncryptGivesTheBufferBack) {
 // Decryption runs several blocks at once; every length up to 300 bytes crosses each grouping
 // with each tail, and the offset makes the buffer unaligned.
 TEST_P(BfCastMode, DecryptOfReferenceCiphertextAtEveryLengthAndAlignment) {
-  BfCast state;
+  KeyedState state;
   const Bytes iv = KeyRandomly(state);
   for (std::size_t length = 0; length <= 300; ++length) {
     const std::size_t offset = length % 8;
@@ -197,7 +203,7 @@ TEST_P(BfCastMode, DecryptOfReferenceCiphertextAtEveryLengthAndAlignment) {
 TEST_P(BfCastMode, CallsOverEightAndSixteenBytesEqualOneCallOverTwentyFour) {
   for (const bool encrypt : {true, false}) {
     const auto run = encrypt ? GetParam().encrypt : GetParam().decrypt;
-    BfCast state;
+    KeyedState state;
     const Bytes iv = KeyRandomly(state);
     const Bytes input = RandomBytes(m_rng, 24);
 
@@ -217,7 +223,7 @@ TEST_P(BfCastMode, CallsOverEightAndSixteenBytesEqualOneCallOverTwentyFour) {
 TEST_P(BfCastMode, NineteenBytesAreTwoBlocksAndAnUntouchedTail) {
   for (const bool encrypt : {true, false}) {
     const auto run = encrypt ? GetParam().encrypt : GetParam().decrypt;
-    BfCast state;
+    KeyedState state;
     const Bytes iv = KeyRandomly(state);
     const Bytes input = RandomBytes(m_rng, 19);
 
@@ -240,7 +246,7 @@ TEST_P(BfCastMode, NineteenBytesAreTwoBlocksAndAnUntouchedTail) {
 }
 
 TEST_P(BfCastMode, LengthsBelowEightLeaveBufferAndCipherIVUnchanged) {
-  BfCast state;
+  KeyedState state;
   const Bytes iv = KeyRandomly(state);
   const Bytes input = RandomBytes(m_rng, 7);
   for (std::size_t length = 0; length < 8; ++length) {
@@ -263,16 +269,18 @@ TEST(BfCast, BigEndianRunsXorTheFirstBlockWithIvBytesInOrder3210And7654) {
   BfCast withIv;
   BfCast withoutIv;
   for (BfCast* state : {&withIv, &withoutIv}) {
-    state->BlowfishKey.fill(0x5A);
-    state->CastKey.fill(0xA5);
-    state->BlowfishInit(BlowfishStandardTables);
-    state->CastInit();
+    std::array<std::uint8_t, Blowfish::KeySize> blowfishKey;
+    std::array<std::uint8_t, Cast::KeySize> castKey;
+    blowfishKey.fill(0x5A);
+    castKey.fill(0xA5);
+    state->SetBlowfishKey(blowfishKey, BlowfishStandardTables);
+    state->SetCastKey(castKey);
   }
   withIv.CipherIV = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
   Bytes a = test::FromHex("00000000000000001111111111111111");
   Bytes b = test::FromHex("03020100070605041111111111111111");
-  withIv.CascadeEncryptCBC(a.size(), a.data());
-  withoutIv.CascadeEncryptCBC(b.size(), b.data());
+  withIv.CascadeEncryptCBC(a);
+  withoutIv.CascadeEncryptCBC(b);
   EXPECT_EQ(test::ToHex(a), test::ToHex(b));
 }
 

@@ -32,7 +32,7 @@ Bytes ReverseWithinWords(Bytes bytes) {
 Bytes EncryptBlock(const Blowfish& bf, const Bytes& block) {
   std::uint32_t l = Load32Be(block.data());
   std::uint32_t r = Load32Be(block.data() + 4);
-  bf.BlowfishEncryptBlock(l, r);
+  bf.EncryptBlock(l, r);
   Bytes out(8);
   Store32Be(out.data(), l);
   Store32Be(out.data() + 4, r);
@@ -42,7 +42,7 @@ Bytes EncryptBlock(const Blowfish& bf, const Bytes& block) {
 Bytes DecryptBlock(const Blowfish& bf, const Bytes& block) {
   std::uint32_t l = Load32Be(block.data());
   std::uint32_t r = Load32Be(block.data() + 4);
-  bf.BlowfishDecryptBlock(l, r);
+  bf.DecryptBlock(l, r);
   Bytes out(8);
   Store32Be(out.data(), l);
   Store32Be(out.data() + 4, r);
@@ -51,7 +51,7 @@ Bytes DecryptBlock(const Blowfish& bf, const Bytes& block) {
 
 Blowfish Keyed(const Bytes& key, std::uint8_t variant) {
   Blowfish bf;
-  bf.BlowfishInit(std::span<const std::uint8_t, Blowfish::KeySize>(key.data(), Blowfish::KeySize), variant);
+  bf.SetKey(std::span<const std::uint8_t, Blowfish::KeySize>(key.data(), Blowfish::KeySize), variant);
   return bf;
 }
 
@@ -118,7 +118,7 @@ TEST(Blowfish, GeneratedTablesFollowTheLinearCongruentialSequenceFromOne) {
       BF_encrypt(expected, &reference);
       std::uint32_t l = Load32Be(plain.data());
       std::uint32_t r = Load32Be(plain.data() + 4);
-      bf.BlowfishEncryptBlock(l, r);
+      bf.EncryptBlock(l, r);
       EXPECT_EQ(l, expected[0]);
       EXPECT_EQ(r, expected[1]);
     }

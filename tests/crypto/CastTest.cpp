@@ -20,7 +20,7 @@ using test::RandomBytes;
 
 Cast Keyed(const std::uint8_t* key) {
   Cast cast;
-  cast.CastInit(std::span<const std::uint8_t, Cast::KeySize>(key, Cast::KeySize));
+  cast.SetKey(std::span<const std::uint8_t, Cast::KeySize>(key, Cast::KeySize));
   return cast;
 }
 
@@ -29,7 +29,7 @@ void EncryptInPlace(const Cast& cast, std::uint8_t* data, std::size_t length) {
   for (std::size_t at = 0; at < length; at += 8) {
     std::uint32_t l = Load32Be(data + at);
     std::uint32_t r = Load32Be(data + at + 4);
-    cast.CastEncryptBlock(l, r);
+    cast.EncryptBlock(l, r);
     Store32Be(data + at, l);
     Store32Be(data + at + 4, r);
   }
@@ -39,7 +39,7 @@ void DecryptInPlace(const Cast& cast, std::uint8_t* data, std::size_t length) {
   for (std::size_t at = 0; at < length; at += 8) {
     std::uint32_t l = Load32Be(data + at);
     std::uint32_t r = Load32Be(data + at + 4);
-    cast.CastDecryptBlock(l, r);
+    cast.DecryptBlock(l, r);
     Store32Be(data + at, l);
     Store32Be(data + at + 4, r);
   }
@@ -76,9 +76,9 @@ TEST(Cast, Rfc2144MaintenanceTestAfterOneMillionIterations) {
     const long iterations = std::stol(v.Text("Iterations"));
     Cast cast;
     for (long n = 0; n < iterations; ++n) {
-      cast.CastInit(std::span<const std::uint8_t, Cast::KeySize>(b.data(), Cast::KeySize));
+      cast.SetKey(std::span<const std::uint8_t, Cast::KeySize>(b.data(), Cast::KeySize));
       EncryptInPlace(cast, a.data(), 16);
-      cast.CastInit(std::span<const std::uint8_t, Cast::KeySize>(a.data(), Cast::KeySize));
+      cast.SetKey(std::span<const std::uint8_t, Cast::KeySize>(a.data(), Cast::KeySize));
       EncryptInPlace(cast, b.data(), 16);
     }
     EXPECT_EQ(test::ToHex(a), test::ToHex(v.HexBytes("ExpectedA")));

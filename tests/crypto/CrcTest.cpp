@@ -38,30 +38,28 @@ TEST(Crc, PublishedCheckValues) {
     SCOPED_TRACE(v.source + ", line " + std::to_string(v.line));
     const Bytes message = v.Has("Text") ? test::FromText(v.Text("Text")) : v.HexBytes("Msg");
     const std::uint32_t expected = static_cast<std::uint32_t>(std::stoul(v.Text("Crc"), nullptr, 16));
-    EXPECT_EQ(Crc32(message.data(), message.size()), expected);
+    EXPECT_EQ(Crc32(message), expected);
   }
 }
 
-TEST(Crc, EmptyDataLeavesRegisterAndGivesZeroChecksum) {
-  Crc crc;
-  crc.CrcValue = 0x12345678u;
-  crc.CrcUpdate(nullptr, 0);
-  EXPECT_EQ(crc.CrcValue, 0x12345678u);
-  EXPECT_EQ(Crc32(nullptr, 0), 0u);
+TEST(Crc, EmptyDataLeavesTheChecksumAndGivesZeroFromTheStart) {
+  Crc crc(0x12345678u);
+  crc.Update({});
+  EXPECT_EQ(crc.Value(), 0x12345678u);
+  EXPECT_EQ(Crc{}.Value(), 0u);
+  EXPECT_EQ(Crc32({}), 0u);
 }
 
-// zlib complements the register on entry and exit, so zlib's crc32(c, ...) is the
-// complement of our register run from the complement of c.
-TEST(Crc, RegisterFromAnyStartMatchesZlibForEveryShortLengthAndAlignment) {
+// Going on from an earlier checksum is zlib's crc32(start, ...).
+TEST(Crc, ChecksumGoingOnFromAnyStartMatchesZlibForEveryShortLengthAndAlignment) {
   std::mt19937 rng(5202);
   const Bytes data = RandomBytes(rng, 64);
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t length = 0; offset + length <= data.size() && length <= 40; ++length) {
       const std::uint32_t start = static_cast<std::uint32_t>(rng());
-      Crc crc;
-      crc.CrcValue = ~start;
-      crc.CrcUpdate(data.data() + offset, length);
-      EXPECT_EQ(~crc.CrcValue, ZlibCrc32(start, data.data() + offset, length))
+      Crc crc(start);
+      crc.Update({data.data() + offset, length});
+      EXPECT_EQ(crc.Value(), ZlibCrc32(start, data.data() + offset, length))
           << "offset " << offset << ", length " << length;
     }
   }
@@ -72,15 +70,14 @@ TEST(Crc, RandomDataInRandomPiecesMatchesZlib) {
   for (int trial = 0; trial < 30; ++trial) {
     const Bytes data = RandomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 30000)(rng));
     Crc crc;
-    crc.CrcValue = 0xFFFFFFFFu;
     for (std::size_t at = 0; at < data.size();) {
       const std::size_t piece = std::min(data.size() - at, std::uniform_int_distribution<std::size_t>(0, 9000)(rng));
-      crc.CrcUpdate(data.data() + at, piece);
+      crc.Update({data.data() + at, piece});
       at += piece;
     }
     const std::uint32_t expected = ZlibCrc32(0, data.data(), data.size());
-    EXPECT_EQ(crc.CrcValue ^ 0xFFFFFFFFu, expected) << "trial " << trial;
-    EXPECT_EQ(Crc32(data.data(), data.size()), expected) << "trial " << trial;
+    EXPECT_EQ(crc.Value(), expected) << "trial " << trial;
+    EXPECT_EQ(Crc32(data), expected) << "trial " << trial;
   }
 }
 
@@ -96,10 +93,9 @@ TEST(Crc, EveryLengthAtEveryAlignmentMatchesZlibOnBothKernels) {
       const std::uint32_t expected = ~ZlibCrc32(start, data.data() + offset, length);
       ASSERT_EQ(CrcUpdatePortable(~start, data.data() + offset, length), expected)
           << "portable, offset " << offset << ", length " << length;
-      Crc crc;
-      crc.CrcValue = ~start;
-      crc.CrcUpdate(data.data() + offset, length);
-      ASSERT_EQ(crc.CrcValue, expected) << "offset " << offset << ", length " << length;
+      Crc crc(start);
+      crc.Update({data.data() + offset, length});
+      ASSERT_EQ(crc.Value(), ~expected) << "offset " << offset << ", length " << length;
 #ifdef TAMREL_HAVE_CRC_FOLDING
       if (folding) {
         ASSERT_EQ(CrcUpdateFolding(~start, data.data() + offset, length), expected)

@@ -21,7 +21,7 @@ class RecordingStream : public LzssStream {
   RecordingStream(const Bytes& compressed, std::vector<std::size_t> pieces = {kLzssBufferSize})
       : LzssStream(m_in, m_out), m_compressed(compressed), m_pieces(std::move(pieces)) {}
 
-  std::size_t LzssFill() override {
+  std::size_t Fill() override {
     const std::size_t want = m_pieces[m_fills++ % m_pieces.size()];
     const std::size_t count = std::min(want, m_compressed.size() - m_taken);
     std::copy_n(m_compressed.begin() + static_cast<std::ptrdiff_t>(m_taken), count, m_in.begin());
@@ -29,7 +29,7 @@ class RecordingStream : public LzssStream {
     return count;
   }
 
-  void LzssFlush(std::size_t count) override {
+  void Flush(std::size_t count) override {
     flushes.push_back(count);
     output.insert(output.end(), m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(count));
   }

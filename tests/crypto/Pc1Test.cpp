@@ -30,8 +30,7 @@ Bytes Xor(Bytes a, const Bytes& b) {
 
 void SetKey(Pc1& pc1, const Bytes& key) {
   ASSERT_EQ(key.size(), Pc1::KeySize);
-  std::copy(key.begin(), key.end(), pc1.Pc1Key.begin());
-  pc1.Pc1Init();
+  pc1.SetKey(std::span<const std::uint8_t, Pc1::KeySize>(key.data(), Pc1::KeySize));
 }
 
 TEST(Pc1, Rfc6229KeystreamAtEachOffset) {
@@ -40,9 +39,9 @@ TEST(Pc1, Rfc6229KeystreamAtEachOffset) {
     Pc1 pc1;
     SetKey(pc1, v.HexBytes("Key"));
     const std::size_t offset = std::stoul(v.Text("Offset"));
-    for (std::size_t n = 0; n < offset; ++n) pc1.Pc1NextByte();
+    for (std::size_t n = 0; n < offset; ++n) pc1.NextByte();
     Bytes block(16, 0);
-    pc1.Pc1Crypt(block.size(), block.data());
+    pc1.Crypt(block);
     EXPECT_EQ(test::ToHex(block), test::ToHex(v.HexBytes("Keystream")));
   }
 }
@@ -63,7 +62,7 @@ TEST(Pc1, CryptInPiecesEqualsRc4OverTheWholeBuffer) {
       Bytes data = plain;
       std::size_t at = 0;
       for (std::size_t piece : pieces) {
-        pc1.Pc1Crypt(piece, data.data() + at);
+        pc1.Crypt({data.data() + at, piece});
         at += piece;
       }
       ASSERT_EQ(at, data.size());
@@ -79,13 +78,13 @@ TEST(Pc1, NextByteAndCryptDrawFromOneKeystream) {
   Pc1 pc1;
   SetKey(pc1, key);
   // The password check's pattern: 10000 discarded bytes, two check bytes, then data.
-  for (int n = 0; n < 10000; ++n) pc1.Pc1NextByte();
-  EXPECT_EQ(pc1.Pc1NextByte(), stream[10000]);
-  EXPECT_EQ(pc1.Pc1NextByte(), stream[10001]);
+  for (int n = 0; n < 10000; ++n) pc1.NextByte();
+  EXPECT_EQ(pc1.NextByte(), stream[10000]);
+  EXPECT_EQ(pc1.NextByte(), stream[10001]);
   Bytes data(300, 0);
-  pc1.Pc1Crypt(data.size(), data.data());
+  pc1.Crypt(data);
   EXPECT_EQ(test::ToHex(data), test::ToHex(Bytes(stream.begin() + 10002, stream.begin() + 10302)));
-  EXPECT_EQ(pc1.Pc1NextByte(), stream[10302]);
+  EXPECT_EQ(pc1.NextByte(), stream[10302]);
 }
 
 TEST(Pc1, InitAfterUseRestartsTheKeystreamForTheNewKey) {
@@ -100,17 +99,17 @@ TEST(Pc1, InitAfterUseRestartsTheKeystreamForTheNewKey) {
   Pc1 pc1;
   SetKey(pc1, first);
   Bytes data = plain;
-  pc1.Pc1Crypt(data.size(), data.data());
+  pc1.Crypt(data);
   EXPECT_EQ(test::ToHex(data), test::ToHex(Xor(plain, OpenSslRc4Keystream(first, plain.size()))));
 
   SetKey(pc1, second);
   Bytes other = plain;
-  pc1.Pc1Crypt(other.size(), other.data());
+  pc1.Crypt(other);
   EXPECT_EQ(test::ToHex(other), test::ToHex(Xor(plain, OpenSslRc4Keystream(second, plain.size()))));
 
   // Keyed again from the start, the same call undoes the first encryption.
   SetKey(pc1, first);
-  pc1.Pc1Crypt(data.size(), data.data());
+  pc1.Crypt(data);
   EXPECT_EQ(test::ToHex(data), test::ToHex(plain));
 }
 

@@ -37,12 +37,11 @@ std::string FeedPieces(const Bytes& message, const std::vector<std::size_t>& pie
   Sha sha;
   std::size_t at = 0;
   for (std::size_t piece : pieces) {
-    sha.ShaUpdate(message.data() + at, piece);
+    sha.Update({message.data() + at, piece});
     at += piece;
   }
   EXPECT_EQ(at, message.size());
-  sha.ShaFinal();
-  return Hex(sha.ShaDigest);
+  return Hex(sha.Final());
 }
 
 TEST(Sha, PublishedVectorsGiveTheReversedStandardDigest) {
@@ -59,15 +58,14 @@ TEST(Sha, PublishedVectorsGiveTheReversedStandardDigest) {
     // Fed in pieces that straddle block boundaries (short messages go in at once).
     Sha sha;
     for (std::size_t at = 0; at < message.size(); at += 997)
-      sha.ShaUpdate(message.data() + at, std::min<std::size_t>(997, message.size() - at));
-    sha.ShaFinal();
-    EXPECT_EQ(Hex(sha.ShaDigest), test::ToHex(expected));
+      sha.Update({message.data() + at, std::min<std::size_t>(997, message.size() - at)});
+    EXPECT_EQ(Hex(sha.Final()), test::ToHex(expected));
   }
 }
 
 TEST(Sha, AbcDigestHoldsH4FirstAndReadsAsLittleEndianNumber) {
   const Bytes abc = test::FromText("abc");
-  const ShaDigestBytes digest = Sha::Digest(abc.data(), abc.size());
+  const ShaDigestBytes digest = Sha::Digest(abc);
   EXPECT_EQ(Hex(digest), "9dd8d09c6cc2507871253eba6a810647363e99a9");
   // H0 of the standard digest a9993e36... is the most significant word.
   EXPECT_EQ(digest[19], 0xA9);
@@ -79,7 +77,7 @@ TEST(Sha, PaddingBoundariesMatchOpenSsl) {
   for (std::size_t length : {0, 1, 54, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const Bytes message = RandomBytes(rng, length);
-    EXPECT_EQ(Hex(Sha::Digest(message.data(), message.size())), OpenSslShaDigest(message));
+    EXPECT_EQ(Hex(Sha::Digest(message)), OpenSslShaDigest(message));
   }
 }
 
@@ -119,20 +117,20 @@ TEST(Sha, RandomSplitsMatchOpenSslOnTheWholeMessage) {
   }
 }
 
-TEST(Sha, InitStartsAfreshAndDigestReadsZeroUntilFinal) {
+TEST(Sha, FinalAndClearEachStartANewDigest) {
   Sha sha;
   const Bytes earlier(100, 0x5A);  // leaves a partly filled block behind
-  sha.ShaUpdate(earlier.data(), earlier.size());
-  sha.ShaFinal();
-  sha.ShaUpdate(earlier.data(), earlier.size());
-
-  sha.ShaInit();
-  EXPECT_EQ(Hex(sha.ShaDigest), std::string(40, '0'));
   const Bytes abc = test::FromText("abc");
-  sha.ShaUpdate(abc.data(), abc.size());
-  EXPECT_EQ(Hex(sha.ShaDigest), std::string(40, '0'));
-  sha.ShaFinal();
-  EXPECT_EQ(Hex(sha.ShaDigest), OpenSslShaDigest(abc));
+
+  sha.Update(earlier);
+  EXPECT_EQ(Hex(sha.Final()), OpenSslShaDigest(earlier));
+  sha.Update(abc);
+  EXPECT_EQ(Hex(sha.Final()), OpenSslShaDigest(abc));
+
+  sha.Update(earlier);
+  sha.Clear();
+  sha.Update(abc);
+  EXPECT_EQ(Hex(sha.Final()), OpenSslShaDigest(abc));
 }
 
 TEST(Sha, EveryShortLengthAtEveryAlignmentMatchesOpenSsl) {
@@ -142,7 +140,7 @@ TEST(Sha, EveryShortLengthAtEveryAlignmentMatchesOpenSsl) {
     for (std::size_t length = 0; length <= 300; ++length) {
       const Bytes message(data.begin() + static_cast<std::ptrdiff_t>(offset),
                           data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-      ASSERT_EQ(Hex(Sha::Digest(data.data() + offset, length)), OpenSslShaDigest(message))
+      ASSERT_EQ(Hex(Sha::Digest({data.data() + offset, length})), OpenSslShaDigest(message))
           << "offset " << offset << ", length " << length;
     }
   }

@@ -40,13 +40,12 @@ void Measure(PlannedFile& planned) {
   const ForgeFile& file = *planned.file;
   assert(file.method <= 1);
   crypto::Crc crc;
-  crc.CrcValue = 0xFFFFFFFFu;
   std::uint64_t storedSize = 0;
   if (IsGenerated(file)) {
     LzssStreamEncoder encoder(kStreamMaxChain);
     std::vector<std::uint8_t> out;
     ForEachGeneratedPiece(file, [&](const std::uint8_t* data, std::size_t n) {
-      crc.CrcUpdate(data, n);
+      crc.Update({data, n});
       if (file.method == 1) {
         encoder.Feed(data, n, out);
         storedSize += out.size();
@@ -61,14 +60,14 @@ void Measure(PlannedFile& planned) {
     }
     planned.info.fileSize = file.generatedSize;
   } else {
-    crc.CrcUpdate(file.content.data(), file.content.size());
+    crc.Update(file.content);
     planned.stored = file.method == 1 ? LzssEncode(file.content) : file.content;
     storedSize = planned.stored.size();
     planned.info.fileSize = file.content.size();
   }
   assert(planned.info.fileSize <= 0x7FFFFFFF && storedSize <= 0x7FFFFFFF);
   planned.info.storedSize = static_cast<std::uint32_t>(storedSize);
-  planned.info.crc = ~crc.CrcValue;
+  planned.info.crc = crc.Value();
 }
 
 void BuildLocalHeader(PlannedFile& planned, bool padToBlocks) {
@@ -111,10 +110,9 @@ void BuildHead(ContainerPlan& p, std::mt19937_64& random) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     crypto::Sha sha;
-    sha.ShaUpdate(reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
-    sha.ShaUpdate(salt.data(), salt.size());
-    sha.ShaFinal();
-    p.sessionKey = sha.ShaDigest;
+    sha.Update({reinterpret_cast<const std::uint8_t*>(password.data()), password.size()});
+    sha.Update(salt);
+    p.sessionKey = sha.Final();
     crypto::SecureWipe(password.data(), password.size());
   } else {
     p.sessionKey = o.sessionKey ? *o.sessionKey : Draw<20>(random);

@@ -54,20 +54,21 @@ ForgeCipher::ForgeCipher(std::uint8_t formatCode, const SessionKey& sessionKey) 
   }
 
   std::copy_n(sessionKey.begin(), m_pc1Key.size(), m_pc1Key.begin());
-  std::copy_n(sessionKey.begin(), m_bfCast.CastKey.size(), m_bfCast.CastKey.begin());
+  std::array<std::uint8_t, crypto::Blowfish::KeySize> blowfishKey;
   if (privateForm) {
     // The password digest's five 4-byte groups in reverse order, bytes within a group kept.
     for (std::size_t group = 0; group < 5; ++group)
-      std::copy_n(sessionKey.begin() + 4 * (4 - group), 4, m_bfCast.BlowfishKey.begin() + 4 * group);
+      std::copy_n(sessionKey.begin() + 4 * (4 - group), 4, blowfishKey.begin() + 4 * group);
   } else {
-    m_bfCast.BlowfishKey = sessionKey;
+    blowfishKey = sessionKey;
   }
-  if (m_kind == Kind::Cascade) {
-    const crypto::ShaDigestBytes digest = crypto::Sha::Digest(m_bfCast.BlowfishKey.data(), m_bfCast.BlowfishKey.size());
-    std::copy_n(digest.begin(), m_bfCast.CastKey.size(), m_bfCast.CastKey.begin());
-  }
-  if (m_kind == Kind::Blowfish || m_kind == Kind::Cascade) m_bfCast.BlowfishInit(m_variant);
-  if (m_kind == Kind::Cast || m_kind == Kind::Cascade) m_bfCast.CastInit();
+  crypto::ShaDigestBytes castKey = sessionKey;
+  if (m_kind == Kind::Cascade) castKey = crypto::Sha::Digest(blowfishKey);
+  if (m_kind == Kind::Blowfish || m_kind == Kind::Cascade) m_bfCast.SetBlowfishKey(blowfishKey, m_variant);
+  if (m_kind == Kind::Cast || m_kind == Kind::Cascade)
+    m_bfCast.SetCastKey(std::span(castKey).first<crypto::Cast::KeySize>());
+  crypto::SecureWipeObject(blowfishKey);
+  crypto::SecureWipeObject(castKey);
 }
 
 ForgeCipher::~ForgeCipher() { crypto::SecureWipeObject(m_pc1Key); }
@@ -75,9 +76,9 @@ ForgeCipher::~ForgeCipher() { crypto::SecureWipeObject(m_pc1Key); }
 std::array<std::uint8_t, 2> ForgeCipher::CheckValue(const Iv& headerIv) {
   Start(headerIv);
   if (m_kind == Kind::Pc1) {
-    for (int i = 0; i < kPc1Discard; ++i) m_pc1.Pc1NextByte();
-    const std::uint8_t b0 = m_pc1.Pc1NextByte();
-    return {b0, m_pc1.Pc1NextByte()};
+    for (int i = 0; i < kPc1Discard; ++i) m_pc1.NextByte();
+    const std::uint8_t b0 = m_pc1.NextByte();
+    return {b0, m_pc1.NextByte()};
   }
   std::uint8_t block[8] = {};
   Encrypt(block, sizeof block);
@@ -86,9 +87,11 @@ std::array<std::uint8_t, 2> ForgeCipher::CheckValue(const Iv& headerIv) {
 
 void ForgeCipher::Start(const Iv& iv) {
   if (m_kind == Kind::Pc1) {
-    std::copy_n(iv.begin(), 5, m_pc1.Pc1Key.begin());
-    std::copy(m_pc1Key.begin(), m_pc1Key.end(), m_pc1.Pc1Key.begin() + 5);
-    m_pc1.Pc1Init();
+    std::array<std::uint8_t, crypto::Pc1::KeySize> key;
+    std::copy_n(iv.begin(), 5, key.begin());
+    std::copy(m_pc1Key.begin(), m_pc1Key.end(), key.begin() + 5);
+    m_pc1.SetKey(key);
+    crypto::SecureWipeObject(key);
   } else {
     m_bfCast.CipherIV = iv;
   }
@@ -98,16 +101,16 @@ void ForgeCipher::Encrypt(std::uint8_t* data, std::size_t length) {
   assert(m_kind == Kind::Pc1 || length % 8 == 0);
   switch (m_kind) {
     case Kind::Pc1:
-      m_pc1.Pc1Crypt(length, data);
+      m_pc1.Crypt({data, length});
       break;
     case Kind::Cast:
-      m_bfCast.CastEncryptCBC(length, data);
+      m_bfCast.CastEncryptCBC({data, length});
       break;
     case Kind::Blowfish:
-      m_bfCast.BlowfishEncryptCBC(m_variant, length, data);
+      m_bfCast.BlowfishEncryptCBC({data, length});
       break;
     case Kind::Cascade:
-      m_bfCast.CascadeEncryptCBC(length, data);
+      m_bfCast.CascadeEncryptCBC({data, length});
       break;
   }
 }

@@ -57,7 +57,7 @@ std::vector<std::uint8_t> ForgeKeyEntry(const keys::TPubKeyRecord& key, const st
   mpz_powm(ephemeral.get(), g.get(), k.get(), p.get());
   mpz_powm(shared.get(), y.get(), k.get(), p.get());
   std::vector<std::uint8_t> sharedBytes = ToLittleEndian(shared.get(), numberBytes);
-  const crypto::ShaDigestBytes mask = crypto::Sha::Digest(sharedBytes.data(), sharedBytes.size());
+  const crypto::ShaDigestBytes mask = crypto::Sha::Digest(sharedBytes);
   crypto::SecureWipe(sharedBytes.data(), sharedBytes.size());
 
   std::vector<std::uint8_t> entry(5 + n);

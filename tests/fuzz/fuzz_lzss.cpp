@@ -50,8 +50,8 @@ class PieceStream : public tamrel::crypto::LzssStream {
   PieceStream(const std::uint8_t* data, std::size_t size, std::uint64_t pieceSeed)
       : LzssStream(m_in, m_out), m_data(data), m_size(size), m_choices(pieceSeed), m_varied(pieceSeed != 0) {}
 
-  std::size_t LzssFill() override {
-    tamrel::fuzz::Check(!m_ended, "LzssFill called again after it returned 0");
+  std::size_t Fill() override {
+    tamrel::fuzz::Check(!m_ended, "Fill called again after it returned 0");
     if (m_at == m_size) {
       m_ended = true;
       return 0;
@@ -64,9 +64,9 @@ class PieceStream : public tamrel::crypto::LzssStream {
     return n;
   }
 
-  void LzssFlush(std::size_t count) override {
-    tamrel::fuzz::Check(count <= kLzssBufferSize, "LzssFlush count above the buffer size");
-    tamrel::fuzz::Check(!m_finalFlush, "LzssFlush called after the final flush");
+  void Flush(std::size_t count) override {
+    tamrel::fuzz::Check(count <= kLzssBufferSize, "Flush count above the buffer size");
+    tamrel::fuzz::Check(!m_finalFlush, "Flush called after the final flush");
     if (count < kLzssBufferSize) m_finalFlush = true;
     output.insert(output.end(), m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(count));
   }
