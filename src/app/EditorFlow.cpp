@@ -13,10 +13,13 @@ namespace {
 constexpr std::size_t kPrintWidth = 80;
 constexpr const char* kPrintMargin = "     ";
 
-std::string FailureText(const std::string& what, const std::string& path, const FileResult& result) {
+// The message shown for a failed open or save of the editor's file: what failed, the file, and
+// the system's reason on a line of its own. A failure to keep a pipe's text says so itself.
+Error FailureOf(MessageId id, const std::string& what, const std::string& path, const Error& failure) {
+  if (failure.id == MessageId::TemporaryFileFailed) return failure;
   std::string text = what + path;
-  if (!result.systemText.empty()) text += "\r" + result.systemText;
-  return text;
+  if (failure.systemError != 0) text += "\r" + failure.message;
+  return Error::Make(ErrorCode::Io, id, std::move(text), failure.systemError);
 }
 
 FileDialogRequest SaveRequest() {
@@ -124,11 +127,10 @@ std::string EditorFlow::CaretText(std::size_t paragraph, std::string_view shown,
 Status EditorFlow::ReadFile(const std::string& path) {
   if (showBusy) showBusy(true);
   LineEnds ends = LineEnds::Classic;
-  const FileResult result = m_editor.LoadFromFile(path, &ends);
+  const Status loaded = m_editor.LoadFromFile(path, &ends);
   if (showBusy) showBusy(false);
-  if (!result.Ok()) {
-    Error failed = Error::Make(ErrorCode::Io, MessageId::TextFileOpenFailed,
-                               FailureText("Error opening ", path, result), result.systemError);
+  if (!loaded) {
+    Error failed = FailureOf(MessageId::TextFileOpenFailed, "Error opening ", path, loaded.error());
     m_ui.ShowError(failed);
     return failed;
   }
@@ -142,10 +144,9 @@ Status EditorFlow::WriteFile(const std::string& path) {
   if (savesAsUtf8 && m_ui.Ask(MessageKind::Information, MessageId::TextSavedAsUtf8, kSavedAsUtf8,
                               {Button::Ok, Button::Cancel}) != Button::Ok)
     return Error::Cancel();
-  const FileResult result = m_editor.SaveToFile(path, lineEnds);
-  if (!result.Ok()) {
-    Error failed = Error::Make(ErrorCode::Io, MessageId::TextFileWriteFailed,
-                               FailureText("Error writing ", path, result), result.systemError);
+  const Status saved = m_editor.SaveToFile(path, lineEnds);
+  if (!saved) {
+    Error failed = FailureOf(MessageId::TextFileWriteFailed, "Error writing ", path, saved.error());
     m_ui.ShowError(failed);
     return failed;
   }

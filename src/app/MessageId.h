@@ -12,7 +12,9 @@ enum class MessageId {
   // The editor page and text files.
   EditorSaveQuestion,   // "The text in the editor has changed.\rDo you want to save the changes?"
   TextFileOpenFailed,   // "Error opening " ...
+  TextFileReadFailed,   // "Error reading " ... (the file opened, a later read failed)
   TextFileTooLong,      // "Error reading " + name + ": more than 1000000 lines."
+  TextFileTooLarge,     // "Error reading " + name + ": more than " + limit + " bytes."
   TextFileWriteFailed,  // "Error writing " ...
   PrintFailed,          // "The text could not be printed" ... (no printer, or the file cannot be written)
   TextSavedAsUtf8,      // the text holds characters its 8-bit code page cannot: it is saved as UTF-8

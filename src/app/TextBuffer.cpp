@@ -189,44 +189,46 @@ CaretPosition TextBuffer::LocateCaret(std::size_t paragraph, std::size_t offset)
   return {linesBefore + static_cast<std::size_t>(piece - pieces.begin()) + 1, column + 1};
 }
 
-FileResult TextBuffer::LoadFromFile(const std::filesystem::path& path, LineEnds* ends) {
+Status TextBuffer::LoadFromFile(const std::filesystem::path& path, LineEnds* ends) {
   TextFile file;
-  if (FileResult opened = file.Open(path); !opened.Ok()) return opened;
+  if (Status opened = file.Open(path); !opened) return opened;
   return Load(file, TextLimits{}, ends);
 }
 
-FileResult TextBuffer::Load(TextFile& file, const TextLimits& limits, LineEnds* ends) {
+Status TextBuffer::Load(TextFile& file, const TextLimits& limits, LineEnds* ends) {
   file.SetByteLimit(limits.bytes);
   std::vector<std::string> paragraphs;
   std::string line;
   while (file.ReadLine(line, kMaxParagraphLength)) {
-    if (paragraphs.size() == limits.lines) return FileResult{FileError::TooManyLines, {}, 0};
+    if (paragraphs.size() == limits.lines)
+      return Error::Make(ErrorCode::LimitExceeded, MessageId::TextFileTooLong,
+                         "more than " + std::to_string(limits.lines) + " lines");
     paragraphs.push_back(NormalizeParagraph(line));
   }
-  if (!file.Status().Ok()) return file.Status();
+  if (!file.ReadStatus()) return file.ReadStatus();
   if (ends) *ends = file.Ends();
   m_paragraphs = std::move(paragraphs);
   m_wrapCounts.assign(m_paragraphs.size(), 0);
   ForgetFrom(0);
   m_modified = false;
-  return {};
+  return Ok();
 }
 
-FileResult TextBuffer::SaveToFile(const std::filesystem::path& path, LineEnds ends) {
+Status TextBuffer::SaveToFile(const std::filesystem::path& path, LineEnds ends) {
   const std::string_view lineEnd = LineEndBytes(ends);
   auto writer = AtomicFile::Create(path);
-  if (!writer) return FileResult::FromErrno(FileError::Create, writer.error().systemError);
+  if (!writer) return TextFileError(MessageId::TextFileWriteFailed, writer.error().systemError);
   std::size_t count = m_paragraphs.size();
   if (count > 0 && m_paragraphs.back().empty()) --count;  // no final empty line
   for (std::size_t i = 0; i < count; ++i) {
     Status written = (*writer)->Write(m_paragraphs[i].data(), m_paragraphs[i].size());
     if (written) written = (*writer)->Write(lineEnd.data(), lineEnd.size());
-    if (!written) return FileResult::FromErrno(FileError::Write, written.error().systemError);
+    if (!written) return TextFileError(MessageId::TextFileWriteFailed, written.error().systemError);
   }
   if (Status committed = (*writer)->Commit(); !committed)
-    return FileResult::FromErrno(FileError::Write, committed.error().systemError);
+    return TextFileError(MessageId::TextFileWriteFailed, committed.error().systemError);
   m_modified = false;
-  return {};
+  return Ok();
 }
 
 void TextBuffer::EnsureIndexed() const {

@@ -87,16 +87,16 @@ class TextBuffer {
   // Each text file line becomes one paragraph. A file that cannot be opened, or whose reading
   // fails, leaves text and modified flag as they were; on success the flag is clear and `ends`
   // (when given) tells how the file's lines ended.
-  FileResult LoadFromFile(const std::filesystem::path& path, LineEnds* ends = nullptr);
+  Status LoadFromFile(const std::filesystem::path& path, LineEnds* ends = nullptr);
   // The same from a file opened by the caller, within the limits: a text with more lines or
-  // bytes ends the reading (FileError::TooManyLines, TooLarge) as soon as it shows, and leaves
+  // bytes ends the reading (TextFileTooLong, TextFileTooLarge) as soon as it shows, and leaves
   // the buffer as it was.
-  FileResult Load(TextFile& file, const TextLimits& limits, LineEnds* ends = nullptr);
+  Status Load(TextFile& file, const TextLimits& limits, LineEnds* ends = nullptr);
   // Every paragraph followed by a line end (CR LF, or LF for a text read from a file that ended
   // its lines so), except a last empty paragraph. Written to a temporary file in the same
   // directory and renamed over the target, so a failure leaves the old file whole. Clears the
   // modified flag only on success.
-  FileResult SaveToFile(const std::filesystem::path& path, LineEnds ends = LineEnds::Classic);
+  Status SaveToFile(const std::filesystem::path& path, LineEnds ends = LineEnds::Classic);
 
   void SetModified(bool modified) { m_modified = modified; }
   bool Modified() const { return m_modified; }

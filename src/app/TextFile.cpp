@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
+
+#include "app/StopRequest.h"
 
 namespace tamrel::app {
 
@@ -20,35 +23,36 @@ constexpr char kEndOfText = '\x1A';
 
 std::string_view LineEndBytes(LineEnds ends) { return ends == LineEnds::LineFeed ? "\n" : "\r\n"; }
 
-FileResult FileResult::FromErrno(FileError error, int errorNumber) {
-  return FileResult{error, std::strerror(errorNumber), errorNumber};
+Error TextFileError(MessageId step, int errorNumber) {
+  const ErrorCode code = step == MessageId::TextFileReadFailed ? ReadFailureCode(errorNumber) : ErrorCode::Io;
+  return Error::Make(code, step, std::strerror(errorNumber), errorNumber);
 }
 
 TextFile::TextFile(SourceOpener opener) : m_opener(std::move(opener)) { Restart(); }
 
 TextFile::~TextFile() { Close(); }
 
-FileResult TextFile::Open(const std::filesystem::path& path) {
+Status TextFile::Open(const std::filesystem::path& path) {
   Close();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileResult::FromErrno(FileError::Open, errno);
-  FileResult begun = Begin(fd, /*owned=*/true);
-  if (!begun.Ok()) ::close(fd);
+  if (fd < 0) return TextFileError(MessageId::TextFileOpenFailed, errno);
+  Status begun = Begin(fd, /*owned=*/true);
+  if (!begun) ::close(fd);
   return begun;
 }
 
-FileResult TextFile::Attach(int fd) {
+Status TextFile::Attach(int fd) {
   Close();
   return Begin(fd, /*owned=*/false);
 }
 
-FileResult TextFile::Begin(int fd, bool owned) {
+Status TextFile::Begin(int fd, bool owned) {
   // A pipe is kept in a spool so it can be read a second time; a directory is refused here,
   // before the caller gives up its old text.
-  if (app::Status attached = m_file.Attach(fd, /*keepForRereading=*/true); !attached) {
+  if (Status attached = m_file.Attach(fd, /*keepForRereading=*/true); !attached) {
     const Error& error = attached.error();
-    return FileResult::FromErrno(error.id == MessageId::TemporaryFileFailed ? FileError::Keep : FileError::Open,
-                                 error.systemError);
+    if (error.id == MessageId::TemporaryFileFailed) return error;
+    return TextFileError(MessageId::TextFileOpenFailed, error.systemError);
   }
   m_fd = fd;
   m_ownsFd = owned;
@@ -64,9 +68,9 @@ FileResult TextFile::Begin(int fd, bool owned) {
     };
   };
   m_ends.reset();
-  m_status = {};
+  m_status = Ok();
   Restart();
-  return {};
+  return Ok();
 }
 
 void TextFile::Close() {
@@ -97,8 +101,9 @@ bool TextFile::Refill() {
   errno = 0;
   const std::optional<std::size_t> got = m_source(std::span<char>(m_buffer));
   if (!got) {
+    const int error = errno != 0 ? errno : EIO;
     const bool kept = m_fd >= 0 && m_file.SpoolError() != 0;
-    m_status = FileResult::FromErrno(kept ? FileError::Keep : FileError::Read, errno != 0 ? errno : EIO);
+    m_status = kept ? ReadOnlyFile::TemporaryFileError(error) : TextFileError(MessageId::TextFileReadFailed, error);
     m_ended = true;
     return false;
   }
@@ -108,7 +113,8 @@ bool TextFile::Refill() {
   }
   m_passBytes += *got;
   if (m_passBytes > m_byteLimit) {
-    m_status = FileResult{FileError::TooLarge, {}, 0};
+    m_status = Error::Make(ErrorCode::LimitExceeded, MessageId::TextFileTooLarge,
+                           "more than " + std::to_string(m_byteLimit) + " bytes");
     m_ended = true;
     return false;
   }
@@ -129,7 +135,7 @@ bool TextFile::DecideLineEnds() {
     }
   }
   m_ends = holdsCr ? LineEnds::Classic : LineEnds::LineFeed;
-  if (!m_status.Ok()) {
+  if (!m_status.ok()) {
     m_ends = LineEnds::Classic;
     return false;
   }
@@ -148,7 +154,7 @@ bool TextFile::ReadLine(std::string& line, std::size_t limit) {
   const char lineEnd = *m_ends == LineEnds::Classic ? kCr : kLf;
   bool haveLine = false;  // a character or a line end has been seen since the last line
   for (;;) {
-    if (m_pos == m_end && !Refill()) return haveLine && m_status.Ok();
+    if (m_pos == m_end && !Refill()) return haveLine && m_status.ok();
     if (m_afterCr) {
       m_afterCr = false;
       if (m_buffer[m_pos] == kLf) {

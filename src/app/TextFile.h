@@ -2,8 +2,15 @@
 // Reading a text file line by line. The line end is decided per file: a file whose text holds
 // no CR at all ends its lines at LF; any other file is read by the classic rule (CR ends a
 // line, an LF directly after it belongs to the line end, any other LF is an ordinary
-// character). In both, 0x1A ends the text. Also owns FileResult, the outcome of a text file
-// operation.
+// character). In both, 0x1A ends the text.
+//
+// Failures of text files, here and in TextBuffer, are errors whose message is the operating
+// system's reason ("No such file or directory"), with errno in systemError, for the caller to
+// put in its own sentence with the file's name; the identity says which step failed:
+// TextFileOpenFailed, TextFileReadFailed (code Cancelled when a stop request ended the read),
+// TextFileTooLong and TextFileTooLarge (LimitExceeded, the message says the limit),
+// TextFileWriteFailed (creating, writing or replacing), or TemporaryFileFailed with
+// ReadOnlyFile::TemporaryFileError's whole message (keeping a pipe's text failed).
 #pragma once
 
 #include <array>
@@ -16,33 +23,13 @@
 #include <span>
 #include <string>
 
+#include "app/Error.h"
 #include "app/ReadOnlyFile.h"
 
 namespace tamrel::app {
 
-enum class FileError {
-  None,
-  Open,          // the file could not be opened for reading
-  Read,          // reading failed after the file was opened (EINTR: it gave up for a stop request)
-  Create,        // the file (or its temporary twin) could not be created
-  Write,         // writing or flushing failed
-  Replace,       // the finished temporary file could not take the target's place
-  TooLarge,      // the text goes on beyond the reader's byte limit
-  TooManyLines,  // the text has more lines than the reader's line limit
-  Keep,          // the temporary file that keeps a pipe's text could not be made or written
-};
-
-// Callers turn a failure into the message the user sees; systemText is the operating
-// system's description of the failing call ("No such file or directory"), systemError its
-// number.
-struct FileResult {
-  FileError error = FileError::None;
-  std::string systemText;
-  int systemError = 0;
-
-  bool Ok() const { return error == FileError::None; }
-  static FileResult FromErrno(FileError error, int errorNumber);
-};
+// The failure of one step of a text file operation, as described above.
+Error TextFileError(MessageId step, int errorNumber);
 
 // What a text read whole into memory may hold: the limits of the editor's text. A signature
 // and the key blocks of an import are read within them, from any source.
@@ -83,18 +70,18 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Opens the file read-only; a directory counts as a file that cannot be opened.
-  FileResult Open(const std::filesystem::path& path);
+  Status Open(const std::filesystem::path& path);
   // Reads an open descriptor (standard input) from where it stands; the caller keeps it open.
-  FileResult Attach(int fd);
+  Status Attach(int fd);
   void Close();
 
   // No pass over the text reads more than this many bytes: one more ends the reading with
-  // FileError::TooLarge, as the bytes arrive. Set before the first line is read.
+  // TextFileTooLarge, as the bytes arrive. Set before the first line is read.
   void SetByteLimit(std::uint64_t bytes) { m_byteLimit = bytes; }
 
   // Next line without its terminator. With a limit, only the first `limit` characters are kept
   // and the rest of the line is skipped. Returns false at the end of the text or after a
-  // failed read; Status() tells the two apart.
+  // failed read; ReadStatus() tells the two apart.
   bool ReadLine(std::string& line, std::size_t limit = kNoLimit);
 
   // How this file's lines end (scans the file when no line has been read yet). Classic when
@@ -102,12 +89,12 @@ class TextFile {
   LineEnds Ends();
 
   // Ok unless a read failed.
-  const FileResult& Status() const { return m_status; }
+  const Status& ReadStatus() const { return m_status; }
 
  private:
   bool Refill();
   void Restart();
-  FileResult Begin(int fd, bool owned);
+  Status Begin(int fd, bool owned);
   // Reads the text up to its first CR or 0x1A; false after a failed read.
   bool DecideLineEnds();
 
@@ -124,7 +111,7 @@ class TextFile {
   std::optional<LineEnds> m_ends;
   bool m_ended = false;    // source exhausted, 0x1A seen, or a read failed
   bool m_afterCr = false;  // the last line ended with CR, so a leading LF is part of that end
-  FileResult m_status;
+  Status m_status = Ok();
 };
 
 }  // namespace tamrel::app

@@ -38,11 +38,11 @@ int ReadFacts(tamrel_signature& s) {
   if (::lseek(s.fd, 0, SEEK_SET) != 0) return capi::SetError(capi::kIo, "Error reading " + s.displayName, errno);
   app::TextFile file;
   app::TextBuffer text;
-  app::FileResult read = file.Attach(s.fd);
-  if (read.Ok()) read = text.Load(file, app::kTextInMemory);
-  if (read.error == app::FileError::TooLarge || read.error == app::FileError::TooManyLines)
+  app::Status read = file.Attach(s.fd);
+  if (read) read = text.Load(file, app::kTextInMemory);
+  if (!read && read.error().code == app::ErrorCode::LimitExceeded)
     return capi::SetError(capi::kLimitExceeded, "Error reading " + s.displayName + ": more than a text may hold");
-  if (!read.Ok()) return capi::SetError(capi::kIo, "Error reading " + s.displayName, read.systemError);
+  if (!read) return capi::SetError(capi::kIo, "Error reading " + s.displayName, read.error().systemError);
   const sign::SignatureLocation found = sign::FindSignature(text);
   switch (found.kind) {
     case sign::SignatureKind::None:

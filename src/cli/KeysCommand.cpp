@@ -77,33 +77,35 @@ app::Status ReadInput(const std::string& input, app::TextBuffer& editor, Termina
   const bool standardInput = input == kStandardStream;
   const std::string name = standardInput ? std::string(kStandardInputName) : Quoted(input);
   app::TextFile file;
-  app::FileResult read = standardInput ? file.Attach(STDIN_FILENO) : file.Open(input);
-  if (read.Ok()) read = editor.Load(file, app::kTextInMemory);
-  if (read.Ok()) return app::Ok();
+  app::Status read = standardInput ? file.Attach(STDIN_FILENO) : file.Open(input);
+  if (read) read = editor.Load(file, app::kTextInMemory);
+  if (read) return app::Ok();
   const auto fail = [&](app::Error error) {
     ui.Report().Fail(error);
     return error;
   };
-  switch (read.error) {
-    case app::FileError::Open:
-      return fail(
-          app::Error::Make(app::ErrorCode::Io, "cannot open " + name + ": " + read.systemText, read.systemError));
-    case app::FileError::TooLarge:
+  const app::Error& failure = read.error();
+  switch (failure.id) {
+    case app::MessageId::TextFileOpenFailed:
+      return fail(app::Error::Make(app::ErrorCode::Io, "cannot open " + name + ": " + failure.message,
+                                   failure.systemError));
+    case app::MessageId::TextFileTooLarge:
       return fail(app::Error::Make(
           app::ErrorCode::LimitExceeded,
           "cannot read " + name + ": more than " + std::to_string(app::kTextInMemory.bytes) + " bytes of text"));
-    case app::FileError::TooManyLines:
+    case app::MessageId::TextFileTooLong:
       return fail(app::Error::Make(
           app::ErrorCode::LimitExceeded,
           "cannot read " + name + ": more than " + std::to_string(app::kTextInMemory.lines) + " lines"));
-    case app::FileError::Keep:
-      return fail(app::ReadOnlyFile::TemporaryFileError(read.systemError));
+    case app::MessageId::TemporaryFileFailed:
+      return fail(failure);
     default:
       break;
   }
   // A read that gave up for a stop signal: the stop is told at the end.
-  if (app::ReadFailureCode(read.systemError) == app::ErrorCode::Cancelled) return app::Error::Cancel();
-  return fail(app::Error::Make(app::ErrorCode::Io, "cannot read " + name + ": " + read.systemText, read.systemError));
+  if (failure.code == app::ErrorCode::Cancelled) return app::Error::Cancel();
+  return fail(
+      app::Error::Make(app::ErrorCode::Io, "cannot read " + name + ": " + failure.message, failure.systemError));
 }
 
 // Writes text as the file at path: a new file, or with replace an existing one (never through a

@@ -29,6 +29,7 @@ constexpr FileFailure kFileFailures[] = {
     {app::MessageId::ContainerOpenFailed, "cannot open", false},
     {app::MessageId::KeyRingOpenFailed, "cannot open", false},
     {app::MessageId::TextFileOpenFailed, "cannot open", false},
+    {app::MessageId::TextFileReadFailed, "cannot read", false},
     {app::MessageId::DocumentOpenFailed, "cannot open", false},
     {app::MessageId::OutputCreateFailed, "cannot create", true},
     {app::MessageId::WriteFailed, "cannot write", true},

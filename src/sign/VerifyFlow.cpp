@@ -239,7 +239,7 @@ std::optional<std::string> VerifyFlow::Run::ChooseFileToRead(std::string title, 
 
 bool VerifyFlow::Run::ReadSignatureFile() {
   app::TextFile file;
-  app::FileResult opened;
+  app::Status opened = app::Ok();
   if (const std::optional<NamedInput> input = std::exchange(m_c.m_signatureInput, std::nullopt)) {
     m_c.m_sourceName = input->displayName;
     opened = file.Attach(input->fd);
@@ -249,11 +249,11 @@ bool VerifyFlow::Run::ReadSignatureFile() {
     m_c.m_sourceName = FileNameOf(*path);
     opened = file.Open(*path);
   }
-  if (opened.error == app::FileError::Keep) {
-    Fail(app::ReadOnlyFile::TemporaryFileError(opened.systemError));
+  if (!opened && opened.error().id == app::MessageId::TemporaryFileFailed) {
+    Fail(opened.error());
     return false;
   }
-  if (!opened.Ok()) {
+  if (!opened) {
     Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error opening " + m_c.m_sourceName);
     return false;
   }
@@ -268,25 +268,25 @@ bool VerifyFlow::Run::ReadSignatureFile() {
     }
     m_c.m_signatureText.AppendParagraph(line);
   }
-  const app::FileResult& status = file.Status();
-  switch (status.error) {
-    case app::FileError::None:
-      return true;
-    case app::FileError::TooLarge:
-      Fail(app::ErrorCode::LimitExceeded, app::MessageId::TextFileTooLong,
+  const app::Status& status = file.ReadStatus();
+  if (status) return true;
+  const app::Error& failure = status.error();
+  switch (failure.id) {
+    case app::MessageId::TextFileTooLarge:
+      Fail(app::ErrorCode::LimitExceeded, app::MessageId::TextFileTooLarge,
            "Error reading " + m_c.m_sourceName + ": more than " + std::to_string(kSignatureLimits.bytes) + " bytes.");
       return false;
-    case app::FileError::Keep:
-      Fail(app::ReadOnlyFile::TemporaryFileError(status.systemError));
+    case app::MessageId::TemporaryFileFailed:
+      Fail(failure);
       return false;
     default:
       break;
   }
-  if (app::ReadFailureCode(status.systemError) == app::ErrorCode::Cancelled) {
+  if (failure.code == app::ErrorCode::Cancelled) {
     End(VerifyOutcome::Cancelled);
     return false;
   }
-  Fail(app::ErrorCode::Io, app::MessageId::TextFileOpenFailed, "Error reading " + m_c.m_sourceName);
+  Fail(app::ErrorCode::Io, app::MessageId::TextFileReadFailed, "Error reading " + m_c.m_sourceName);
   return false;
 }
 

@@ -27,6 +27,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Which step failed; Unspecified when none did.
+MessageId BufferFailure(const Status& status) { return status ? MessageId::Unspecified : status.error().id; }
+
 // ---- A deliberately naive wrap, read straight off the rule, sharing no code with the real one.
 
 std::size_t NaiveLimit(const std::string& paragraph, const std::string& rest) {
@@ -387,7 +390,7 @@ TEST_F(TextBufferFiles, LoadMakesOneTrimmedParagraphPerLineAndClearsModified) {
                   .LoadFromFile(Write("t.txt",
                                       "a  \r\n  b\r\rc\t\r\n\x1A"
                                       "after"))
-                  .Ok());
+                  .ok());
   EXPECT_EQ(ParagraphsOf(buffer), (Lines{"a", "  b", "", "c"}));
   EXPECT_FALSE(buffer.Modified());
 }
@@ -399,13 +402,13 @@ TEST_F(TextBufferFiles, EveryLineEndFormLoadsItsLinesAndSavesBackAsItWasRead) {
       TextBuffer buffer;
       LineEnds ends = LineEnds::Classic;
       const std::filesystem::path path = Write(name, c.bytes);
-      ASSERT_TRUE(buffer.LoadFromFile(path, &ends).Ok()) << c.name << ", " << name;
+      ASSERT_TRUE(buffer.LoadFromFile(path, &ends).ok()) << c.name << ", " << name;
       EXPECT_EQ(ParagraphsOf(buffer), c.lines) << c.name << ", " << name;
       EXPECT_EQ(ends, c.bytes.find('\r') == std::string::npos || c.bytes.find('\r') > c.bytes.find('\x1A')
                           ? LineEnds::LineFeed
                           : LineEnds::Classic)
           << c.name;
-      ASSERT_TRUE(buffer.SaveToFile(path, ends).Ok());
+      ASSERT_TRUE(buffer.SaveToFile(path, ends).ok());
       // A file with a line end after every line and nothing after its text comes back whole.
       if (c.name == "CR LF" || c.name == "LF") {
         EXPECT_EQ(Read(path), c.bytes) << c.name << ", " << name;
@@ -416,7 +419,7 @@ TEST_F(TextBufferFiles, EveryLineEndFormLoadsItsLinesAndSavesBackAsItWasRead) {
 
 TEST_F(TextBufferFiles, LongLineIsCutTo32767Characters) {
   TextBuffer buffer;
-  ASSERT_TRUE(buffer.LoadFromFile(Write("long.txt", Repeat('q', 40000) + "\r\nnext")).Ok());
+  ASSERT_TRUE(buffer.LoadFromFile(Write("long.txt", Repeat('q', 40000) + "\r\nnext")).ok());
   EXPECT_EQ(ParagraphsOf(buffer), (Lines{Repeat('q', 32767), "next"}));
 }
 
@@ -424,11 +427,11 @@ TEST_F(TextBufferFiles, FailingOpenLeavesTextAndModifiedFlag) {
   TextBuffer buffer;
   buffer.SetText("keep\r\nme");
   buffer.SetModified(true);
-  const FileResult missing = buffer.LoadFromFile(m_dir / "missing.txt");
-  EXPECT_EQ(missing.error, FileError::Open);
-  EXPECT_EQ(missing.systemText, std::strerror(ENOENT));
-  const FileResult directory = buffer.LoadFromFile(m_dir);
-  EXPECT_EQ(directory.error, FileError::Open);
+  const Status missing = buffer.LoadFromFile(m_dir / "missing.txt");
+  EXPECT_EQ(BufferFailure(missing), MessageId::TextFileOpenFailed);
+  EXPECT_EQ(missing.error().message, std::strerror(ENOENT));
+  const Status directory = buffer.LoadFromFile(m_dir);
+  EXPECT_EQ(BufferFailure(directory), MessageId::TextFileOpenFailed);
   EXPECT_EQ(ParagraphsOf(buffer), (Lines{"keep", "me"}));
   EXPECT_TRUE(buffer.Modified());
 }
@@ -439,20 +442,20 @@ TEST_F(TextBufferFiles, LoadWithinLimitsRefusesOneLineOrByteMore) {
   const std::string text = "one\r\ntwo\r\nthree\r\n";
   struct Case {
     TextLimits limits;
-    FileError error;
+    MessageId failure;
   };
   const Case cases[] = {
-      {{3, text.size()}, FileError::None},
-      {{2, text.size()}, FileError::TooManyLines},
-      {{3, text.size() - 1}, FileError::TooLarge},
+      {{3, text.size()}, MessageId::Unspecified},
+      {{2, text.size()}, MessageId::TextFileTooLong},
+      {{3, text.size() - 1}, MessageId::TextFileTooLarge},
   };
   for (const Case& c : cases) {
     TextBuffer buffer;
     buffer.SetText("old");
     TextFile file;
-    ASSERT_TRUE(file.Open(Write("t.txt", text)).Ok());
-    EXPECT_EQ(buffer.Load(file, c.limits).error, c.error);
-    EXPECT_EQ(ParagraphsOf(buffer), c.error == FileError::None ? (Lines{"one", "two", "three"}) : (Lines{"old"}));
+    ASSERT_TRUE(file.Open(Write("t.txt", text)).ok());
+    EXPECT_EQ(BufferFailure(buffer.Load(file, c.limits)), c.failure);
+    EXPECT_EQ(ParagraphsOf(buffer), c.failure == MessageId::Unspecified ? (Lines{"one", "two", "three"}) : (Lines{"old"}));
   }
 }
 
@@ -474,7 +477,7 @@ TEST_F(TextBufferFiles, SaveWritesCrLfAfterEveryParagraphButALastEmptyOne) {
     TextBuffer buffer;
     buffer.ReplaceParagraphs(c.paragraphs);
     buffer.SetModified(true);
-    ASSERT_TRUE(buffer.SaveToFile(m_dir / "out.txt").Ok());
+    ASSERT_TRUE(buffer.SaveToFile(m_dir / "out.txt").ok());
     EXPECT_EQ(Read(m_dir / "out.txt"), c.bytes);
     EXPECT_FALSE(buffer.Modified());
   }
@@ -489,7 +492,7 @@ TEST_F(TextBufferFiles, SaveReplacesTheOldFileKeepsItsPermissionsAndLeavesNoTemp
     buffer.AppendParagraph("line " + std::to_string(i));
     expected += "line " + std::to_string(i) + "\r\n";
   }
-  ASSERT_TRUE(buffer.SaveToFile(path).Ok());
+  ASSERT_TRUE(buffer.SaveToFile(path).ok());
   EXPECT_EQ(Read(path), expected);
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -497,7 +500,7 @@ TEST_F(TextBufferFiles, SaveReplacesTheOldFileKeepsItsPermissionsAndLeavesNoTemp
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"doc.txt"}));
 
   TextBuffer reloaded;
-  ASSERT_TRUE(reloaded.LoadFromFile(path).Ok());
+  ASSERT_TRUE(reloaded.LoadFromFile(path).ok());
   EXPECT_EQ(reloaded.Text(), buffer.Text());
 }
 
@@ -506,7 +509,7 @@ TEST_F(TextBufferFiles, SaveThroughASymbolicLinkReplacesItsTarget) {
   std::filesystem::create_symlink("target.txt", m_dir / "link.txt");
   TextBuffer buffer;
   buffer.AppendParagraph("new");
-  ASSERT_TRUE(buffer.SaveToFile(m_dir / "link.txt").Ok());
+  ASSERT_TRUE(buffer.SaveToFile(m_dir / "link.txt").ok());
   EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.txt"));
   EXPECT_EQ(Read(target), "new\r\n");
 }
@@ -517,9 +520,9 @@ TEST_F(TextBufferFiles, SavingOntoADirectoryFailsAndLeavesItAlone) {
   TextBuffer buffer;
   buffer.AppendParagraph("text");
   buffer.SetModified(true);
-  const FileResult result = buffer.SaveToFile(m_dir / "sub");
-  EXPECT_FALSE(result.Ok());
-  EXPECT_EQ(result.systemText, std::strerror(EISDIR));
+  const Status result = buffer.SaveToFile(m_dir / "sub");
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, std::strerror(EISDIR));
   EXPECT_TRUE(buffer.Modified());
   EXPECT_EQ(Read(m_dir / "sub" / "inside.txt"), "inside");
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"sub"}));
@@ -528,9 +531,9 @@ TEST_F(TextBufferFiles, SavingOntoADirectoryFailsAndLeavesItAlone) {
 TEST_F(TextBufferFiles, SavingIntoAMissingDirectoryFails) {
   TextBuffer buffer;
   buffer.AppendParagraph("text");
-  const FileResult result = buffer.SaveToFile(m_dir / "nowhere" / "x.txt");
-  EXPECT_EQ(result.error, FileError::Create);
-  EXPECT_EQ(result.systemText, std::strerror(ENOENT));
+  const Status result = buffer.SaveToFile(m_dir / "nowhere" / "x.txt");
+  EXPECT_EQ(BufferFailure(result), MessageId::TextFileWriteFailed);
+  EXPECT_EQ(result.error().message, std::strerror(ENOENT));
 }
 
 TEST_F(TextBufferFiles, WriteFailureMidwayKeepsTheOldFileAndRemovesTheTemporary) {
@@ -545,11 +548,11 @@ TEST_F(TextBufferFiles, WriteFailureMidwayKeepsTheOldFileAndRemovesTheTemporary)
   small.rlim_cur = 20000;
   auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const FileResult result = buffer.SaveToFile(path);
+  const Status result = buffer.SaveToFile(path);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(result.error, FileError::Write);
-  EXPECT_EQ(result.systemText, std::strerror(EFBIG));
+  EXPECT_EQ(BufferFailure(result), MessageId::TextFileWriteFailed);
+  EXPECT_EQ(result.error().message, std::strerror(EFBIG));
   EXPECT_TRUE(buffer.Modified());
   EXPECT_EQ(Read(path), "old\r\n");
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"doc.txt"}));
@@ -562,9 +565,9 @@ TEST_F(TextBufferFiles, SavingIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
   TextBuffer buffer;
   buffer.AppendParagraph("new");
   buffer.SetModified(true);
-  const FileResult result = buffer.SaveToFile(path);
-  EXPECT_EQ(result.error, FileError::Create);
-  EXPECT_EQ(result.systemText, std::strerror(EACCES));
+  const Status result = buffer.SaveToFile(path);
+  EXPECT_EQ(BufferFailure(result), MessageId::TextFileWriteFailed);
+  EXPECT_EQ(result.error().message, std::strerror(EACCES));
   EXPECT_TRUE(buffer.Modified());
   EXPECT_EQ(Read(path), "old\r\n");
 }

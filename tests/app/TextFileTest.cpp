@@ -27,6 +27,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Which step failed; Unspecified when none did.
+MessageId FileFailure(const Status& status) { return status ? MessageId::Unspecified : status.error().id; }
+
 // Hands out `data` from its start in pieces of `pieceSize` bytes, each time it is opened; fails
 // with EIO once `failAt` bytes are out.
 TextFile::SourceOpener PieceSource(std::string data, std::size_t pieceSize, std::size_t failAt = std::string::npos) {
@@ -57,7 +60,7 @@ Lines ReadAll(TextFile& file, std::size_t limit = TextFile::kNoLimit) {
 Lines ReadAllInPieces(const std::string& data, std::size_t pieceSize, std::size_t limit = TextFile::kNoLimit) {
   TextFile file(PieceSource(data, pieceSize));
   Lines lines = ReadAll(file, limit);
-  EXPECT_TRUE(file.Status().Ok());
+  EXPECT_TRUE(file.ReadStatus().ok());
   return lines;
 }
 
@@ -139,8 +142,8 @@ TEST(TextFile, ReadFailureEndsReadingAndIsReported) {
     TextFile file(PieceSource("ab\r\ncdef\r\n", 2, failAt));
     EXPECT_EQ(file.Ends(), LineEnds::Classic);
     const Lines lines = ReadAll(file);
-    EXPECT_EQ(file.Status().error, FileError::Read) << failAt;
-    EXPECT_EQ(file.Status().systemText, std::strerror(EIO));
+    EXPECT_EQ(FileFailure(file.ReadStatus()), MessageId::TextFileReadFailed) << failAt;
+    EXPECT_EQ(file.ReadStatus().error().message, std::strerror(EIO));
     EXPECT_LE(lines.size(), 1u);  // a line cut by the failure is never delivered
     std::string line;
     EXPECT_FALSE(file.ReadLine(line));
@@ -175,9 +178,9 @@ TEST_F(TextFileOnDisk, ReadsAFileLargerThanTheBufferLineByLine) {
     data += expected.back() + (i % 3 == 0 ? "\r" : "\r\n");
   }
   TextFile file;
-  ASSERT_TRUE(file.Open(Write("big.txt", data)).Ok());
+  ASSERT_TRUE(file.Open(Write("big.txt", data)).ok());
   EXPECT_EQ(ReadAll(file), expected);
-  EXPECT_TRUE(file.Status().Ok());
+  EXPECT_TRUE(file.ReadStatus().ok());
 }
 
 TEST_F(TextFileOnDisk, ALineFeedFileEndsItsLinesAtLineFeedsAndOneCrAnywhereMakesItClassic) {
@@ -185,11 +188,11 @@ TEST_F(TextFileOnDisk, ALineFeedFileEndsItsLinesAtLineFeedsAndOneCrAnywhereMakes
   std::string data;
   for (int i = 0; i < 3000; ++i) data += "0123456789\n";
   TextFile file;
-  ASSERT_TRUE(file.Open(Write("lf.sig", data)).Ok());
+  ASSERT_TRUE(file.Open(Write("lf.sig", data)).ok());
   EXPECT_EQ(file.Ends(), LineEnds::LineFeed);
   EXPECT_EQ(ReadAll(file, 255), Lines(3000, "0123456789"));
 
-  ASSERT_TRUE(file.Open(Write("late-cr.sig", data + "\r")).Ok());
+  ASSERT_TRUE(file.Open(Write("late-cr.sig", data + "\r")).ok());
   EXPECT_EQ(ReadAll(file, 255), (Lines{data.substr(0, 255)}));
   EXPECT_EQ(file.Ends(), LineEnds::Classic);
 }
@@ -201,11 +204,11 @@ TEST_F(TextFileOnDisk, APipeIsReadWithTheLineEndOfItsWholeText) {
   for (int i = 0; i < 5000; ++i) data += "line " + std::to_string(i) + "\n";
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
   TextFile file;
-  const FileResult opened = file.Open(fifo);
+  const Status opened = file.Open(fifo);
   Lines lines = ReadAll(file);
   writer.join();
-  ASSERT_TRUE(opened.Ok());
-  EXPECT_TRUE(file.Status().Ok());
+  ASSERT_TRUE(opened.ok());
+  EXPECT_TRUE(file.ReadStatus().ok());
   ASSERT_EQ(lines.size(), 5000u);
   EXPECT_EQ(lines.front(), "line 0");
   EXPECT_EQ(lines.back(), "line 4999");
@@ -216,21 +219,21 @@ TEST_F(TextFileOnDisk, EveryFormReadsTheSameLinesUnderEveryName) {
   for (const test::TextFileCase& c : test::TextFileCases(written)) {
     for (const std::string& name : test::TextFileNames()) {
       TextFile file;
-      ASSERT_TRUE(file.Open(Write(name, c.bytes)).Ok()) << c.name << ", " << name;
+      ASSERT_TRUE(file.Open(Write(name, c.bytes)).ok()) << c.name << ", " << name;
       EXPECT_EQ(ReadAll(file), c.lines) << c.name << ", " << name;
-      EXPECT_TRUE(file.Status().Ok());
+      EXPECT_TRUE(file.ReadStatus().ok());
     }
   }
 }
 
 TEST_F(TextFileOnDisk, OpenFailuresCarryTheSystemText) {
   TextFile file;
-  const FileResult missing = file.Open(m_dir / "missing.txt");
-  EXPECT_EQ(missing.error, FileError::Open);
-  EXPECT_EQ(missing.systemText, std::strerror(ENOENT));
-  const FileResult directory = file.Open(m_dir);
-  EXPECT_EQ(directory.error, FileError::Open);
-  EXPECT_EQ(directory.systemText, std::strerror(EISDIR));
+  const Status missing = file.Open(m_dir / "missing.txt");
+  EXPECT_EQ(FileFailure(missing), MessageId::TextFileOpenFailed);
+  EXPECT_EQ(missing.error().message, std::strerror(ENOENT));
+  const Status directory = file.Open(m_dir);
+  EXPECT_EQ(FileFailure(directory), MessageId::TextFileOpenFailed);
+  EXPECT_EQ(directory.error().message, std::strerror(EISDIR));
   std::string line;
   EXPECT_FALSE(file.ReadLine(line));
 }
@@ -243,23 +246,23 @@ TEST_F(TextFileOnDisk, TheByteLimitEndsTheReadingAsTheBytesArrive) {
   for (const std::size_t limit : {text.size(), text.size() - 1}) {
     SCOPED_TRACE(limit);
     TextFile file;
-    ASSERT_TRUE(file.Open(Write("t.txt", text)).Ok());
+    ASSERT_TRUE(file.Open(Write("t.txt", text)).ok());
     file.SetByteLimit(limit);
     const Lines lines = ReadAll(file);
     if (limit == text.size()) {
-      EXPECT_TRUE(file.Status().Ok());
+      EXPECT_TRUE(file.ReadStatus().ok());
       EXPECT_EQ(lines.size(), 2u);
     } else {
-      EXPECT_EQ(file.Status().error, FileError::TooLarge);
+      EXPECT_EQ(FileFailure(file.ReadStatus()), MessageId::TextFileTooLarge);
     }
   }
   const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(zero, 0);
   TextFile endless;
-  ASSERT_TRUE(endless.Attach(zero).Ok());
+  ASSERT_TRUE(endless.Attach(zero).ok());
   endless.SetByteLimit(1u << 20);
   EXPECT_EQ(ReadAll(endless), Lines{});
-  EXPECT_EQ(endless.Status().error, FileError::TooLarge);
+  EXPECT_EQ(FileFailure(endless.ReadStatus()), MessageId::TextFileTooLarge);
   endless.Close();
   ::close(zero);
 }
@@ -269,9 +272,9 @@ TEST_F(TextFileOnDisk, ReopeningStartsAfreshAfterAnEndOfText) {
   ASSERT_TRUE(file.Open(Write("a.txt",
                               "one\x1A"
                               "hidden"))
-                  .Ok());
+                  .ok());
   EXPECT_EQ(ReadAll(file), (Lines{"one"}));
-  ASSERT_TRUE(file.Open(Write("b.txt", "two\rthree")).Ok());
+  ASSERT_TRUE(file.Open(Write("b.txt", "two\rthree")).ok());
   EXPECT_EQ(ReadAll(file), (Lines{"two", "three"}));
 }
 

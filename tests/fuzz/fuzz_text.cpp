@@ -34,7 +34,7 @@ std::vector<std::string> ReadLines(std::string_view bytes, std::size_t limit, Ch
   std::vector<std::string> lines;
   std::string line;
   while (file.ReadLine(line, limit)) lines.push_back(line);
-  Check(file.Status().Ok(), "reading from memory failed");
+  Check(file.ReadStatus().ok(), "reading from memory failed");
   return lines;
 }
 
