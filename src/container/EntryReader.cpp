@@ -21,6 +21,11 @@ std::string ShownName(const LocalHeader& header) {
 
 app::Result<std::unique_ptr<EntryReader>> EntryReader::Open(Container& c, std::size_t row,
                                                             const DecipherOptions& options) {
+  return OpenAt(c, row, 0, options);
+}
+
+app::Result<std::unique_ptr<EntryReader>> EntryReader::OpenAt(Container& c, std::size_t row, std::uint64_t offset,
+                                                              const DecipherOptions& options) {
   if (row >= c.files.size() || !c.sessionKeyReady)
     return app::Error::Make(app::ErrorCode::BadArgument, "no such file, or no session key");
   c.reader.ClearFailure();
@@ -35,13 +40,27 @@ app::Result<std::unique_ptr<EntryReader>> EntryReader::Open(Container& c, std::s
                             "Unknown compression method for " + ShownName(header));
   std::array<std::uint8_t, 8> iv{};
   if (app::Status read = ReadExactly(c, iv.data(), iv.size()); !read) return read.error();
-  return std::unique_ptr<EntryReader>(new EntryReader(c, header, iv, options));
+
+  const std::uint64_t stored = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
+  const std::uint64_t block = offset / 8;
+  if (block > 0 && offset < stored && header.method == 0 && c.cipher.IsBlockCipher() &&
+      c.reader.Form() == ReaderForm::Binary) {
+    // The block before the one holding the offset chains into it.
+    const ReaderPosition data = c.reader.Position();
+    c.reader.SetPosition({data.value + 8 * (block - 1), data.part, data.line});
+    std::array<std::uint8_t, 8> previous{};
+    if (app::Status read = ReadExactly(c, previous.data(), previous.size()); !read) return read.error();
+    iv = c.cipher.ChainAfter(previous.data());
+    return std::unique_ptr<EntryReader>(new EntryReader(c, header, iv, 8 * block, options));
+  }
+  return std::unique_ptr<EntryReader>(new EntryReader(c, header, iv, 0, options));
 }
 
 EntryReader::EntryReader(Container& container, const LocalHeader& header, const std::array<std::uint8_t, 8>& iv,
-                         const DecipherOptions& options)
-    : m_c(container), m_header(header) {
-  m_stored = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
+                         std::uint64_t start, const DecipherOptions& options)
+    : m_c(container), m_header(header), m_start(start) {
+  const std::uint64_t stored = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
+  m_stored = stored > start ? stored - start : 0;
   if (m_stored == 0) return;
   m_source = std::make_unique<CipherSource>(m_c.reader, m_stored);
   m_decipher = std::make_unique<DataDecipher>(m_c.cipher, iv, *m_source, m_stored, options);
@@ -63,7 +82,7 @@ bool EntryReader::NextPiece() {
 app::Result<std::size_t> EntryReader::Finish() {
   if (m_decipher && m_decipher->Failure()) {
     m_final = *m_decipher->Failure();
-  } else if (Crc() != m_header.crc) {
+  } else if (m_start == 0 && Crc() != m_header.crc) {
     m_final = app::Error::Make(app::ErrorCode::CrcMismatch, app::MessageId::CrcFailure,
                                "CRC-32 failure for " + ShownName(m_header));
   } else {

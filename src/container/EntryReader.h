@@ -28,6 +28,13 @@ class EntryReader {
   // method for " + name (UnsupportedFormat).
   static app::Result<std::unique_ptr<EntryReader>> Open(Container& container, std::size_t row,
                                                         const DecipherOptions& options = {});
+  // The same, starting as near `offset` in the plaintext as the data allows: a stored file of a
+  // binary container under a block cipher is entered at the 8-byte block holding the offset
+  // (CBC needs only the ciphertext block before it), costing no more than the bytes read; any
+  // other file starts at 0. StartOffset() tells where it started. A reader that did not start
+  // at 0 cannot check the CRC-32: it ends without a verdict.
+  static app::Result<std::unique_ptr<EntryReader>> OpenAt(Container& container, std::size_t row,
+                                                          std::uint64_t offset, const DecipherOptions& options = {});
   ~EntryReader();
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
@@ -39,19 +46,21 @@ class EntryReader {
   app::Result<std::size_t> Read(std::uint8_t* out, std::size_t n);
 
   const LocalHeader& Header() const { return m_header; }
+  std::uint64_t StartOffset() const { return m_start; }
   // The CRC-32 of the bytes delivered so far.
   std::uint32_t Crc() const { return m_crc.Value(); }
 
  private:
   EntryReader(Container& container, const LocalHeader& header, const std::array<std::uint8_t, 8>& iv,
-              const DecipherOptions& options);
+              std::uint64_t start, const DecipherOptions& options);
   // The next deciphered piece into m_piece; false at the end of the data or a failure.
   bool NextPiece();
   app::Result<std::size_t> Finish();
 
   Container& m_c;
   LocalHeader m_header;
-  std::uint64_t m_stored = 0;
+  std::uint64_t m_start = 0;   // plaintext offset of the first byte delivered
+  std::uint64_t m_stored = 0;  // stored bytes from there to the end
   std::unique_ptr<CipherSource> m_source;
   std::unique_ptr<DataDecipher> m_decipher;
   std::unique_ptr<crypto::LzssInflater> m_inflater;
