@@ -87,6 +87,7 @@ _t3decrypt_cli() {
         options="-o --output --stdout --json --overwrite $_t3decrypt_cli_opening --verify-with --no-verify"
         ;;
       verify) options='--document --keyring --key --json' ;;
+      mount) options="-f --foreground --fuse-debug $_t3decrypt_cli_opening" ;;
       'keys list') options=--json ;;
       'keys export') options='-o --output --force' ;;
       *) return 0 ;;
@@ -96,10 +97,18 @@ _t3decrypt_cli() {
   fi
 
   case $command in
-    '') mapfile -t COMPREPLY < <(compgen -W 'list test decrypt verify keys' -- "$cur") ;;
+    '') mapfile -t COMPREPLY < <(compgen -W 'list test decrypt verify keys mount' -- "$cur") ;;
     keys) mapfile -t COMPREPLY < <(compgen -W 'list create import export delete' -- "$cur") ;;
     list | test | decrypt) ((operands == 0)) && _t3decrypt_cli_files "$cur" tmr p01 asc ;;
     verify) ((operands == 0)) && _t3decrypt_cli_files "$cur" sig asc txt ;;
+    mount)
+      if ((operands == 0)); then
+        _t3decrypt_cli_files "$cur" tmr p01 asc
+      elif ((operands == 1)); then
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      fi
+      ;;
     keys\ *)
       if ((operands == 0)); then
         _t3decrypt_cli_files "$cur" tpk

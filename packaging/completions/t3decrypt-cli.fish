@@ -57,6 +57,7 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a test -d 'Decrypt wi
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a decrypt -d 'Decrypt all or the named files'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a verify -d 'Verify a signature'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a keys -d 'Key ring commands'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a mount -d 'Show the files as a read-only file system'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a list -d 'List the keys of a key ring'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a create -d 'Create a new, empty key ring'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a import -d 'Import the key blocks of a text file'
@@ -64,7 +65,8 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a export -d 'Write 
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a delete -d 'Delete keys from a key ring'
 
 # The operands.
-complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 list test decrypt' -a '(__t3decrypt_cli_files tmr p01 asc)'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 list test decrypt mount' -a '(__t3decrypt_cli_files tmr p01 asc)'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 1 mount' -a '(__fish_complete_directories)'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 verify' -a '(__t3decrypt_cli_files sig asc txt)'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 "keys list" "keys create" "keys import" "keys export" "keys delete"' \
     -a '(__t3decrypt_cli_files tpk)'
@@ -79,8 +81,8 @@ complete -c t3decrypt-cli -s v -l verbose -d "Also tell each file's outcome"
 complete -c t3decrypt-cli -l no-progress -d 'Show no progress bar'
 
 # Passwords and keys of the container commands.
-set -l containing '__t3decrypt_cli_command list test decrypt'
-complete -c t3decrypt-cli -n $containing -l json -d 'Print a JSON document'
+set -l containing '__t3decrypt_cli_command list test decrypt mount'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command list test decrypt' -l json -d 'Print a JSON document'
 complete -c t3decrypt-cli -n $containing -l password-file -r -F -d 'Read the password from this file'
 complete -c t3decrypt-cli -n $containing -l password-fd -x -d 'Read the password from this descriptor'
 complete -c t3decrypt-cli -n $containing -l password-env -x -a '(set -xn)' -d 'Read the password from this variable'
@@ -94,6 +96,8 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -s o -l output -x
     -d 'Destination directory'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l stdout -d 'Write the one file to standard output'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l overwrite -x -a 'ask all none' -d 'Existing files'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command mount' -s f -l foreground -d 'Stay in the foreground until unmounted'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command mount' -l fuse-debug -d 'Trace every file system request'
 
 # verify and the key ring commands.
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command verify' -l document -r -F -d 'The signed file'

@@ -16,6 +16,7 @@
 #include "cli/JsonReport.h"
 #include "cli/KeysCommand.h"
 #include "cli/ListCommand.h"
+#include "cli/MountCommand.h"
 #include "cli/Signals.h"
 #include "cli/StandardOutput.h"
 #include "cli/UsageCheck.h"
@@ -108,6 +109,7 @@ int RunCommand(int argc, char** argv) {
   commands.push_back(MakeTestCommand());
   commands.push_back(MakeVerifyCommand());
   commands.push_back(MakeKeysCommand());
+  commands.push_back(MakeMountCommand());
   for (const std::unique_ptr<Command>& command : commands) command->Declare(app, global.common);
 
   const std::optional<std::string> jsonCommand = JsonCommand(argc, argv);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "app/DosDate.h"
 #include "app/PrintableText.h"
@@ -21,7 +20,6 @@ constexpr std::uint64_t kReadOnWithin = 4 * EntryCache::kBlockSize;
 
 EntryCache::EntryCache(Container& container, std::size_t bound)
     : m_c(container), m_bound(std::max(bound, kBlockSize)) {
-  std::set<std::string> taken;
   for (std::size_t row = 0; row < m_c.files.size(); ++row) {
     const LocalHeader& header = m_c.files[row].header;
     const std::string shown = app::EscapeControls(header.Name());
@@ -30,7 +28,7 @@ EntryCache::EntryCache(Container& container, std::size_t bound)
       m_refused.push_back(shown + ": its name cannot be a file name here");
     } else if (header.fileSize < 0 || header.storedSize < 0) {
       m_refused.push_back(shown + ": its header is damaged");
-    } else if (!taken.insert(*name).second) {
+    } else if (!m_byName.emplace(*name, m_files.size()).second) {
       m_refused.push_back(shown + ": an earlier file has the same name");
     } else {
       m_files.push_back({*name, row, static_cast<std::uint64_t>(header.fileSize), app::DosDateAsTime(header.fileDate)});
@@ -45,9 +43,9 @@ EntryCache::~EntryCache() {
 }
 
 std::optional<std::size_t> EntryCache::Find(const std::string& name) const {
-  for (std::size_t i = 0; i < m_files.size(); ++i)
-    if (m_files[i].name == name) return i;
-  return std::nullopt;
+  const auto found = m_byName.find(name);
+  if (found == m_byName.end()) return std::nullopt;
+  return found->second;
 }
 
 app::Result<std::size_t> EntryCache::Read(std::size_t index, std::uint64_t offset, std::uint8_t* out, std::size_t n) {

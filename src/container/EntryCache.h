@@ -84,6 +84,7 @@ class EntryCache {
   Container& m_c;
   std::size_t m_bound;
   std::vector<File> m_files;
+  std::map<std::string, std::size_t> m_byName;
   std::vector<std::string> m_refused;
   std::vector<std::optional<app::Error>> m_failed;  // per file: the failure every read repeats
 
