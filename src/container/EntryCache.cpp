@@ -60,9 +60,9 @@ app::Result<std::size_t> EntryCache::Read(std::size_t index, std::uint64_t offse
     const Block* block = Load(index, at / kBlockSize);
     if (block == nullptr) return *m_error;
     const std::size_t within = static_cast<std::size_t>(at % kBlockSize);
-    if (within >= block->bytes.size()) break;
-    const std::size_t take = std::min(n - done, block->bytes.size() - within);
-    std::memcpy(out + done, block->bytes.data() + within, take);
+    if (within >= block->size) break;
+    const std::size_t take = std::min(n - done, block->size - within);
+    std::memcpy(out + done, block->bytes.get() + within, take);
     done += take;
   }
   return done;
@@ -95,25 +95,31 @@ const EntryCache::Block* EntryCache::Cached(const BlockKey& key) {
   return &found->second;
 }
 
-const EntryCache::Block* EntryCache::Keep(const BlockKey& key, std::vector<std::uint8_t> bytes) {
-  if (const auto found = m_cached.find(key); found != m_cached.end()) {
-    m_uses.erase(found->second.use);
-    m_cached.erase(found);
-  }
-  while (!m_uses.empty() && (m_cached.size() + 1) * kBlockSize > m_bound) {
-    m_cached.erase(m_uses.back());
-    m_uses.pop_back();
-  }
+void EntryCache::Keep(const BlockKey& key, Buffer bytes, std::size_t size) {
+  const auto drop = [this](std::map<BlockKey, Block>::iterator block) {
+    m_uses.erase(block->second.use);
+    m_spare.push_back(std::move(block->second.bytes));
+    m_cached.erase(block);
+  };
+  if (const auto found = m_cached.find(key); found != m_cached.end()) drop(found);
+  while (!m_uses.empty() && (m_cached.size() + 1) * kBlockSize > m_bound) drop(m_cached.find(m_uses.back()));
   m_uses.push_front(key);
   Block& kept = m_cached[key];
   kept.bytes = std::move(bytes);
+  kept.size = size;
   kept.use = m_uses.begin();
-  return &kept;
+}
+
+EntryCache::Buffer EntryCache::TakeBuffer() {
+  if (m_spare.empty()) return Buffer(new std::uint8_t[kBlockSize]);
+  Buffer buffer = std::move(m_spare.back());
+  m_spare.pop_back();
+  return buffer;
 }
 
 bool EntryCache::Seek(std::size_t index, std::uint64_t offset) {
   m_reader.reset();
-  m_pending.clear();
+  m_pendingSize = 0;
   auto opened = EntryReader::OpenAt(m_c, m_files[index].row, offset);
   if (!opened) {
     Fail(index, opened.error());
@@ -129,27 +135,25 @@ bool EntryCache::Advance(std::uint64_t until) {
   const std::size_t index = m_readerFile;
   const std::uint64_t size = m_files[index].size;
   while (m_readerAt < until) {
-    const std::uint64_t blockStart = m_readerAt - m_pending.size();
+    if (!m_pending) m_pending = TakeBuffer();
+    const std::uint64_t blockStart = m_readerAt - m_pendingSize;
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - m_pending.size(), size - m_readerAt));
-    const std::size_t had = m_pending.size();
-    m_pending.resize(had + want);
-    const app::Result<std::size_t> got = m_reader->Read(m_pending.data() + had, want);
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - m_pendingSize, size - m_readerAt));
+    const app::Result<std::size_t> got = m_reader->Read(m_pending.get() + m_pendingSize, want);
     if (!got) {
       Fail(index, got.error());
       return false;
     }
-    m_pending.resize(had + *got);
+    m_pendingSize += *got;
     m_readerAt += *got;
     if (*got == 0) {
       Fail(index, app::Error::Make(app::ErrorCode::Corrupt, app::EscapeControls(m_files[index].name) +
                                                                 " is damaged: its data ends before its stated size"));
       return false;
     }
-    if (m_pending.size() == kBlockSize || m_readerAt == size) {
-      Keep({index, blockStart / kBlockSize}, std::move(m_pending));
-      m_pending = {};
-      m_pending.reserve(kBlockSize);
+    if (m_pendingSize == kBlockSize || m_readerAt == size) {
+      Keep({index, blockStart / kBlockSize}, std::move(m_pending), m_pendingSize);
+      m_pendingSize = 0;
     }
     if (m_readerAt == size && !Finish()) return false;
   }
@@ -176,7 +180,7 @@ void EntryCache::Fail(std::size_t index, app::Error error) {
   m_failed[index] = error;
   m_error = std::move(error);
   m_reader.reset();
-  m_pending.clear();
+  m_pendingSize = 0;
 }
 
 }  // namespace tamrel::container

@@ -64,15 +64,20 @@ class EntryCache {
 
  private:
   using BlockKey = std::pair<std::size_t, std::uint64_t>;  // file, block number
+  // Block buffers are never cleared: every byte a reader reaches is written before it is read.
+  using Buffer = std::unique_ptr<std::uint8_t[]>;
   struct Block {
-    std::vector<std::uint8_t> bytes;
+    Buffer bytes;
+    std::size_t size = 0;
     std::list<BlockKey>::iterator use;
   };
 
   // Makes block `block` of file `index` available; nullptr with the error in m_error.
   const Block* Load(std::size_t index, std::uint64_t block);
   const Block* Cached(const BlockKey& key);
-  const Block* Keep(const BlockKey& key, std::vector<std::uint8_t> bytes);
+  void Keep(const BlockKey& key, Buffer bytes, std::size_t size);
+  // A block buffer: one given back by eviction, or a new one.
+  Buffer TakeBuffer();
   // Positions the reader on the file at or before `offset`; false with the error in m_error.
   bool Seek(std::size_t index, std::uint64_t offset);
   // Reads from the reader's place to `until`, keeping whole blocks; false with the error kept.
@@ -92,7 +97,9 @@ class EntryCache {
   std::unique_ptr<EntryReader> m_reader;
   std::size_t m_readerFile = 0;
   std::uint64_t m_readerAt = 0;
-  std::vector<std::uint8_t> m_pending;  // decoded bytes of the block the reader is in
+  Buffer m_pending;  // decoded bytes of the block the reader is in
+  std::size_t m_pendingSize = 0;
+  std::vector<Buffer> m_spare;  // buffers of evicted blocks, for the next ones
 
   std::map<BlockKey, Block> m_cached;
   std::list<BlockKey> m_uses;  // most recent first

@@ -171,10 +171,24 @@ TEST_F(CliMount, AFileThatFailsItsCrcGivesEioAndIsNamedOnStandardError) {
   EXPECT_EQ(error, EIO);
   EXPECT_EQ(ReadWhole(point / "good.txt"), "fine\n");
 
-  ASSERT_EQ(::kill(tool->Pid(), SIGTERM), 0);
+  // Unmounting from outside ends the tool as cleanly as a signal does.
+  ASSERT_EQ(std::system(("fusermount3 -u '" + point.string() + "'").c_str()), 0);
   const CliResult ended = tool->Finish(std::chrono::seconds(20));
   tool.reset();
+  EXPECT_EQ(ended.status, 0) << ended.err;
   EXPECT_NE(ended.err.find("CRC-32 failure for bad.txt"), std::string::npos) << ended.err;
+}
+
+TEST_F(CliMount, WithoutForegroundTheToolReturnsOnceMountedAndTheFilesStayUntilUnmounted) {
+  SKIP_WITHOUT_FUSE();
+  const std::filesystem::path box = Make(PasswordContainer({SampleFile("a.txt", "A.TXT", "detached\n", 0)}));
+  std::ofstream(root / "pw") << kSamplePassword << "\n";
+  const CliResult started = Run({"mount", box.string(), point.string(), "--password-file", (root / "pw").string()});
+  EXPECT_EQ(started.status, 0) << started.err;
+  ASSERT_TRUE(IsMounted(point)) << started.err;
+  EXPECT_EQ(ReadWhole(point / "a.txt"), "detached\n");
+  ASSERT_EQ(std::system(("fusermount3 -u '" + point.string() + "'").c_str()), 0);
+  EXPECT_FALSE(IsMounted(point));
 }
 
 TEST_F(CliMount, AWrongPasswordMountsNothing) {
