@@ -151,6 +151,9 @@ int EmbeddedVerdict(tamrel_container* h, const container::DecryptOutcome& outcom
       break;
     case container::SignatureVerdict::Cancelled:
       return capi::SetError(capi::kCancelled, "the verification ended without a verdict");
+    case container::SignatureVerdict::NoKey:
+      if (outcome.signatureError) return capi::SetError(*outcome.signatureError);
+      break;
     case container::SignatureVerdict::NotPerformed:
       break;
   }

@@ -141,6 +141,8 @@ std::string SignatureVerdict(container::SignatureVerdict verdict) {
       return "not-performed";
     case container::SignatureVerdict::Cancelled:
       return "cancelled";
+    case container::SignatureVerdict::NoKey:
+      return "not-verified";
     case container::SignatureVerdict::Unusable:
       break;
   }

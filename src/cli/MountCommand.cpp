@@ -208,7 +208,7 @@ int RunMount(const CommonOptions& options, const MountOptions& mount) {
 class MountCommand final : public Command {
  public:
   void Declare(CLI::App& app, CommonOptions& common) override {
-    m_command = app.add_subcommand("mount", "Show a container's files as a read-only file system");
+    m_command = app.add_subcommand("mount", "Mount a container's files read-only (FUSE)");
     m_command->add_option("CONTAINER", m_options.container, kContainerHelp)->type_name("")->required();
     m_command->add_option("MOUNTPOINT", m_options.mountPoint, "Empty directory to mount on")
         ->type_name("")

@@ -42,6 +42,7 @@ enum class SignatureVerdict {
   NotPerformed,  // not every file was decrypted
   Cancelled,     // the check was cancelled: no verdict
   Unusable,      // the signer's key record cannot be used (reported)
+  NoKey,         // the user asked for the check and no signer's key was picked: not verified (reported)
 };
 
 // The verdict on a signed container's signature, and for Invalid and Unusable the error as it

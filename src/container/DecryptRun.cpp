@@ -98,7 +98,11 @@ DecryptOutcome DecryptRun::Run() {
   m_progress.reset();
 
   ShowEndMessages();
-  if (m_plan.verifySignature) CheckSignature();
+  if (m_plan.verifySignature) {
+    CheckSignature();
+  } else if (m_plan.signatureUnchecked) {
+    TellSignatureUnchecked();
+  }
   return std::move(m_outcome);
 }
 
@@ -135,6 +139,17 @@ void DecryptRun::CheckSignature() {
       app::MessageId::VerificationNotPerformed,
       "Signature verification was not performed\rbecause not all of the files were decrypted.");
   m_outcome.signature = SignatureVerdict::NotPerformed;
+}
+
+void DecryptRun::TellSignatureUnchecked() {
+  // A run the user stopped says so already; its signature was never going to be checked.
+  if (m_outcome.stop && m_outcome.stop->code == app::ErrorCode::Cancelled) return;
+  app::Error unchecked = app::Error::Make(
+      app::ErrorCode::UnknownKey, app::MessageId::SignatureNotVerified,
+      "The signature was not verified: no signer's key was selected.\rThe files were decrypted without it.");
+  m_services.ui.ShowWarning(unchecked.id, unchecked.message);
+  m_outcome.signature = SignatureVerdict::NoKey;
+  m_outcome.signatureError = std::move(unchecked);
 }
 
 std::optional<LocalHeader> DecryptRun::ReadRecord(std::size_t row) {

@@ -36,6 +36,7 @@ struct RunPlan {
   int outputDescriptor = -1;  // Stream
   DecipherOptions decipher;
   bool verifySignature = false;  // the user chose the signer's key
+  bool signatureUnchecked = false;  // the user asked for the check but picked no key: said at the end
 };
 
 // What the run uses of the program around it.
@@ -79,6 +80,8 @@ class DecryptRun {
   bool KeepOutput(const LocalHeader& header, FileOutcome& file, bool replace);
   void ShowEndMessages();
   void CheckSignature();
+  // A check the user asked for that could not run is said, never left out.
+  void TellSignatureUnchecked();
 
   app::Button AskOverwrite(const std::string& shownName);
   // Ends the run with an error that has been shown (or needs none: Cancelled).

@@ -71,11 +71,15 @@ std::optional<RunPlan> DecryptFlow::Prepare(const DecryptRequest& request, Decry
                                         {app::Button::Yes, app::Button::No});
     std::uint8_t keySize = 0;
     std::uint32_t keyId = 0;
-    if (answer == app::Button::Yes && m_signatureCheck->SelectSignerKey(c.signature->KeyIdString(), keySize, keyId)) {
-      if (keySize != c.signature->KeySize || keyId != c.signature->KeyID)
-        return fail(app::Error::Make(app::ErrorCode::KeyMismatch, app::MessageId::SignerKeyMismatch,
-                                     "Selected key id does not match signer's key id."));
-      plan.verifySignature = true;
+    if (answer == app::Button::Yes) {
+      if (m_signatureCheck->SelectSignerKey(c.signature->KeyIdString(), keySize, keyId)) {
+        if (keySize != c.signature->KeySize || keyId != c.signature->KeyID)
+          return fail(app::Error::Make(app::ErrorCode::KeyMismatch, app::MessageId::SignerKeyMismatch,
+                                       "Selected key id does not match signer's key id."));
+        plan.verifySignature = true;
+      } else {
+        plan.signatureUnchecked = true;
+      }
     }
   }
 

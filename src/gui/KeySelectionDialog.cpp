@@ -40,8 +40,13 @@ KeySelectionDialog::KeySelectionDialog(QWidget* parent) : FramedDialog(parent) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  m_cancelButton = new QPushButton(this);
+  m_cancelButton->setObjectName(QStringLiteral("CancelBtn"));
+  m_cancelButton->setAutoDefault(false);
+  m_cancelButton->hide();
   buttons->addWidget(m_keyRingButton);
   buttons->addWidget(m_okButton);
+  buttons->addWidget(m_cancelButton);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_keyRingLabel);
@@ -59,11 +64,14 @@ KeySelectionDialog::KeySelectionDialog(QWidget* parent) : FramedDialog(parent) {
     Redraw();
   });
   connect(m_okButton, &QPushButton::clicked, this, &KeySelectionDialog::onOkClicked);
+  connect(m_cancelButton, &QPushButton::clicked, this, &KeySelectionDialog::onCancelClicked);
 }
 
 void KeySelectionDialog::Run(keys::KeySelectionRequest& request) {
   m_request = &request;
   setWindowTitle(ToQt(request.caption));
+  m_cancelButton->setText(ToQt(request.cancelText));
+  m_cancelButton->setVisible(!request.cancelText.empty());
   request.Prepare();
   Redraw();
   if (request.focusOnOk)
@@ -75,10 +83,19 @@ void KeySelectionDialog::Run(keys::KeySelectionRequest& request) {
 }
 
 void KeySelectionDialog::reject() {
-  if (m_request)
+  // Esc does what the dialog's way out does: its Cancel where it has one, else OK.
+  if (m_request && m_request->cancelText.empty())
     onOkClicked();
+  else if (m_request)
+    onCancelClicked();
   else
     QDialog::reject();
+}
+
+void KeySelectionDialog::onCancelClicked() {
+  if (!m_request) return;
+  m_request->Cancel();
+  QDialog::reject();
 }
 
 void KeySelectionDialog::Redraw() {

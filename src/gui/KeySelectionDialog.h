@@ -34,12 +34,14 @@ class KeySelectionDialog : public FramedDialog {
  private:
   void Redraw();
   void onOkClicked();
+  void onCancelClicked();
 
   keys::KeySelectionRequest* m_request = nullptr;  // while Run lasts
   QLabel* m_keyRingLabel = nullptr;
   QComboBox* m_keys = nullptr;
   QPushButton* m_keyRingButton = nullptr;
   QPushButton* m_okButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;  // CancelBtn: shown when the request names its way out
 };
 
 }  // namespace tamrel::gui

@@ -68,4 +68,9 @@ void KeySelectionRequest::Accept() {
     SelectKeyID.clear();
 }
 
+void KeySelectionRequest::Cancel() {
+  itemIndex = -1;
+  SelectKeyID.clear();
+}
+
 }  // namespace tamrel::keys

@@ -32,11 +32,15 @@ class KeySelectionRequest {
   std::vector<KeyId> ids;          // the key of each line, for choosing by identity
   int itemIndex = -1;              // selected entry, -1 for none
   bool focusOnOk = false;          // else on "Key Ring"
+  // In: the text of a button that closes the dialog without a key, saying what that does
+  // ("Don't Verify"); empty: the dialog has no such button, and closing it is OK.
+  std::string cancelText;
 
   void Prepare();
   void LoadKeyRing();
   void ChooseKeyRing();  // "Key Ring"
   void Accept();         // OK
+  void Cancel();         // the button of cancelText: no key picked
 
   // Position of the picked entry in SelectKeyRing after OK, -1 for none.
   int PickedPosition() const { return SelectKeyID.empty() ? -1 : itemIndex; }

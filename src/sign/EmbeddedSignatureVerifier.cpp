@@ -15,6 +15,7 @@ bool EmbeddedSignatureVerifier::SelectSignerKey(const std::string& signerKeyId, 
   dialog.SelectKeyID = m_settings.DefaultKeyID;
   dialog.preferredKeyID = signerKeyId;
   dialog.caption = kSelectSignerCaption;
+  dialog.cancelText = kDontVerify;
   m_dialogs.RunKeySelectionDialog(dialog);
 
   const int position = dialog.PickedPosition();

@@ -13,6 +13,8 @@
 namespace tamrel::sign {
 
 inline constexpr const char* kSelectSignerCaption = "Select signer's public key";
+// The signer dialog's way out: the files are decrypted, and the end says they were not verified.
+inline constexpr const char* kDontVerify = "Don't Verify";
 
 class EmbeddedSignatureVerifier : public container::EmbeddedSignatureCheck {
  public:

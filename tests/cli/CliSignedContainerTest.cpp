@@ -107,11 +107,13 @@ TEST_F(CliSignedContainer, NoVerifySkipsTheSignatureAndNoKeyIsBadUsage) {
   EXPECT_EQ(skipped.status, 0) << skipped.err;
   EXPECT_EQ(skipped.out, "2 files decrypted.\n");
 
+  // The files are still checked, and the end says the signature was not.
   const CliResult noKey = Run("test", {});
   EXPECT_EQ(noKey.status, 2);
   EXPECT_EQ(noKey.err,
             "t3decrypt-cli: no signer's key: use --verify-with RING:KEYID, set the default key, or give "
-            "--no-verify\n");
+            "--no-verify\nThe signature was not verified: no signer's key was selected.\nThe files were decrypted "
+            "without it.\n");
 }
 
 }  // namespace

@@ -147,7 +147,12 @@ TEST_F(SignedContainer, AnotherKeyChosenStopsBeforeAnythingIsDecrypted) {
   EXPECT_FALSE(std::filesystem::exists(out / "letter.txt"));
 }
 
-TEST_F(SignedContainer, NoKeyChosenOrNoAnswerYesDecryptsWithoutVerification) {
+// A check the user asked for is never dropped without a word: with no key picked (an empty key
+// ring, or the dialog's "Don't Verify"), the files are decrypted and the end says the signature
+// was not verified. Answering No asks for no check, and nothing is said of it.
+TEST_F(SignedContainer, ACheckAskedForWithoutAKeyEndsSayingTheSignatureWasNotVerified) {
+  constexpr const char* kNotVerified =
+      "The signature was not verified: no signer's key was selected.\rThe files were decrypted without it.";
   forge::WriteKeyRingFile(settings.DefaultKeyRing, {});
   OpenSigned(TwoFiles());
   ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
@@ -155,13 +160,33 @@ TEST_F(SignedContainer, NoKeyChosenOrNoAnswerYesDecryptsWithoutVerification) {
   keyDialogs.Pick();  // an empty key ring: nothing to pick
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectInformation("2 files decrypted.");
-  page.DecryptSelected(Target::DiskFiles);
+  ui.ExpectMessage(app::MessageKind::Warning, app::MessageId::SignatureNotVerified, kNotVerified, app::Button::Ok);
+  DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(outcome.decrypted, 2u);
+  EXPECT_EQ(outcome.signature, SignatureVerdict::NoKey);
+  ASSERT_TRUE(outcome.signatureError);
+  EXPECT_EQ(outcome.signatureError->id, app::MessageId::SignatureNotVerified);
+  ASSERT_EQ(keyDialogs.shown.size(), 1u);
+  EXPECT_EQ(keyDialogs.shown[0].cancelText, "Don't Verify");
+
+  forge::WriteKeyRingFile(settings.DefaultKeyRing, {test::OtherKey().record, test::SignerKey().record});
+  ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion,
+                   app::Button::Yes);
+  keyDialogs.Cancel();  // the signer's key is there, and the user declines to use it
+  ui.ExpectByteProgress("Decrypting from signed.tmr");
+  ui.ExpectMessage(app::MessageKind::Confirmation, "letter.txt already exists.  Overwrite?", app::Button::All);
+  ui.ExpectInformation("2 files decrypted.");
+  ui.ExpectMessage(app::MessageKind::Warning, app::MessageId::SignatureNotVerified, kNotVerified, app::Button::Ok);
+  outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(outcome.signature, SignatureVerdict::NoKey);
 
   ui.ExpectMessage(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion, kQuestion, app::Button::No);
   ui.ExpectByteProgress("Decrypting from signed.tmr");
   ui.ExpectMessage(app::MessageKind::Confirmation, "letter.txt already exists.  Overwrite?", app::Button::All);
   ui.ExpectInformation("2 files decrypted.");
-  page.DecryptSelected(Target::DiskFiles);
+  outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_FALSE(outcome.signature);
+  EXPECT_FALSE(outcome.signatureError);
 }
 
 TEST_F(SignedContainer, CancelDuringTheCheckShowsNoVerdict) {

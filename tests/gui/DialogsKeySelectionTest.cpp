@@ -80,6 +80,41 @@ TEST_F(DialogsKeySelection, KeyRingButtonListsTheChosenRingAndEscHandsItBack) {
   EXPECT_EQ(logic.PickedPosition(), 0);
 }
 
+// The signer's dialog has a way out that says what it does; it and Esc pick no key, whatever is
+// selected. Dialogs without one show no such button.
+TEST_F(DialogsKeySelection, TheWayOutNamedByTheRequestAndEscPickNoKey) {
+  logic.SelectKeyRing = Ring(dir, "friends.tpk", {1, 2});
+  logic.SelectKeyID = "-00000002";
+  for (const bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape ? "Esc" : "button");
+    logic.cancelText = "Don't Verify";
+    WhenShown<KeySelectionDialog>(
+        [byEscape](KeySelectionDialog& shown) {
+          auto* cancel = Child<QPushButton>(shown, "CancelBtn");
+          EXPECT_TRUE(cancel->isVisible());
+          EXPECT_EQ(Text(cancel->text()), "Don't Verify");
+          EXPECT_EQ(Child<QComboBox>(shown, "KeyRingCB")->currentIndex(), 1);
+          if (byEscape)
+            QTest::keyClick(&shown, Qt::Key_Escape);
+          else
+            cancel->click();
+        },
+        "key selection dialog");
+    form.Run(logic);
+    EXPECT_EQ(logic.PickedPosition(), -1);
+    logic.SelectKeyID = "-00000002";
+  }
+  logic.cancelText.clear();
+  WhenShown<KeySelectionDialog>(
+      [](KeySelectionDialog& shown) {
+        EXPECT_FALSE(Child<QPushButton>(shown, "CancelBtn")->isVisible());
+        Child<QPushButton>(shown, "BitBtn2")->click();
+      },
+      "key selection dialog");
+  form.Run(logic);
+  EXPECT_EQ(logic.PickedPosition(), 1);
+}
+
 // ---- ConfigurationDialog ----
 
 // The key selection as the program shows it: in its window.

@@ -23,6 +23,7 @@ class ScriptedKeyDialogs : public keys::KeyDialogs {
     std::string keyRing;
     std::string keyId;
     int preselected = -1;  // itemIndex after Prepare
+    std::string cancelText;
   };
 
   ~ScriptedKeyDialogs() override { EXPECT_TRUE(steps.empty()) << steps.size() << " key selection(s) never shown"; }
@@ -35,9 +36,18 @@ class ScriptedKeyDialogs : public keys::KeyDialogs {
     return *this;
   }
 
+  // Leaves by the dialog's own way out (the button of cancelText) instead of OK.
+  ScriptedKeyDialogs& Cancel() {
+    steps.push_back([](keys::KeySelectionRequest& d) {
+      EXPECT_FALSE(d.cancelText.empty()) << "the dialog has no way out but OK";
+      d.Cancel();
+    });
+    return *this;
+  }
+
   void RunKeySelectionDialog(keys::KeySelectionRequest& dialog) override {
     dialog.Prepare();
-    shown.push_back({dialog.caption, dialog.SelectKeyRing, dialog.SelectKeyID, dialog.itemIndex});
+    shown.push_back({dialog.caption, dialog.SelectKeyRing, dialog.SelectKeyID, dialog.itemIndex, dialog.cancelText});
     if (steps.empty()) {
       ADD_FAILURE() << "unexpected key selection dialog";
     } else {
