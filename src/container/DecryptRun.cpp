@@ -126,6 +126,26 @@ void DecryptRun::ShowEndMessages() {
     ui.ShowInformation(app::MessageId::RunCancelled, count + "\r" + kRunCancelled);
   else
     ui.ShowInformation(app::MessageId::FilesDecrypted, count);
+  TellCrcFailures();
+}
+
+void DecryptRun::TellCrcFailures() {
+  std::size_t failed = 0;
+  const FileOutcome* last = nullptr;
+  for (const FileOutcome& f : m_outcome.files) {
+    if (f.status != FileStatus::CrcFailure) continue;
+    ++failed;
+    last = &f;
+  }
+  if (failed == 0) return;
+  // The count above reads like success: the failures are counted where the run ends.
+  std::string text = std::to_string(failed) + " of " + app::CountText(static_cast<long long>(m_outcome.files.size()), "file") +
+                     " failed the CRC-32 check";
+  if (m_plan.target == Target::DiskFiles) {
+    text += failed == 1 ? " and was kept as " + app::EscapeControls(last->outputName)
+                        : std::string(" and were kept with \"") + kCrcFailedSuffix + "\" added to their names";
+  }
+  m_services.ui.ShowWarning(app::MessageId::CrcFailuresKept, text + ".");
 }
 
 void DecryptRun::CheckSignature() {
@@ -299,6 +319,15 @@ bool DecryptRun::DecryptData(const LocalHeader& header, FileOutcome& file) {
 }
 
 bool DecryptRun::KeepOutput(const LocalHeader& header, FileOutcome& file, bool replace) {
+  const bool crcFailed = file.status != FileStatus::UnsupportedMethod && *file.crcFound != header.crc;
+  const std::string goodName = app::EscapeControls(file.outputName);
+  if (crcFailed && m_plan.target == Target::DiskFiles) {
+    // The data is kept, under a name that cannot pass for the good file; the answer about the
+    // good name's file does not cover another one.
+    file.outputName += kCrcFailedSuffix;
+    m_sink->Rename(file.outputName);
+    replace = false;
+  }
   const std::string shownName = app::EscapeControls(file.outputName);
   app::Status kept = m_sink->Keep(header.fileDate, replace);
   if (!kept && kept.error().systemError == EEXIST && !replace) {
@@ -325,10 +354,10 @@ bool DecryptRun::KeepOutput(const LocalHeader& header, FileOutcome& file, bool r
   ++m_outcome.decrypted;
   m_lastName = shownName;
   if (file.status != FileStatus::UnsupportedMethod)
-    file.status = *file.crcFound == header.crc ? FileStatus::Decrypted : FileStatus::CrcFailure;
+    file.status = crcFailed ? FileStatus::CrcFailure : FileStatus::Decrypted;
   if (*file.crcFound != header.crc) {
-    const app::Error crcFailure =
-        app::Error::Make(app::ErrorCode::CrcMismatch, app::MessageId::CrcFailure, "CRC-32 failure for " + shownName);
+    const app::Error crcFailure = app::Error::Make(app::ErrorCode::CrcMismatch, app::MessageId::CrcFailure,
+                                                   "CRC-32 failure for " + goodName);
     if (!file.error) file.error = crcFailure;
     m_services.ui.ShowWarning(crcFailure.id, crcFailure.message);
   }

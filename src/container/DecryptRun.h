@@ -28,6 +28,10 @@
 namespace tamrel::container {
 
 // A request with its questions answered.
+// Added to the name of a file whose CRC-32 check failed, so that its data is kept but never
+// passes for the good file.
+inline constexpr const char* kCrcFailedSuffix = ".crc-failed";
+
 struct RunPlan {
   Target target = Target::DiskFiles;
   std::vector<std::size_t> rows;
@@ -80,6 +84,8 @@ class DecryptRun {
   bool KeepOutput(const LocalHeader& header, FileOutcome& file, bool replace);
   void ShowEndMessages();
   void CheckSignature();
+  // After the count: how many files failed their CRC-32 check, and where they were kept.
+  void TellCrcFailures();
   // A check the user asked for that could not run is said, never left out.
   void TellSignatureUnchecked();
 

@@ -34,6 +34,10 @@ app::Status FileSink::Keep(std::uint32_t dosDate, bool replace) {
   return kept;
 }
 
+void FileSink::Rename(const std::string& name) {
+  if (m_file) m_file->Rename(name);
+}
+
 void FileSink::Drop() { m_file.reset(); }
 
 }  // namespace tamrel::container

@@ -23,6 +23,7 @@ class FileSink : public OutputSink {
   app::Status Begin(const std::string& name) override;
   app::Status Write(std::span<const std::uint8_t> bytes) override;
   app::Status Keep(std::uint32_t dosDate, bool replace) override;
+  void Rename(const std::string& name) override;
   void Drop() override;
 
  private:

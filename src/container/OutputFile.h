@@ -38,6 +38,8 @@ class OutputFile {
   // error has systemError EEXIST with the file still pending, to be committed again or
   // discarded. On any other error nothing of it remains.
   app::Status Commit(std::uint32_t dosDate, bool replace);
+  // The name Commit gives it, from now on; a bare name as OutputDirectory::Create takes.
+  void Rename(std::string name) { m_name = std::move(name); }
   // Drops the partial file; the target is untouched. Called by the destructor if needed.
   void Discard() noexcept;
 

@@ -29,6 +29,8 @@ class OutputSink {
   // systemError EEXIST, the output staying pending for another Keep or a Drop. Error: it could
   // not be kept.
   virtual app::Status Keep(std::uint32_t dosDate, bool replace) = 0;
+  // The pending output is to be kept under another name than Begin's (files in a directory only).
+  virtual void Rename(const std::string& /*name*/) {}
   // The run stopped within the file: nothing of its output may remain.
   virtual void Drop() = 0;
 };

@@ -335,7 +335,7 @@ TEST_F(CliContainer, TestReportsACrcFailureAsACheckFailure) {
   const auto box = Make(o);
   const CliResult r = Run({"test", box.string(), "--password-file", PasswordFile("open sesame")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "CRC-32 failure for image.bin\n");
+  EXPECT_EQ(r.err, "CRC-32 failure for image.bin\n1 of 2 files failed the CRC-32 check.\n");
   EXPECT_TRUE(WorkFiles().empty());
 }
 
@@ -432,7 +432,7 @@ TEST_F(CliContainer, TestJsonGivesEachFilesOutcome) {
     const auto box = Make(o, c.name);
     const CliResult r = Run({"test", "--json", box.string(), "--password-file", PasswordFile("open sesame")});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "CRC-32 failure for image.bin\n2 files decrypted.\n");
+    EXPECT_EQ(r.err, "CRC-32 failure for image.bin\n2 files decrypted.\n1 of 2 files failed the CRC-32 check.\n");
     const nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["command"], "test");
     EXPECT_EQ(j["container"]["encoding"], c.form == forge::ContainerForm::Armor ? "armor" : "binary");

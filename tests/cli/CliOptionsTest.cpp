@@ -68,7 +68,9 @@ TEST_F(CliOptions, VerboseTellsEachFilesOutcomeBeforeTheCount) {
   const CliResult tested = Run({"test", "-v", (root / "crc.tmr").string(), "--password-file", pw});
   EXPECT_EQ(tested.status, 1);
   EXPECT_EQ(tested.out, "2 files decrypted.\n");
-  EXPECT_EQ(tested.err, "CRC-32 failure for image.bin\nnotes.txt: OK\nimage.bin: CRC-32 failure\n");
+  EXPECT_EQ(tested.err,
+            "CRC-32 failure for image.bin\n1 of 2 files failed the CRC-32 check.\nnotes.txt: OK\nimage.bin: CRC-32 "
+            "failure\n");
 
   WriteFileBytes(work / "notes.txt", "old notes");
   const CliResult kept = Run({"--verbose", "decrypt", box.string(), "--password-file", pw});

@@ -7,14 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "ScriptedContainerDialogs.h"
 #include "ScriptedInteraction.h"
 #include "TempDir.h"
 #include "container/DecryptFlow.h"
+#include "container/DecryptRun.h"
 #include "forge/ContainerForge.h"
 #include "forge/KeyForge.h"
 
@@ -545,6 +545,8 @@ bool IsDefinedOutcome(const std::string& entry, const std::string& container) {
            entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0;
   };
   return between("Information: ", " files decrypted.") || between("Warning: CRC-32 failure for ", "") ||
+         (between("Warning: ", ".crc-failed.") && entry.find(" failed the CRC-32 check and was kept as ") != entry.npos) ||
+         (between("Warning: ", " files failed the CRC-32 check and were kept with \".crc-failed\" added to their names.")) ||
          between("Error: Unknown compression method for ", "") || between("Error: Error creating ", "") ||
          between("Confirmation: ", " already exists.  Overwrite?");
 }
@@ -575,7 +577,13 @@ TEST_F(Fixture, RandomDamageEndsInThePlaintextOrADefinedMessage) {
     for (const auto& written : std::filesystem::directory_iterator(roundOut)) {
       const std::string name = written.path().filename().string();
       const std::string content = test::ReadFileBytes(written.path());
-      const bool warned = std::find(log.begin(), log.end(), "Warning: CRC-32 failure for " + name) != log.end();
+      // A file that failed its check is kept under its name and the suffix that says so.
+      const bool failedName = name.ends_with(kCrcFailedSuffix);
+      const std::string good = failedName ? name.substr(0, name.size() - std::strlen(kCrcFailedSuffix)) : name;
+      const bool warned = std::find(log.begin(), log.end(), "Warning: CRC-32 failure for " + good) != log.end();
+      if (failedName) {
+        EXPECT_TRUE(warned) << name << " is named as a failure that was never told";
+      }
       // Names carry no check value in the format: damage to one may rename a correct file.
       const bool isPlaintext = plaintext.count(name)
                                    ? plaintext.at(name) == content
@@ -765,9 +773,16 @@ TEST_F(RunFixture, CrcFailureWarnsAndKeepsTheFileUnknownMethodWritesNothing) {
   ui.ExpectError("Unknown compression method for odd.txt");
   ui.ExpectMessage(app::MessageKind::Warning, app::MessageId::CrcFailure, "CRC-32 failure for odd.txt");
   ui.ExpectMessage(app::MessageKind::Information, app::MessageId::FilesDecrypted, "2 files decrypted.");
-  page.DecryptSelected(Target::DiskFiles);
-  EXPECT_EQ(Output("crc.txt"), "content");
+  // The count reads like success: the failure is counted after it, with where the data went.
+  ui.ExpectMessage(app::MessageKind::Warning, app::MessageId::CrcFailuresKept,
+                   "1 of 2 files failed the CRC-32 check and was kept as crc.txt.crc-failed.");
+  const DecryptOutcome outcome = page.DecryptSelected(Target::DiskFiles);
+  EXPECT_EQ(Output("crc.txt.crc-failed"), "content");
+  EXPECT_FALSE(std::filesystem::exists(out / "crc.txt")) << "damaged data never takes the good file's name";
   EXPECT_EQ(Output("odd.txt"), "");
+  ASSERT_EQ(outcome.files.size(), 2u);
+  EXPECT_EQ(outcome.files[0].status, FileStatus::CrcFailure);
+  EXPECT_EQ(outcome.files[0].outputName, "crc.txt.crc-failed");
 }
 
 TEST_F(RunFixture, StoredNamesAreWrittenAsBareNamesInsideTheDestination) {
@@ -867,6 +882,7 @@ TEST_F(RunFixture, TestingChecksEveryFileAndWritesNothingAnywhere) {
   ui.ExpectByteProgress("Decrypting from box.tmr");
   ui.ExpectWarning("CRC-32 failure for bad.txt");
   ui.ExpectInformation("3 files decrypted.");
+  ui.ExpectWarning("1 of 3 files failed the CRC-32 check.");
   const DecryptOutcome outcome = page.DecryptSelected(Target::Test);
   EXPECT_EQ(Entries(dir.path()), before);
   EXPECT_TRUE(dialogs.destinationRequests.empty());
