@@ -18,4 +18,20 @@ std::optional<DosDateTime> DecodeDosDate(std::uint32_t packed) {
   return t;
 }
 
+std::optional<std::time_t> DosLocalTime(std::uint32_t packed) {
+  const std::optional<DosDateTime> t = DecodeDosDate(packed);
+  if (!t) return std::nullopt;
+  std::tm local{};
+  local.tm_sec = t->second;
+  local.tm_min = t->minute;
+  local.tm_hour = t->hour;
+  local.tm_mday = t->day;
+  local.tm_mon = t->month - 1;
+  local.tm_year = t->year - 1900;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  if (when == static_cast<std::time_t>(-1)) return std::nullopt;
+  return when;
+}
+
 }  // namespace tamrel::app

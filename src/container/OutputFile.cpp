@@ -19,23 +19,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 8192;
 
-// The local time an MS-DOS packed date names; nullopt for no real date.
-std::optional<std::time_t> LocalTime(std::uint32_t dosDate) {
-  const std::optional<app::DosDateTime> t = app::DecodeDosDate(dosDate);
-  if (!t) return std::nullopt;
-  std::tm local{};
-  local.tm_sec = t->second;
-  local.tm_min = t->minute;
-  local.tm_hour = t->hour;
-  local.tm_mday = t->day;
-  local.tm_mon = t->month - 1;
-  local.tm_year = t->year - 1900;
-  local.tm_isdst = -1;
-  const std::time_t when = std::mktime(&local);
-  if (when == static_cast<std::time_t>(-1)) return std::nullopt;
-  return when;
-}
-
 }  // namespace
 
 std::optional<std::string> BareOutputName(const std::string& storedName) {
@@ -74,7 +57,7 @@ app::Status OutputFile::Commit(std::uint32_t dosDate, bool replace) {
     if (app::Status flushed = Flush(); !flushed) return flushed;
     const int fd = m_file->Descriptor();
     if (::fchmod(fd, m_mode) != 0) return Fail(errno);
-    if (const std::optional<std::time_t> when = LocalTime(dosDate)) {
+    if (const std::optional<std::time_t> when = app::DosLocalTime(dosDate)) {
       const struct timespec times[2] = {{*when, 0}, {*when, 0}};
       ::futimens(fd, times);  // a date that cannot be set keeps the file's own
     }
