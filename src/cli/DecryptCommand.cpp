@@ -242,7 +242,7 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
 
   session.page.SetSignatureCheck(&verifier);
   const bool verbose = ui.Report().Output().verbose;
-  ui.Report().holdSuccessLine = target == container::Target::Stream || verbose;
+  ui.Report().holdSuccessLine = target == container::Target::Stream || archiveOnStdout || verbose;
   const container::DecryptOutcome outcome = session.page.Decrypt(request);
   if (verbose) TellOutcomes(outcome, target);
   if (archive) FinishArchive(*archive, outcome, ui.Report());
