@@ -10,9 +10,9 @@
 #include <ctime>
 #include <memory>
 
-#include "app/SystemText.h"
 #include "app/DosDate.h"
 #include "app/PrintableText.h"
+#include "app/SystemText.h"
 
 namespace tamrel::archive {
 
@@ -137,8 +137,9 @@ app::Status ArchiveSink::Keep(std::uint32_t /*dosDate*/, bool /*replace*/) {
   if (m_oversized || m_written != m_facts.size) {
     // Padding or cutting the entry would pass for its data: the archive is given up instead.
     m_abandoned = true;
-    return app::Error::Make(app::ErrorCode::Corrupt, "Error writing " + app::EscapeControls(m_name) +
-                                                         " into the archive: its data is not the size its header gives.");
+    return app::Error::Make(app::ErrorCode::Corrupt,
+                            "Error writing " + app::EscapeControls(m_name) +
+                                " into the archive: its data is not the size its header gives.");
   }
   if (m_format == ArchiveFormat::Zip && m_crc.Value() != m_facts.crc) {
     m_descriptorCorrection = CrcCorrection{m_entries, m_crc.Value(), m_facts.crc};

@@ -36,13 +36,13 @@ std::size_t CorrectDirectory(std::span<std::uint8_t> directory, const std::vecto
   for (std::size_t entry = 0; directory.size() - at >= kDirectoryFixedSize; ++entry) {
     const std::uint8_t* record = directory.data() + at;
     if (crypto::Load32Le(record) != kDirectorySignature) break;
-    const auto correction = std::find_if(corrections.begin(), corrections.end(),
-                                         [&](const CrcCorrection& c) { return c.entry == entry; });
+    const auto correction =
+        std::find_if(corrections.begin(), corrections.end(), [&](const CrcCorrection& c) { return c.entry == entry; });
     if (correction != corrections.end() &&
         CorrectAt(directory.subspan(at), kDirectoryCrcAt, correction->found, correction->stored))
       ++corrected;
-    const std::size_t variable = std::size_t{crypto::Load16Le(record + 28)} + crypto::Load16Le(record + 30) +
-                                 crypto::Load16Le(record + 32);
+    const std::size_t variable =
+        std::size_t{crypto::Load16Le(record + 28)} + crypto::Load16Le(record + 30) + crypto::Load16Le(record + 32);
     if (directory.size() - at - kDirectoryFixedSize < variable) break;
     at += kDirectoryFixedSize + variable;
   }

@@ -22,9 +22,9 @@ class OutputSink;
 namespace tamrel::cli {
 
 struct ArchiveOptions {
-  std::string place;       // FILE, or - for standard output; empty: no archive
-  std::string formatWord;  // --archive-format; empty: from the name
-  bool replace = false;    // an existing FILE may be replaced (--overwrite all)
+  std::string place;                                            // FILE, or - for standard output; empty: no archive
+  std::string formatWord;                                       // --archive-format; empty: from the name
+  bool replace = false;                                         // an existing FILE may be replaced (--overwrite all)
   archive::ArchiveFormat format = archive::ArchiveFormat::Tar;  // set by CheckArchiveOptions
 };
 

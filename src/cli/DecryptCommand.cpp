@@ -90,7 +90,8 @@ void TellOutcomes(const container::DecryptOutcome& outcome, container::Target ta
       case container::FileStatus::Decrypted:
         what = "OK";
         if (target == container::Target::Stream) what += ", written to standard output";
-        if (target == container::Target::Archive) what += ", written into the archive as " + app::EscapeControls(f.outputName);
+        if (target == container::Target::Archive)
+          what += ", written into the archive as " + app::EscapeControls(f.outputName);
         if (target == container::Target::DiskFiles && f.outputName != f.storedName)
           what += ", written as " + app::EscapeControls(f.outputName);
         break;
@@ -175,8 +176,7 @@ void FinishArchive(ArchiveOutput& archive, const container::DecryptOutcome& outc
       report.Fail(closed.error());
   }
   if ((!complete || !closed) && !Interrupted())
-    report.Tell(archive.OnStandardOutput() ? "the archive on standard output is incomplete"
-                                           : "no archive was written");
+    report.Tell(archive.OnStandardOutput() ? "the archive on standard output is incomplete" : "no archive was written");
 }
 
 int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
@@ -275,10 +275,13 @@ class DecryptCommand final : public Command {
           m_command->add_option("-o,--output", m_options.directory, "Destination directory (default: the current one)")
               ->type_name("DIR");
       m_command->add_flag("--stdout", m_options.toStdout, "Write the one file to standard output");
-      m_archive = m_command->add_option("--archive", m_options.archive.place,
-                                        "Write the files as one tar or zip archive, - for standard output")
+      m_archive = m_command
+                      ->add_option("--archive", m_options.archive.place,
+                                   "Write the files as one tar or zip archive, - for standard output")
                       ->type_name("FILE|-");
-      m_command->add_option("--archive-format", m_options.archive.formatWord, "The archive's format (default: from FILE's name; tar on standard output)")
+      m_command
+          ->add_option("--archive-format", m_options.archive.formatWord,
+                       "The archive's format (default: from FILE's name; tar on standard output)")
           ->type_name("tar|zip")
           ->check(CLI::IsMember({"tar", "zip"}).description(""));
       m_command->add_flag("--json", m_options.json, kJsonHelp);

@@ -40,7 +40,7 @@ struct DecryptRequest {
   // DiskFiles: the destination, when the caller knows it; otherwise the destination dialog asks.
   std::optional<std::filesystem::path> destination;
   OverwriteRule overwrite = OverwriteRule::Ask;
-  int outputDescriptor = -1;  // Stream: where the bytes go; the caller keeps it open
+  int outputDescriptor = -1;   // Stream: where the bytes go; the caller keeps it open
   OutputSink* sink = nullptr;  // Archive: takes the files as entries; the caller keeps it
   DecipherOptions decipher;
 };

@@ -33,7 +33,7 @@ struct RunPlan {
   std::vector<std::size_t> rows;
   std::filesystem::path directory;  // DiskFiles
   OverwriteRule overwrite = OverwriteRule::Ask;
-  int outputDescriptor = -1;  // Stream
+  int outputDescriptor = -1;   // Stream
   OutputSink* sink = nullptr;  // Archive: the caller's
   DecipherOptions decipher;
   bool verifySignature = false;  // the user chose the signer's key

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +73,7 @@ struct ExpectedEntry {
 };
 
 forge::ForgeFile ArchiveSampleFile(const std::string& name, const std::string& content, std::uint8_t method,
-                           std::uint32_t date) {
+                                   std::uint32_t date) {
   forge::ForgeFile f = SampleFile(name, "X.TXT", content, method);
   f.fileDate = date;
   return f;
@@ -245,7 +245,8 @@ TEST_F(CliArchive, ConflictingOptionsAreUsageErrors) {
   WriteFileBytes(work / "old.tar", "keep me");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--archive", "a.tar", "--stdout"}, "--archive and --stdout exclude each other: the files go into the archive"},
-      {{"--archive", "a.tar", "-o", "."}, "--archive and -o/--output exclude each other: the files go into the archive"},
+      {{"--archive", "a.tar", "-o", "."},
+       "--archive and -o/--output exclude each other: the files go into the archive"},
       {{"--archive", "-", "--json"},
        "--archive - and --json exclude each other: standard output carries one kind of data; the exit status tells "
        "how the run ended"},
@@ -280,8 +281,8 @@ TEST_F(CliArchive, LargeFileIsStreamedInLittleMemory) {
   forge::ForgeContainerToDisk(o, box);
   for (const std::string format : {"tar", "zip"}) {
     SCOPED_TRACE(format);
-    CliCall call =
-        Call({"decrypt", box.string(), "--archive", "-", "--archive-format", format, "--password-file", password.string()});
+    CliCall call = Call(
+        {"decrypt", box.string(), "--archive", "-", "--archive-format", format, "--password-file", password.string()});
     call.stdoutFile = "/dev/null";
     const CliResult r = RunCli(call);
     EXPECT_EQ(r.status, 0) << r.err;
