@@ -28,14 +28,14 @@ struct EntryFree {
 
 ArchiveSink::ArchiveSink(ArchiveFormat format, int fd, std::function<bool()> stopRequested)
     : m_format(format), m_fd(fd), m_stopRequested(std::move(stopRequested)), m_archive(archive_write_new()) {
-  if (format == ArchiveFormat::Zip) {
+  if (format == ArchiveFormat::Zip)
     archive_write_set_format_zip(m_archive);
-    // Every write of the zip writer goes straight out, so that a data descriptor arrives as the
-    // one record it is; a zip needs no padding.
-    archive_write_set_bytes_per_block(m_archive, 0);
-  } else {
+  else
     archive_write_set_format_pax_restricted(m_archive);
-  }
+  // Every write goes straight out, unblocked: a zip's data descriptor then arrives as the one
+  // record it is, and an archive given up ends where its data ended, cut for every reader,
+  // instead of vanishing in a block never written. The end of a tar is not padded to 10240.
+  archive_write_set_bytes_per_block(m_archive, 0);
   if (archive_write_open2(m_archive, this, nullptr, &ArchiveSink::WriteCallback, nullptr, nullptr) != ARCHIVE_OK)
     m_abandoned = true;
 }
