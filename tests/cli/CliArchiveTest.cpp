@@ -4,19 +4,23 @@
 // a zip; refused names stay out; a reader that goes away and a run that fails leave no archive
 // that passes for complete; memory does not grow with the files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "CliFixture.h"
 #include "CliProcess.h"
 #include "CliSamples.h"
+#include "Descriptors.h"
 #include "TempDir.h"
 #include "forge/ContainerForge.h"
 
@@ -238,6 +242,39 @@ TEST_F(CliArchive, FailedRunLeavesNoArchive) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.err.ends_with("\nt3decrypt-cli: no archive was written\n")) << r.err;
   EXPECT_TRUE(WorkFiles().empty());
+}
+
+// SIGTERM while the data streams into the archive's file: the run is cancelled, no archive is
+// left, and the file it was to replace is as it was.
+TEST_F(CliArchive, SignalDuringTheRunLeavesNoArchiveAndKeepsTheOldOne) {
+  forge::ContainerOptions o = PasswordContainer({});
+  forge::ForgeFile big = SampleFile("big.bin", "BIG.BIN", "", 0);
+  big.generator = forge::PseudoRandomContent(4);
+  big.generatedSize = 48u << 20;
+  o.files = {big};
+  forge::ForgeContainerToDisk(o, box);
+  WriteFileBytes(work / "old.tar", "the old archive");
+  CliProcess tool(Call(
+      {"decrypt", box.string(), "--archive", "old.tar", "--overwrite", "all", "--password-file", password.string()}));
+  // Stopped once the decrypted data has started to land in the archive, which has no name yet.
+  bool writing = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!writing && std::chrono::steady_clock::now() < deadline) {
+    for (const std::filesystem::path& unnamed : UnnamedFilesIn(tool.Pid(), work)) {
+      std::error_code ec;
+      writing = writing || std::filesystem::file_size(unnamed, ec) > (1u << 20);
+    }
+    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(writing) << "the archive was never written";
+  ::kill(tool.Pid(), SIGTERM);
+  const CliResult r = tool.Finish();
+  EXPECT_EQ(r.status, 143) << r.err;
+  EXPECT_EQ(r.out, "0 files decrypted.\nDecryption was cancelled.\n");
+  EXPECT_EQ(r.err, "t3decrypt-cli: interrupted\n");
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"old.tar"});
+  EXPECT_EQ(ReadFileBytes(work / "old.tar"), "the old archive");
+  std::filesystem::remove(box);
 }
 
 // Usage errors come before any work, with status 2.
