@@ -277,6 +277,23 @@ TEST_F(CliArchive, SignalDuringTheRunLeavesNoArchiveAndKeepsTheOldOne) {
   std::filesystem::remove(box);
 }
 
+// An archive is never written to a terminal: standard output on one refuses --archive - before
+// any work, as a usage error.
+TEST_F(CliArchive, StandardOutputOnATerminalIsRefused) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  CliCall call = Call({"decrypt", box.string(), "--archive", "-", "--password-file", password.string()});
+  call.stdoutFile = ::ptsname(terminal);
+  const CliResult r = RunCli(call);
+  ::close(terminal);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "t3decrypt-cli: --archive - writes binary data, and standard output is a terminal: redirect it or pipe "
+            "it on\n");
+}
+
 // Usage errors come before any work, with status 2.
 TEST_F(CliArchive, ConflictingOptionsAreUsageErrors) {
   WriteFileBytes(work / "old.tar", "keep me");
