@@ -275,13 +275,12 @@ class DecryptCommand final : public Command {
           m_command->add_option("-o,--output", m_options.directory, "Destination directory (default: the current one)")
               ->type_name("DIR");
       m_command->add_flag("--stdout", m_options.toStdout, "Write the one file to standard output");
-      m_archive = m_command
-                      ->add_option("--archive", m_options.archive.place,
-                                   "Write the files as one tar or zip archive, - for standard output")
-                      ->type_name("FILE|-");
+      m_archive =
+          m_command->add_option("--archive", m_options.archive.place, "Write the files as one archive, - for stdout")
+              ->type_name("FILE|-");
       m_command
           ->add_option("--archive-format", m_options.archive.formatWord,
-                       "The archive's format (default: from FILE's name; tar on standard output)")
+                       "tar or zip (default: by the name; tar on stdout)")
           ->type_name("tar|zip")
           ->check(CLI::IsMember({"tar", "zip"}).description(""));
       m_command->add_flag("--json", m_options.json, kJsonHelp);
