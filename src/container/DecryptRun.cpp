@@ -248,7 +248,10 @@ bool DecryptRun::DecryptData(const LocalHeader& header, FileOutcome& file) {
   m_progress->SetMeters(0, 0);
   m_progress->SetBytes(m_meter.runWritten, m_meter.runSum);
 
-  const EntryFacts facts{SizeOf(header), header.fileDate, header.crc};
+  const bool hasData = header.storedSize > 0;
+  // A file of an unknown method is kept empty: a sink that writes its size first hears so.
+  const bool decodable = !hasData || IsKnownMethod(header.method);
+  const EntryFacts facts{decodable ? SizeOf(header) : 0, header.fileDate, header.crc};
   if (app::Status begun = m_sink->BeginEntry(file.outputName, facts); !begun) {
     m_damaged = true;
     return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::OutputCreateFailed, "Error creating " + shownName,
@@ -257,8 +260,7 @@ bool DecryptRun::DecryptData(const LocalHeader& header, FileOutcome& file) {
 
   DataStop stop;
   ChainResult chain;
-  const bool hasData = header.storedSize > 0;
-  if (hasData && !IsKnownMethod(header.method)) {
+  if (!decodable) {
     file.error = app::Error::Make(app::ErrorCode::UnsupportedFormat, app::MessageId::UnknownCompressionMethod,
                                   "Unknown compression method for " + shownName);
     m_services.ui.ShowError(*file.error);

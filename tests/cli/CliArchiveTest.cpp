@@ -217,6 +217,25 @@ TEST_F(CliArchive, RefusedNameIsLeftOutAndReported) {
   EXPECT_EQ(listing.output, "fine.txt\n");
 }
 
+// A file of an unknown compression method is kept empty, as in a directory: an empty entry,
+// reported, and the files after it are in the archive.
+TEST_F(CliArchive, FileOfAnUnknownMethodIsAnEmptyEntry) {
+  forge::ForgeFile odd = SampleFile("odd.bin", "ODD.BIN", "not decoded\n", 1);
+  odd.damage.methodByte = 7;
+  WriteFileBytes(box, BinaryBytes(PasswordContainer({odd, SampleFile("after.txt", "AFTER.TXT", "after\n", 1)})));
+  for (const std::string name : {"odd.tar", "odd.zip"}) {
+    SCOPED_TRACE(name);
+    const CliResult r = Archive({"--archive", name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("Unknown compression method for odd.bin\n")) << r.err;
+    EXPECT_EQ(r.out, "2 files decrypted.\n");
+    const ExtractorRun listing = RunExtractor({"bsdtar", "-tvf", (work / name).string()}, scratch);
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_NE(listing.output.find(" 0 Jun 19  1998 odd.bin\n"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find(" 6 Jun 19  1998 after.txt\n"), std::string::npos) << listing.output;
+  }
+}
+
 // A reader that stops reading: the tool ends at once, without being killed, and says the
 // archive it passed on is incomplete.
 TEST_F(CliArchive, StandardOutputClosedEarlyEndsWithAClearMessage) {
