@@ -7,7 +7,7 @@ _t3decrypt_cli_global='--help -h --version -V --settings --quiet -q --verbose -v
 _t3decrypt_cli_opening='--password-file --password-fd --password-env --keyring --key --trustee'
 # Options that take a value, whatever the command.
 _t3decrypt_cli_valued=(--settings -o --output --overwrite --password-file --password-fd
-  --password-env --keyring --key --trustee --verify-with --document)
+  --password-env --keyring --key --trustee --verify-with --document --archive --archive-format)
 _t3decrypt_cli_takes_value() { [[ " ${_t3decrypt_cli_valued[*]} " == *" $1 "* ]]; }
 
 # Adds the files and directories starting with $1 whose extension (in any case) is one of the
@@ -65,6 +65,8 @@ _t3decrypt_cli() {
         fi
         ;;
       --overwrite) mapfile -t COMPREPLY < <(compgen -W 'ask all none' -- "$cur") ;;
+      --archive) _t3decrypt_cli_files "$cur" tar zip ;;
+      --archive-format) mapfile -t COMPREPLY < <(compgen -W 'tar zip' -- "$cur") ;;
       --password-file | --document) _t3decrypt_cli_files "$cur" ;;
       --password-env) mapfile -t COMPREPLY < <(compgen -e -- "$cur") ;;
       --keyring) _t3decrypt_cli_files "$cur" tpk ;;
@@ -84,7 +86,8 @@ _t3decrypt_cli() {
       list) options="--json $_t3decrypt_cli_opening" ;;
       test) options="--json $_t3decrypt_cli_opening --verify-with --no-verify" ;;
       decrypt)
-        options="-o --output --stdout --json --overwrite $_t3decrypt_cli_opening --verify-with --no-verify"
+        options="-o --output --stdout --archive --archive-format --json --overwrite $_t3decrypt_cli_opening"
+        options+=" --verify-with --no-verify"
         ;;
       verify) options='--document --keyring --key --json' ;;
       mount) options="-f --foreground --fuse-debug $_t3decrypt_cli_opening" ;;

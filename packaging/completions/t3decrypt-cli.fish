@@ -6,7 +6,7 @@
 # far, from the words before the cursor.
 function __t3decrypt_cli_state
     set -l valued --settings -o --output --overwrite --password-file --password-fd \
-        --password-env --keyring --key --trustee --verify-with --document
+        --password-env --keyring --key --trustee --verify-with --document --archive --archive-format
     set -l words (commandline -opc)
     set -l command
     set -l operands 0
@@ -96,6 +96,9 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -s o -l output -x
     -d 'Destination directory'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l stdout -d 'Write the one file to standard output'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l overwrite -x -a 'ask all none' -d 'Existing files'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l archive -x -a '(__t3decrypt_cli_files tar zip)' \
+    -d 'Write the files as one archive (- for standard output)'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l archive-format -x -a 'tar zip' -d 'The archive format'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command mount' -s f -l foreground -d 'Stay in the foreground until unmounted'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command mount' -l fuse-debug -d 'Trace every file system request'
 

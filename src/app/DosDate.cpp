@@ -18,7 +18,7 @@ std::optional<DosDateTime> DecodeDosDate(std::uint32_t packed) {
   return t;
 }
 
-std::optional<std::time_t> DosDateAsTime(std::uint32_t packed) {
+std::optional<std::time_t> DosLocalTime(std::uint32_t packed) {
   const std::optional<DosDateTime> t = DecodeDosDate(packed);
   if (!t) return std::nullopt;
   std::tm local{};

@@ -21,7 +21,7 @@ struct DosDateTime {
 // The fields of a packed date, or nullopt when they name no real moment (a month 13, a 30
 // February, an hour 25, ...).
 std::optional<DosDateTime> DecodeDosDate(std::uint32_t packed);
-// The moment a packed date names in local time; nullopt for no real date.
-std::optional<std::time_t> DosDateAsTime(std::uint32_t packed);
+// The moment a packed date names in local time, as outputs are dated; nullopt for no real date.
+std::optional<std::time_t> DosLocalTime(std::uint32_t packed);
 
 }  // namespace tamrel::app

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/PrintableText.h"
+#include "cli/ArchiveOutput.h"
 #include "cli/Diagnostics.h"
 #include "cli/ExitStatus.h"
 #include "cli/JsonReport.h"
@@ -30,6 +31,7 @@ struct DecryptOptions {
   bool testOnly = false;
   bool json = false;
   container::OverwriteRule overwrite = container::OverwriteRule::Ask;
+  ArchiveOptions archive;  // --archive: every chosen file an entry of one archive
 };
 
 // Selects the named files, or all; error for a name the container does not hold.
@@ -88,6 +90,8 @@ void TellOutcomes(const container::DecryptOutcome& outcome, container::Target ta
       case container::FileStatus::Decrypted:
         what = "OK";
         if (target == container::Target::Stream) what += ", written to standard output";
+        if (target == container::Target::Archive)
+          what += ", written into the archive as " + app::EscapeControls(f.outputName);
         if (target == container::Target::DiskFiles && f.outputName != f.storedName)
           what += ", written as " + app::EscapeControls(f.outputName);
         break;
@@ -117,6 +121,8 @@ const char* SinkName(container::Target target) {
       return "none";
     case container::Target::Stream:
       return "stream";
+    case container::Target::Archive:
+      return "archive";
     default:
       break;
   }
@@ -158,11 +164,27 @@ void PrintJson(const DecryptOptions& decrypt, const ContainerSession& session, i
   json::Print(out);
 }
 
+// Ends the archive after the run: complete when the run went to its end, CRC-32 failures and
+// refused names included, given up otherwise.
+void FinishArchive(ArchiveOutput& archive, const container::DecryptOutcome& outcome, TerminalReport& report) {
+  const bool complete = !outcome.stop;
+  const app::Status closed = archive.Close(complete);
+  if (!closed) {
+    if (archive.OnStandardOutput() && closed.error().code == app::ErrorCode::Io)
+      NoteWriteError(closed.error().systemError);  // told once, as the tool's write error
+    else
+      report.Fail(closed.error());
+  }
+  if ((!complete || !closed) && !Interrupted())
+    report.Tell(archive.OnStandardOutput() ? "the archive on standard output is incomplete" : "no archive was written");
+}
+
 int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   ContainerSession session(options);
   TerminalInteraction& ui = session.ui;
-  ui.Report().messagesToStderr = decrypt.toStdout || decrypt.json;
-  ui.Report().dataOnStdout = decrypt.toStdout;
+  const bool archiveOnStdout = decrypt.archive.place == kStandardStream;
+  ui.Report().messagesToStderr = decrypt.toStdout || archiveOnStdout || decrypt.json;
+  ui.Report().dataOnStdout = decrypt.toStdout || archiveOnStdout;
   sign::EmbeddedSignatureVerifier verifier(session.settings, ui, ui);
 
   // Testing keeps nothing anywhere; standard output takes the bytes as they are decrypted.
@@ -171,6 +193,8 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
     target = container::Target::Test;
   } else if (decrypt.toStdout) {
     target = container::Target::Stream;
+  } else if (!decrypt.archive.place.empty()) {
+    target = container::Target::Archive;
   }
   auto finish = [&](const std::optional<app::Error>& stop, const container::DecryptOutcome* outcome) {
     const StatusTally tally = Judge(session.page.Open(), stop, outcome, ui.Report().Failure());
@@ -191,8 +215,17 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
   for (std::size_t i = 0; i < session.page.selected.size(); ++i)
     if (session.page.selected[i]) request.rows.push_back(i);
   request.overwrite = decrypt.overwrite;
+  std::unique_ptr<ArchiveOutput> archive;
   if (target == container::Target::Stream) {
     request.outputDescriptor = STDOUT_FILENO;
+  } else if (target == container::Target::Archive) {
+    auto opened = ArchiveOutput::Open(decrypt.archive);
+    if (!opened) {
+      ui.Report().Fail(opened.error());
+      return finish(opened.error(), nullptr);
+    }
+    archive = std::move(*opened);
+    request.sink = &archive->Sink();
   } else if (target == container::Target::DiskFiles) {
     std::error_code ec;
     const std::filesystem::path directory = std::filesystem::absolute(decrypt.directory, ec);
@@ -209,10 +242,11 @@ int RunDecrypt(const CommonOptions& options, const DecryptOptions& decrypt) {
 
   session.page.SetSignatureCheck(&verifier);
   const bool verbose = ui.Report().Output().verbose;
-  ui.Report().holdSuccessLine = target == container::Target::Stream || verbose;
+  ui.Report().holdSuccessLine = target == container::Target::Stream || archiveOnStdout || verbose;
   const container::DecryptOutcome outcome = session.page.Decrypt(request);
   if (verbose) TellOutcomes(outcome, target);
-  if (target == container::Target::Stream) {
+  if (archive) FinishArchive(*archive, outcome, ui.Report());
+  if (target == container::Target::Stream || (archive && archive->OnStandardOutput())) {
     // The count of files decrypted is said only once their bytes are out.
     if (outcome.stop && outcome.stop->id == app::MessageId::WriteFailed) NoteWriteError(outcome.stop->systemError);
     if (StandardOutputOk()) ui.Report().ReleaseSuccessLine();
@@ -241,6 +275,14 @@ class DecryptCommand final : public Command {
           m_command->add_option("-o,--output", m_options.directory, "Destination directory (default: the current one)")
               ->type_name("DIR");
       m_command->add_flag("--stdout", m_options.toStdout, "Write the one file to standard output");
+      m_archive =
+          m_command->add_option("--archive", m_options.archive.place, "Write the files as one archive, - for stdout")
+              ->type_name("FILE|-");
+      m_command
+          ->add_option("--archive-format", m_options.archive.formatWord,
+                       "tar or zip (default: by the name; tar on stdout)")
+          ->type_name("tar|zip")
+          ->check(CLI::IsMember({"tar", "zip"}).description(""));
       m_command->add_flag("--json", m_options.json, kJsonHelp);
       m_command->add_option("--overwrite", m_overwrite, "Existing files: ask (on a terminal), all or none")
           ->type_name("ask|all|none")
@@ -260,6 +302,18 @@ class DecryptCommand final : public Command {
     if (m_options.toStdout && m_options.json)
       return "--stdout and --json exclude each other: standard output carries one kind of data; the exit status "
              "tells how the run ended";
+    if (m_archive && m_archive->count() > 0) {
+      if (m_options.toStdout) return "--archive and --stdout exclude each other: the files go into the archive";
+      if (directoryGiven) return "--archive and -o/--output exclude each other: the files go into the archive";
+      if (m_options.json && m_options.archive.place == kStandardStream)
+        return "--archive - and --json exclude each other: standard output carries one kind of data; the exit status "
+               "tells how the run ended";
+      if (m_options.archive.place.empty()) return "--archive takes a file name, or - for standard output";
+      m_options.archive.replace = m_overwrite == "all";
+      if (auto wrong = CheckArchiveOptions(m_options.archive)) return wrong;
+    } else if (!m_options.archive.formatWord.empty()) {
+      return "--archive-format goes with --archive";
+    }
     if (directoryGiven && m_options.directory == kStandardStream)
       return "-o/--output takes a directory: give --stdout to write a file to standard output";
     // Testing keeps nothing, so no existing file is in its way.
@@ -280,6 +334,7 @@ class DecryptCommand final : public Command {
   DecryptOptions m_options;
   CLI::App* m_command = nullptr;
   const CLI::Option* m_directory = nullptr;
+  const CLI::Option* m_archive = nullptr;
   std::string m_overwrite = "ask";
   std::string m_verifyWith;  // RING:KEYID
 };

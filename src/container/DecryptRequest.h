@@ -13,15 +13,18 @@
 
 namespace tamrel::container {
 
+class OutputSink;
+
 // Where decrypted files go: the Target group's three choices, and two of the command-line
 // tool's: nowhere (a test that checks every byte and keeps none) and a stream (one file, as it
-// is decrypted).
+// is decrypted); and an archive, each file one entry of it, through a sink the caller supplies.
 enum class Target {
   DiskFiles = 0,
   Editor = 1,
   Clipboard = 2,
   Test = 3,
   Stream = 4,
+  Archive = 5,
 };
 
 // What happens to a file in the destination that an output would replace.
@@ -37,7 +40,8 @@ struct DecryptRequest {
   // DiskFiles: the destination, when the caller knows it; otherwise the destination dialog asks.
   std::optional<std::filesystem::path> destination;
   OverwriteRule overwrite = OverwriteRule::Ask;
-  int outputDescriptor = -1;  // Stream: where the bytes go; the caller keeps it open
+  int outputDescriptor = -1;   // Stream: where the bytes go; the caller keeps it open
+  OutputSink* sink = nullptr;  // Archive: takes the files as entries; the caller keeps it
   DecipherOptions decipher;
 };
 

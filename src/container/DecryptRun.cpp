@@ -60,6 +60,9 @@ app::Error DecryptRun::SinkFailure(const app::Error& cause) const {
     case Target::Clipboard:
       return app::Error::Make(app::ErrorCode::LimitExceeded, app::MessageId::ClipboardRefused,
                               "Error placing text onto clipboard.\rFile may be too large.");
+    case Target::Archive:
+      // An archive also refuses data that is not the size its entry was given.
+      return cause.code == app::ErrorCode::Io ? WriteError(cause) : cause;
     default:
       return WriteError(cause);
   }
@@ -77,6 +80,8 @@ std::unique_ptr<OutputSink> DecryptRun::MakeSink() const {
       return std::make_unique<NullSink>();
     case Target::Stream:
       return std::make_unique<StreamSink>(m_plan.outputDescriptor);
+    case Target::Archive:
+      return nullptr;  // the caller's
   }
   return std::make_unique<NullSink>();
 }
@@ -84,7 +89,8 @@ std::unique_ptr<OutputSink> DecryptRun::MakeSink() const {
 DecryptOutcome DecryptRun::Run() {
   for (const std::size_t row : m_plan.rows)
     if (row < m_c.files.size()) m_meter.runSum += SizeOf(m_c.files[row].header);
-  m_sink = MakeSink();
+  m_ownSink = MakeSink();
+  m_sink = m_ownSink ? m_ownSink.get() : m_plan.sink;
   m_c.reader.ClearFailure();  // a listing cut short does not stop the files listed
   m_progress = m_services.ui.ShowByteProgress("Decrypting from " + m_c.displayName);
   m_progress->SetDetail("");
@@ -211,7 +217,8 @@ app::Button DecryptRun::AskOverwrite(const std::string& shownName) {
 
 DecryptRun::Decision DecryptRun::ChooseOutput(const std::string& storedName, FileOutcome& file, bool& replace) {
   replace = m_overwriteAll;
-  if (m_plan.target != Target::DiskFiles) return Decision::Decrypt;
+  // An archive's entries are named as files would be: a name refused there is refused here.
+  if (m_plan.target != Target::DiskFiles && m_plan.target != Target::Archive) return Decision::Decrypt;
   const std::optional<std::string> bareName = BareOutputName(storedName);
   if (!bareName && app::HasControlCharacters(storedName)) {
     // A well-formed name that would drive a terminal or forge lines: this file is refused, the
@@ -276,7 +283,11 @@ bool DecryptRun::DecryptData(const LocalHeader& header, FileOutcome& file) {
   m_progress->SetMeters(0, 0);
   m_progress->SetBytes(m_meter.runWritten, m_meter.runSum);
 
-  if (app::Status begun = m_sink->Begin(file.outputName); !begun) {
+  const bool hasData = header.storedSize > 0;
+  // A file of an unknown method is kept empty: a sink that writes its size first hears so.
+  const bool decodable = !hasData || IsKnownMethod(header.method);
+  const EntryFacts facts{decodable ? SizeOf(header) : 0, header.fileDate, header.crc};
+  if (app::Status begun = m_sink->BeginEntry(file.outputName, facts); !begun) {
     m_damaged = true;
     return Fail(app::Error::Make(app::ErrorCode::Io, app::MessageId::OutputCreateFailed, "Error creating " + shownName,
                                  begun.error().systemError));
@@ -284,8 +295,7 @@ bool DecryptRun::DecryptData(const LocalHeader& header, FileOutcome& file) {
 
   DataStop stop;
   ChainResult chain;
-  const bool hasData = header.storedSize > 0;
-  if (hasData && !IsKnownMethod(header.method)) {
+  if (!decodable) {
     file.error = app::Error::Make(app::ErrorCode::UnsupportedFormat, app::MessageId::UnknownCompressionMethod,
                                   "Unknown compression method for " + shownName);
     m_services.ui.ShowError(*file.error);

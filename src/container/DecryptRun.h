@@ -37,7 +37,8 @@ struct RunPlan {
   std::vector<std::size_t> rows;
   std::filesystem::path directory;  // DiskFiles
   OverwriteRule overwrite = OverwriteRule::Ask;
-  int outputDescriptor = -1;  // Stream
+  int outputDescriptor = -1;   // Stream
+  OutputSink* sink = nullptr;  // Archive: the caller's
   DecipherOptions decipher;
   bool verifySignature = false;  // the user chose the signer's key
   bool signatureUnchecked = false;  // the user asked for the check but picked no key: said at the end
@@ -99,7 +100,8 @@ class DecryptRun {
   RunPlan m_plan;
   RunServices m_services;
   DecryptOutcome m_outcome;
-  std::unique_ptr<OutputSink> m_sink;
+  std::unique_ptr<OutputSink> m_ownSink;
+  OutputSink* m_sink = nullptr;  // the own sink, or the caller's
   std::unique_ptr<app::ByteProgressWindow> m_progress;
   crypto::Sha m_sha;  // over the plaintext of every file, for the embedded signature
   crypto::ShaDigestBytes m_digest{};

@@ -63,6 +63,9 @@ std::optional<RunPlan> DecryptFlow::Prepare(const DecryptRequest& request, Decry
   plan.rows = request.rows;
   plan.overwrite = request.overwrite;
   plan.outputDescriptor = request.outputDescriptor;
+  plan.sink = request.sink;
+  if (request.target == Target::Archive && !request.sink)
+    return fail(app::Error::Make(app::ErrorCode::Internal, "An archive run needs the archive's sink."));
   plan.decipher = request.decipher;
   if (c.signature && m_signatureCheck && request.rows.size() == c.files.size()) {
     const app::Button answer = m_ui.Ask(app::MessageKind::Confirmation, app::MessageId::VerifySignatureQuestion,

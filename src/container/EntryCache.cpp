@@ -31,7 +31,7 @@ EntryCache::EntryCache(Container& container, std::size_t bound)
     } else if (!m_byName.emplace(*name, m_files.size()).second) {
       m_refused.push_back(shown + ": an earlier file has the same name");
     } else {
-      m_files.push_back({*name, row, static_cast<std::uint64_t>(header.fileSize), app::DosDateAsTime(header.fileDate)});
+      m_files.push_back({*name, row, static_cast<std::uint64_t>(header.fileSize), app::DosLocalTime(header.fileDate)});
     }
   }
   m_failed.resize(m_files.size());

@@ -57,7 +57,7 @@ app::Status OutputFile::Commit(std::uint32_t dosDate, bool replace) {
     if (app::Status flushed = Flush(); !flushed) return flushed;
     const int fd = m_file->Descriptor();
     if (::fchmod(fd, m_mode) != 0) return Fail(errno);
-    if (const std::optional<std::time_t> when = app::DosDateAsTime(dosDate)) {
+    if (const std::optional<std::time_t> when = app::DosLocalTime(dosDate)) {
       const struct timespec times[2] = {{*when, 0}, {*when, 0}};
       ::futimens(fd, times);  // a date that cannot be set keeps the file's own
     }

@@ -13,6 +13,12 @@
 
 namespace tamrel::container {
 
+struct EntryFacts {
+  std::uint64_t size = 0;  // as the local header gives it
+  std::uint32_t dosDate = 0;
+  std::uint32_t crc = 0;  // the CRC-32 the data should have
+};
+
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
@@ -21,6 +27,9 @@ class OutputSink {
   virtual bool WouldReplace(const std::string& /*name*/) { return false; }
   // Starts one file's output. Error: it cannot be created.
   virtual app::Status Begin(const std::string& name) = 0;
+  // Begin for a sink that writes a header before the data (an archive's entry): the facts the
+  // file's local header gives, size, packed date and CRC-32, are known before its first byte.
+  virtual app::Status BeginEntry(const std::string& name, const EntryFacts& /*facts*/) { return Begin(name); }
   // Error: the bytes could not be written; the run stops.
   virtual app::Status Write(std::span<const std::uint8_t> bytes) = 0;
   // The file's output is complete: keep it, dated with the file's MS-DOS date where that means

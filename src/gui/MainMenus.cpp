@@ -90,6 +90,14 @@ void MainMenus::BuildFile(QMenu& menu) {
   PageAction(menu, "FileDecrypt", tr("&Decrypt"), decrypt, "DecryptDecryptBtn", "decrypt",
              QKeySequence(Qt::CTRL | Qt::Key_D));
   PageAction(menu, "FileClose", tr("&Close"), decrypt, "DecryptCloseBtn", "close", QKeySequence(Qt::CTRL | Qt::Key_W));
+  // Every file into one archive: possible whenever a container is open, as Close is.
+  QAction* saveArchive = Action(menu, "FileSaveArchive", tr("Save All as &Archive..."), "save", {});
+  saveArchive->setStatusTip(tr("Decrypt every file into one zip or tar archive"));
+  new EnabledMirror(decrypt->findChild<QAbstractButton*>(QStringLiteral("DecryptCloseBtn")), saveArchive);
+  connect(saveArchive, &QAction::triggered, this, [this] {
+    m_targets.pages->setCurrentWidget(m_targets.decryptPage);
+    if (m_targets.saveArchive) m_targets.saveArchive();
+  });
   menu.addSeparator();
   PageAction(menu, "FileClearEditor", tr("Clear &Editor"), editor, "EditorNewSB", "clear", {});
   PageAction(menu, "FileOpenText", tr("Open &Text File..."), editor, "EditorOpenSB", "open",

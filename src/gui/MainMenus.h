@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QAction;
@@ -29,6 +30,7 @@ struct MenuTargets {
   DecryptPageWidget* decryptPage = nullptr;
   KeysPageWidget* keysPage = nullptr;
   EditorPageWidget* editorPage = nullptr;
+  std::function<void()> saveArchive;  // File's "Save All as Archive..."
 };
 
 enum class EditCommand {

@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "archive/ArchiveSaveFlow.h"
 #include "gui/ConfigurationDialog.h"
 #include "gui/DecryptKeyDialog.h"
 #include "gui/DecryptPageWidget.h"
@@ -55,7 +56,13 @@ MainWindow::MainWindow(LaunchOptions options)
                            .pages = m_pages,
                            .decryptPage = m_decryptView,
                            .keysPage = m_keysView,
-                           .editorPage = m_editorPage},
+                           .editorPage = m_editorPage,
+                           .saveArchive =
+                               [this] {
+                                 // The flow has shown what happened; the page shows the state it left.
+                                 (void)archive::ArchiveSaveFlow(m_decryptFlow, m_ui, m_settings.LastDir).SaveAll();
+                                 m_decryptView->Refresh();
+                               }},
                           *menuBar());
   BuildStatusBar();
   connect(m_decryptView, &DecryptPageWidget::configureRequested, this, &MainWindow::onConfigureClicked);

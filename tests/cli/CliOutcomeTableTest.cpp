@@ -52,7 +52,7 @@ struct Expect {
   std::size_t listed = 3;          // files in the document
 };
 
-struct Case {
+struct OutcomeCase {
   std::string name;
   std::function<std::filesystem::path(const std::filesystem::path& root)> make;  // returns the container
   std::vector<std::string> extra;  // options for test and decrypt besides the password
@@ -73,9 +73,9 @@ std::filesystem::path SignedBox(const std::filesystem::path& root, const std::st
   return Binary(root, o);
 }
 
-std::vector<Case> Cases() {
+std::vector<OutcomeCase> Cases() {
   const std::vector<std::string> ok3 = {"ok", "ok", "ok"};
-  std::vector<Case> cases;
+  std::vector<OutcomeCase> cases;
   cases.push_back(
       {"success", [](const auto& root) { return Binary(root, ThreeFiles()); }, {}, {}, {0, "", ok3}, {0, "", ok3}, ""});
   cases.push_back({"wrong password",
@@ -211,14 +211,14 @@ struct CliOutcomeTable : CliFixture {
   }
 
   // The case's options with RING standing for the key ring.
-  std::vector<std::string> Extra(const Case& c) const {
+  std::vector<std::string> Extra(const OutcomeCase& c) const {
     std::vector<std::string> extra = c.extra;
     for (std::string& e : extra)
       if (e.starts_with("RING:")) e = ring.string() + e.substr(4);
     return extra;
   }
 
-  CliResult RunCommand(const Case& c, const std::filesystem::path& box, const std::string& command, bool json,
+  CliResult RunCommand(const OutcomeCase& c, const std::filesystem::path& box, const std::string& command, bool json,
                        const std::filesystem::path& out) const {
     std::vector<std::string> args = {command, box.string()};
     if (json) args.push_back("--json");
@@ -243,7 +243,7 @@ struct CliOutcomeTable : CliFixture {
 
 TEST_F(CliOutcomeTable, EveryEndOfARunGivesItsStatusErrorKindAndFileStatuses) {
   int run = 0;
-  for (const Case& c : Cases()) {
+  for (const OutcomeCase& c : Cases()) {
     const std::filesystem::path caseRoot = root / ("case" + std::to_string(run++));
     std::filesystem::create_directory(caseRoot);
     const std::filesystem::path box = c.make(caseRoot);
@@ -286,7 +286,7 @@ TEST_F(CliOutcomeTable, EveryEndOfARunGivesItsStatusErrorKindAndFileStatuses) {
 // The files of an incomplete container that could be listed are decrypted, and the run says at
 // its end how far the listing got.
 TEST_F(CliOutcomeTable, FilesListedBeforeAMissingPartAreKeptAndTheEndSaysTheListingWasCut) {
-  const Case missing = Cases()[5];
+  const OutcomeCase missing = Cases()[5];
   ASSERT_EQ(missing.name, "missing split part");
   const std::filesystem::path box = missing.make(root.path());
   const CliResult r = Run({"decrypt", box.string(), "--password-file", (root / "pw.txt").string()});
