@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Interaction.h"
+#include "app/PrintableText.h"
 #include "cli/Diagnostics.h"
 #include "cli/ExitStatus.h"
 #include "cli/OrderedPool.h"
@@ -117,7 +118,8 @@ int RunScan(const CommonOptions& common, const ScanOptions& options) {
       // Not followed, and said: a loop is the tree's shape, not a fault of any file.
       ++tally.loops;
       if (!quiet && !options.json)
-        std::fprintf(stderr, "%s\n", Diagnostic(Quoted(event.path) + ": symbolic link loop, not followed").c_str());
+        std::fprintf(stderr, "%s\n",
+                     Diagnostic(app::EscapeControls(event.path) + ": symbolic link loop, not followed").c_str());
     }
     pool.Submit(std::move(event));
     return true;
