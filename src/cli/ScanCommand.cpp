@@ -137,17 +137,17 @@ int RunScan(const CommonOptions& common, const ScanOptions& options) {
 class ScanCommand final : public Command {
  public:
   void Declare(CLI::App& app, CommonOptions& /*common*/) override {
-    m_command = app.add_subcommand("scan", "Find containers by their content and describe them, asking no secret");
+    m_command = app.add_subcommand("scan", "Find and describe containers, asking no secret");
     m_command->add_option("PATH", m_options.paths, "Files and directories to scan")->type_name("")->required();
     m_command->add_option("--max-depth", m_options.walk.maxDepth, "Descend at most N levels below each PATH")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber.description(""));
     m_command->add_flag("--follow-symlinks", m_options.walk.followSymlinks, "Follow symbolic links met in the walk");
     m_command->add_flag("--one-file-system", m_options.walk.oneFileSystem, "Stay on the file system of each PATH");
-    m_command->add_option("-j,--jobs", m_options.jobs, "Examine N files at a time (default: one per processor)")
+    m_command->add_option("-j,--jobs", m_options.jobs, "Examine N files at once (default: one per core)")
         ->type_name("N")
         ->check(CLI::Range(1U, 256U).description(""));
-    m_command->add_flag("--json", m_options.json, "Print one JSON object per line for each container, then a summary");
+    m_command->add_flag("--json", m_options.json, "JSON Lines: one per container, then a summary");
   }
   bool Chosen() const override { return m_command->parsed(); }
   std::optional<std::string> Check(CommonOptions& /*common*/) override {

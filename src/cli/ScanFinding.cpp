@@ -91,7 +91,10 @@ json::Json DescribedContainer(const container::Container& c, bool listingWaits) 
 ScanEntry OpenMarked(const std::string& path, const container::ContainerMark& mark) {
   ScanEntry entry;
   entry.path = path;
-  if (!mark.binary) entry.line = mark.line;
+  if (!mark.binary) {
+    entry.line = mark.line;
+    entry.offset = mark.offset;
+  }
   app::SettingsState settings;
   ScanSilence silence;
   app::TextBuffer editor;
@@ -209,6 +212,7 @@ json::Json ScanJson(const ScanEntry& entry) {
   json::Json out = json::Document("scan", entry.status, entry.error);
   out["path"] = entry.path;
   out["line"] = entry.line ? json::Json(*entry.line) : json::Json(nullptr);
+  out["offset"] = entry.offset ? json::Json(*entry.offset) : json::Json(nullptr);
   out["encoding"] = entry.unreadable ? json::Json(nullptr) : json::Json(entry.line ? "armor" : "binary");
   out["container"] = entry.container;
   return out;

@@ -17,11 +17,12 @@ namespace tamrel::cli {
 
 struct ScanEntry {
   std::string path;
-  std::optional<std::uint64_t> line;  // armor: the line of its "Begin TMRX"; binary: none
-  int status = 0;                     // the exit status this entry asks for
-  std::optional<app::Error> error;    // what kept it from opening, or ended its listing early
-  json::Json container;               // the container's facts, null when it did not open
-  bool unreadable = false;            // no container: the file itself could not be read
+  std::optional<std::uint64_t> line;    // armor: the line of its "Begin TMRX"; binary: none
+  std::optional<std::uint64_t> offset;  // armor: where that line starts in the file
+  int status = 0;                       // the exit status this entry asks for
+  std::optional<app::Error> error;      // what kept it from opening, or ended its listing early
+  json::Json container;                 // the container's facts, null when it did not open
+  bool unreadable = false;              // no container: the file itself could not be read
 };
 
 // Reads as little of the file as tells whether it holds containers, then opens each one.
@@ -33,7 +34,7 @@ ScanEntry UnreadableEntry(const std::string& path, const std::string& what, int 
 
 // "PATH: binary, format 7, 160-bit Blowfish, private key, not signed, 2 files, 1234 bytes"
 std::string ScanLine(const ScanEntry& entry);
-// {"schema", "command": "scan", "status", "error", "path", "line", "container"}
+// {"schema", "command": "scan", "status", "error", "path", "line", "offset", "encoding", "container"}
 json::Json ScanJson(const ScanEntry& entry);
 // One JSON Lines line: the object without line breaks, and one at its end.
 std::string JsonLine(const json::Json& value);
