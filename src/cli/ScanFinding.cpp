@@ -155,6 +155,9 @@ std::vector<ScanEntry> ExamineFile(const std::string& path, bool followLinks) {
   std::unique_ptr<std::uint8_t[]> chunk;
   std::uint8_t* buffer = first.data();
   std::size_t want = first.size();
+  // The size it had when opened: a text read to there needs no further read to see its end.
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t done = 0;
   for (;;) {
     const ssize_t got = ::read(file.fd, buffer, want);
     if (got < 0) {
@@ -163,6 +166,8 @@ std::vector<ScanEntry> ExamineFile(const std::string& path, bool followLinks) {
     }
     // The first read decides; a text is read on to its end in larger pieces.
     if (!sniffer.Feed({buffer, static_cast<std::size_t>(got)}) || got == 0) break;
+    done += static_cast<std::uint64_t>(got);
+    if (done >= size) break;
     if (!chunk) {
       chunk = std::make_unique<std::uint8_t[]>(kTextChunk);
       buffer = chunk.get();

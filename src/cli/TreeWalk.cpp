@@ -19,11 +19,19 @@ namespace {
 
 using DirectoryId = std::pair<dev_t, ino_t>;
 
+// A directory entry: its name, and whether the directory says it is a regular file (which
+// spares a status call for most entries of a tree).
+struct Name {
+  std::string name;
+  bool regular = false;
+  friend bool operator<(const Name& a, const Name& b) { return a.name < b.name; }
+};
+
 struct Frame {
   std::string path;
   int depth = 0;
   DirectoryId id;
-  std::vector<std::string> names;  // sorted
+  std::vector<Name> names;  // sorted
   std::size_t next = 0;
 };
 
@@ -34,7 +42,7 @@ std::string Joined(const std::string& directory, const std::string& name) {
 
 // The names in a directory, sorted bytewise so the order does not depend on the file system.
 // errno when it cannot be read.
-int ReadNames(const std::string& path, bool followed, std::vector<std::string>& names) {
+int ReadNames(const std::string& path, bool followed, std::vector<Name>& names) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (followed ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno;
   DIR* dir = ::fdopendir(fd);
@@ -51,8 +59,8 @@ int ReadNames(const std::string& path, bool followed, std::vector<std::string>& 
       error = errno;
       break;
     }
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back({std::move(name), entry->d_type == DT_REG});
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
@@ -113,8 +121,14 @@ class Walker {
         m_stack.pop_back();
         continue;
       }
-      const std::string path = Joined(top.path, top.names[top.next++]);
+      const Name& name = top.names[top.next++];
+      const std::string path = Joined(top.path, name.name);
       const int depth = top.depth + 1;
+      if (name.regular) {
+        ++counts.files;
+        if (!m_visit({WalkEvent::Kind::File, path, 0, {}})) return false;
+        continue;
+      }
       struct stat st {};
       if (::lstat(path.c_str(), &st) != 0) {
         if (!Unreadable(path, errno, "cannot examine")) return false;
