@@ -121,7 +121,7 @@ int RunBatch(const BatchOptions& options, const std::vector<BatchItem>& items,
   std::size_t failed = 0;
   using Work = std::pair<BatchItem, BatchOutcome>;
   OrderedPool<BatchItem, Work> pool(
-      options.jobs, options.jobs * 2,
+      options.jobs, std::size_t{options.jobs} * 2,
       [&](BatchItem& item) -> Work {
         if (Interrupted()) {
           BatchOutcome stopped;

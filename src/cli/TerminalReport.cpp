@@ -105,14 +105,14 @@ void TerminalReport::ShowResult(const std::string& text) {
     ToStdout(AsLines(text));
 }
 
-void TerminalReport::ToStderr(const std::string& line) {
+void TerminalReport::ToStderr(const std::string& line) const {
   if (transcript != nullptr)
     transcript->err += line + '\n';
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void TerminalReport::ToStdout(const std::string& line) {
+void TerminalReport::ToStdout(const std::string& line) const {
   if (transcript != nullptr)
     transcript->out += line + '\n';
   else

@@ -46,7 +46,7 @@ class TerminalReport {
   Transcript* transcript = nullptr;
   // The passwords are lines tried in turn: a wrong one is not told, the run's end says it.
   bool wrongTriesUntold = false;
-  void ToStderr(const std::string& line);
+  void ToStderr(const std::string& line) const;
 
   // The file a failure of this kind is about, as the user named it (for creating and writing
   // the outputs of a run, their directory). A failure of the system with an errno is then told
@@ -73,7 +73,7 @@ class TerminalReport {
   std::string ErrorText(app::MessageId id, const std::string& text, int systemError) const;
   // A result line: on standard output, or standard error when that carries data.
   void ShowResult(const std::string& text);
-  void ToStdout(const std::string& line);
+  void ToStdout(const std::string& line) const;
 
   OutputOptions m_output;
   ProgressLine& m_progressLine;
