@@ -4,6 +4,7 @@
 #include "cli/ScanCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -57,14 +58,12 @@ struct ScanTally {
   }
 };
 
-void Tell(const ScanOptions& options, const ScanEntry& entry, bool quiet) {
-  if (options.json) {
-    WriteOut(JsonLine(ScanJson(entry)));
-  } else if (entry.unreadable) {
-    if (!quiet) std::fprintf(stderr, "%s\n", Diagnostic(ScanLine(entry)).c_str());
-  } else {
-    WriteOut(ScanLine(entry) + "\n");
-  }
+// False when standard output failed.
+bool Tell(const ScanOptions& options, const ScanEntry& entry, bool quiet) {
+  if (options.json) return WriteOut(JsonLine(ScanJson(entry)));
+  if (!entry.unreadable) return WriteOut(ScanLine(entry) + "\n");
+  if (!quiet) std::fprintf(stderr, "%s\n", Diagnostic(ScanLine(entry)).c_str());
+  return true;
 }
 
 std::string SummaryText(const ScanTally& t, const WalkCounts& walked) {
@@ -97,23 +96,24 @@ int RunScan(const CommonOptions& common, const ScanOptions& options) {
   ScanTally tally;
   unsigned jobs = options.jobs;
   if (jobs == 0) jobs = std::max(1U, std::thread::hardware_concurrency());
-  const bool follow = options.walk.followSymlinks;
+  // A reader that went away (| head) ends the walk too: nothing more could be told.
+  std::atomic<bool> outputFailed = false;
   OrderedPool<WalkEvent, std::vector<ScanEntry>> pool(
       jobs, kScanWindow,
-      [follow](WalkEvent& event) -> std::vector<ScanEntry> {
-        if (Interrupted()) return {};
+      [&outputFailed](WalkEvent& event) -> std::vector<ScanEntry> {
+        if (Interrupted() || outputFailed) return {};
         if (event.kind == WalkEvent::Kind::Unreadable) return {UnreadableEntry(event.path, event.what, event.error)};
         if (event.kind == WalkEvent::Kind::LinkLoop) return {};
-        return ExamineFile(event.path, follow);
+        return ExamineFile(event.path, event.followed);
       },
       [&](std::vector<ScanEntry>& entries) {
         for (const ScanEntry& entry : entries) {
           tally.Add(entry);
-          Tell(options, entry, quiet);
+          if (!Tell(options, entry, quiet)) outputFailed = true;
         }
       });
   const WalkCounts walked = WalkTree(options.paths, options.walk, [&](WalkEvent event) {
-    if (Interrupted()) return false;
+    if (Interrupted() || outputFailed) return false;
     if (event.kind == WalkEvent::Kind::LinkLoop) {
       // Not followed, and said: a loop is the tree's shape, not a fault of any file.
       ++tally.loops;

@@ -91,7 +91,7 @@ class Walker {
   bool Entry(const std::string& path, const struct stat& st, int depth, bool followed) {
     if (S_ISREG(st.st_mode)) {
       ++counts.files;
-      return m_visit({WalkEvent::Kind::File, path, 0, {}});
+      return m_visit({WalkEvent::Kind::File, path, 0, {}, followed});
     }
     if (!S_ISDIR(st.st_mode)) return true;  // devices, pipes, sockets hold no container
     if (m_options.oneFileSystem && st.st_dev != m_rootDevice) return true;

@@ -27,8 +27,9 @@ struct WalkEvent {
   };
   Kind kind = Kind::File;
   std::string path;
-  int error = 0;     // errno for Unreadable
-  std::string what;  // Unreadable: what failed ("cannot read directory", ...)
+  int error = 0;          // errno for Unreadable
+  std::string what;       // Unreadable: what failed ("cannot read directory", ...)
+  bool followed = false;  // File: reached through a symbolic link, which is to be followed
 };
 
 struct WalkCounts {

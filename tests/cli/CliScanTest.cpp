@@ -179,6 +179,10 @@ TEST_F(CliScan, LinksAreFollowedOnlyWhenAskedAndLoopsEnd) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(plain.out, "0 containers found in 3 files (0 private key, 0 public key), 0 damaged\n");
+  // A link named on the command line is followed, as find -H does.
+  const CliResult named = Run({"scan", P("other/link-to-report")});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.out.find(P("other/link-to-report") + ": binary, format 7"), std::string::npos) << named.out;
 
   const CliResult followed = Run({"scan", "--follow-symlinks", P("other")});
   EXPECT_EQ(followed.status, 0) << followed.err;
