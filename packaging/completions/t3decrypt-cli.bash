@@ -7,7 +7,8 @@ _t3decrypt_cli_global='--help -h --version -V --settings --quiet -q --verbose -v
 _t3decrypt_cli_opening='--password-file --password-fd --password-env --keyring --key --trustee'
 # Options that take a value, whatever the command.
 _t3decrypt_cli_valued=(--settings -o --output --overwrite --password-file --password-fd
-  --password-env --keyring --key --trustee --verify-with --document --archive --archive-format)
+  --password-env --keyring --key --trustee --verify-with --document --archive --archive-format --max-depth -j
+  --jobs --from-scan)
 _t3decrypt_cli_takes_value() { [[ " ${_t3decrypt_cli_valued[*]} " == *" $1 "* ]]; }
 
 # Adds the files and directories starting with $1 whose extension (in any case) is one of the
@@ -38,7 +39,7 @@ _t3decrypt_cli() {
 
   # The command ("keys export" for the key ring ones), the operands given so far, and
   # whether -- has ended the options.
-  local command='' operands=0 options_ended='' word i
+  local command='' operands=0 options_ended='' stdin_operand='' word i
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ -z $options_ended && $word == -?* ]]; then
@@ -50,6 +51,7 @@ _t3decrypt_cli() {
       command="$command${command:+ }$word"
     else
       operands=$((operands + 1))
+      [[ $word == - ]] && stdin_operand=1
     fi
   done
 
@@ -67,7 +69,7 @@ _t3decrypt_cli() {
       --overwrite) mapfile -t COMPREPLY < <(compgen -W 'ask all none' -- "$cur") ;;
       --archive) _t3decrypt_cli_files "$cur" tar zip ;;
       --archive-format) mapfile -t COMPREPLY < <(compgen -W 'tar zip' -- "$cur") ;;
-      --password-file | --document) _t3decrypt_cli_files "$cur" ;;
+      --password-file | --document | --from-scan) _t3decrypt_cli_files "$cur" ;;
       --password-env) mapfile -t COMPREPLY < <(compgen -e -- "$cur") ;;
       --keyring) _t3decrypt_cli_files "$cur" tpk ;;
       --verify-with) # RING:KEYID: the ring's name, then the key ID by hand
@@ -84,10 +86,11 @@ _t3decrypt_cli() {
       '' | keys | 'keys import' | 'keys delete') options= ;;
       'keys create') options=--force ;;
       list) options="--json $_t3decrypt_cli_opening" ;;
-      test) options="--json $_t3decrypt_cli_opening --verify-with --no-verify" ;;
+      scan) options='--max-depth --follow-symlinks --one-file-system -j --jobs --json' ;;
+      test) options="--json --from-scan -j --jobs $_t3decrypt_cli_opening --verify-with --no-verify" ;;
       decrypt)
-        options="-o --output --stdout --archive --archive-format --json --overwrite $_t3decrypt_cli_opening"
-        options+=" --verify-with --no-verify"
+        options="-o --output --stdout --archive --archive-format --json --overwrite --each --from-scan -j --jobs"
+        options+=" $_t3decrypt_cli_opening --verify-with --no-verify"
         ;;
       verify) options='--document --keyring --key --json' ;;
       mount) options="-f --foreground --fuse-debug $_t3decrypt_cli_opening" ;;
@@ -100,9 +103,13 @@ _t3decrypt_cli() {
   fi
 
   case $command in
-    '') mapfile -t COMPREPLY < <(compgen -W 'list test decrypt verify keys mount' -- "$cur") ;;
+    '') mapfile -t COMPREPLY < <(compgen -W 'list scan test decrypt verify keys mount' -- "$cur") ;;
     keys) mapfile -t COMPREPLY < <(compgen -W 'list create import export delete' -- "$cur") ;;
-    list | test | decrypt) ((operands == 0)) && _t3decrypt_cli_files "$cur" tmr p01 asc ;;
+    list | decrypt) ((operands == 0)) && _t3decrypt_cli_files "$cur" tmr p01 asc ;;
+    # Several containers, but standard input only as the one container; a scan looks at
+    # every file, whatever its name.
+    test) [[ -z $stdin_operand ]] && _t3decrypt_cli_files "$cur" tmr p01 asc ;;
+    scan) _t3decrypt_cli_files "$cur" ;;
     verify) ((operands == 0)) && _t3decrypt_cli_files "$cur" sig asc txt ;;
     mount)
       if ((operands == 0)); then

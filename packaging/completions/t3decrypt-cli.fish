@@ -6,7 +6,8 @@
 # far, from the words before the cursor.
 function __t3decrypt_cli_state
     set -l valued --settings -o --output --overwrite --password-file --password-fd \
-        --password-env --keyring --key --trustee --verify-with --document --archive --archive-format
+        --password-env --keyring --key --trustee --verify-with --document --archive --archive-format \
+        --max-depth -j --jobs --from-scan
     set -l words (commandline -opc)
     set -l command
     set -l operands 0
@@ -53,6 +54,7 @@ complete -c t3decrypt-cli -f
 
 # The commands.
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a list -d 'List the files of a container'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a scan -d 'Find and describe containers, asking no secret'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a test -d 'Decrypt without keeping, check every CRC-32'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a decrypt -d 'Decrypt all or the named files'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command ""' -a verify -d 'Verify a signature'
@@ -65,8 +67,11 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a export -d 'Write 
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command keys' -a delete -d 'Delete keys from a key ring'
 
 # The operands.
-complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 list test decrypt mount' -a '(__t3decrypt_cli_files tmr p01 asc)'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 list decrypt mount' -a '(__t3decrypt_cli_files tmr p01 asc)'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 1 mount' -a '(__fish_complete_directories)'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command test; and not contains -- - (commandline -opc)' \
+    -a '(__t3decrypt_cli_files tmr p01 asc)'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command scan' -a '(__t3decrypt_cli_files)'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 verify' -a '(__t3decrypt_cli_files sig asc txt)'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_operand 0 "keys list" "keys create" "keys import" "keys export" "keys delete"' \
     -a '(__t3decrypt_cli_files tpk)'
@@ -92,6 +97,9 @@ complete -c t3decrypt-cli -n $containing -l trustee -x -d 'Trustee key ID (repea
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command test decrypt' -l verify-with -x -a '(__t3decrypt_cli_files tpk)' \
     -d 'Verify the signature with RING:KEYID'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command test decrypt' -l no-verify -d 'Do not verify the signature'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command test decrypt' -l from-scan -r -F -d 'Also the containers a scan found'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command test decrypt scan' -s j -l jobs -x -d 'How many at a time'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l each -d 'Every operand is a container'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -s o -l output -x -a '(__t3decrypt_cli_files)' \
     -d 'Destination directory'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l stdout -d 'Write the one file to standard output'
@@ -101,6 +109,12 @@ complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l archive -x -a 
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command decrypt' -l archive-format -x -a 'tar zip' -d 'The archive format'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command mount' -s f -l foreground -d 'Stay in the foreground until unmounted'
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command mount' -l fuse-debug -d 'Trace every file system request'
+
+# scan.
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command scan' -l max-depth -x -d 'Levels to descend at most'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command scan' -l follow-symlinks -d 'Follow symbolic links'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command scan' -l one-file-system -d 'Stay on one file system'
+complete -c t3decrypt-cli -n '__t3decrypt_cli_command scan' -l json -d 'Print JSON Lines'
 
 # verify and the key ring commands.
 complete -c t3decrypt-cli -n '__t3decrypt_cli_command verify' -l document -r -F -d 'The signed file'

@@ -17,6 +17,7 @@
 #include "cli/KeysCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/MountCommand.h"
+#include "cli/ScanCommand.h"
 #include "cli/Signals.h"
 #include "cli/StandardOutput.h"
 #include "cli/UsageCheck.h"
@@ -76,7 +77,8 @@ std::optional<std::string> JsonCommand(int argc, char** argv) {
   }
   if (!json || words.empty()) return std::nullopt;
   const std::string& command = words[0];
-  if (command == "list" || command == "test" || command == "decrypt" || command == "verify") return command;
+  if (command == "list" || command == "scan" || command == "test" || command == "decrypt" || command == "verify")
+    return command;
   if (command == "keys" && words.size() > 1 && words[1] == "list") return "keys list";
   return std::nullopt;
 }
@@ -105,6 +107,7 @@ int RunCommand(int argc, char** argv) {
   // In the order of the help.
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(MakeListCommand());
+  commands.push_back(MakeScanCommand());
   commands.push_back(MakeDecryptCommand());
   commands.push_back(MakeTestCommand());
   commands.push_back(MakeVerifyCommand());

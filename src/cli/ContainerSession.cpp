@@ -21,7 +21,8 @@ ContainerSession::ContainerSession(const CommonOptions& options)
 
 ContainerSession::~ContainerSession() { page.CloseContainer(); }
 
-app::Status ContainerSession::Open(const std::string& container, bool decryptAfterListing) {
+app::Status ContainerSession::Open(const std::string& container, bool decryptAfterListing,
+                                   std::optional<std::uint64_t> armorFrom) {
   // Standard input and named pipes are read as they come, like a file, binary or armored.
   // Decrypting after the listing goes back to each file's data: the ciphertext (never
   // plaintext) is then kept in an unlinked private temporary file.
@@ -30,6 +31,7 @@ app::Status ContainerSession::Open(const std::string& container, bool decryptAft
   if (container != "-") {
     ui.Report().NameFile(app::MessageId::ContainerOpenFailed, container);
     input.path = container;
+    input.armorFrom = armorFrom;
   } else {
     input.descriptor = STDIN_FILENO;
     input.displayName = "standard input";

@@ -33,7 +33,10 @@ class ContainerSession {
 
   // Opens and lists the container, a path or "-" for standard input. Error: it did not open
   // (message shown). decryptAfterListing: files will be decrypted after the listing.
-  app::Status Open(const std::string& container, bool decryptAfterListing);
+  // armorFrom: a path's armor block starts at this byte offset (a block a scan found deep in
+  // a larger text).
+  app::Status Open(const std::string& container, bool decryptAfterListing,
+                   std::optional<std::uint64_t> armorFrom = std::nullopt);
 
   app::SettingsState settings;
   TerminalInteraction ui;

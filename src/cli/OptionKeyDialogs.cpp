@@ -46,8 +46,10 @@ std::optional<crypto::SecretString> OptionKeyDialogs::AskPassword(const containe
 bool OptionKeyDialogs::RunDecryptKeyDialog(container::DecryptKeyRequest& dialog) {
   const bool trustee = !m_keys.trustees.empty();
   ++m_keyDialogRuns;
-  // The flow asks again after a damaged key; the options have no other answer.
-  if (m_keyDialogRuns > (trustee ? m_keys.trustees.size() : 1)) return false;
+  // The flow asks again after a damaged key; the options have no other answer. A recipient
+  // asked again after a wrong password takes the next of the lines read before the run.
+  if (m_keyDialogRuns > (trustee ? m_keys.trustees.size() : std::max<std::size_t>(1, m_passwords.LinesRead())))
+    return false;
   if (!m_ringLoaded && !m_keys.keyRing.empty()) {
     if (!dialog.LoadKeyRing(m_keys.keyRing)) return false;
     m_ringLoaded = true;

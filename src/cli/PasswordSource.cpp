@@ -113,9 +113,33 @@ std::optional<crypto::SecretString> PasswordSource::Checked(crypto::SecretString
   return std::nullopt;
 }
 
+std::optional<std::vector<crypto::SecretString>> PasswordSource::AllLines(std::size_t most) {
+  std::vector<crypto::SecretString> lines;
+  for (;;) {
+    std::optional<crypto::SecretString> line = m_options.env.empty() ? NextLine() : NextVariableLine();
+    if (!line) break;
+    if (lines.size() == most) {
+      m_failure = SourceName() + " holds more than " + std::to_string(most) + " passwords";
+      return std::nullopt;
+    }
+    lines.push_back(std::move(*line));
+  }
+  if (!m_failure.empty()) return std::nullopt;
+  if (lines.empty()) {
+    m_failure = "no password: " + SourceName() + " is empty";
+    return std::nullopt;
+  }
+  return lines;
+}
+
 std::optional<crypto::SecretString> PasswordSource::Next(const std::string& prompt) {
   if (Given()) {
-    std::optional<crypto::SecretString> line = m_options.env.empty() ? NextLine() : NextVariableLine();
+    std::optional<crypto::SecretString> line;
+    if (m_options.lines) {
+      if (m_next < m_options.lines->size()) line = (*m_options.lines)[m_next];
+    } else {
+      line = m_options.env.empty() ? NextLine() : NextVariableLine();
+    }
     if (line) ++m_next;
     if (line || !m_failure.empty()) return line;
     // The source ended: before its first line it was empty, later it had too few lines.

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "crypto/SecureWipe.h"
 
@@ -17,6 +19,9 @@ struct PasswordOptions {
   int fd = -1;           // --password-fd
   bool fdGiven = false;  // --password-fd was given (a negative number too)
   std::string env;       // --password-env NAME
+  // The source's lines, read once before a run over several containers: each container's
+  // source gives them again from the first.
+  std::shared_ptr<const std::vector<crypto::SecretString>> lines;
 };
 
 // The longest password taken, in bytes without the line end: more than a terminal line holds.
@@ -36,10 +41,17 @@ class PasswordSource {
   // ends a wait for the line.
   std::optional<crypto::SecretString> Next(const std::string& prompt);
   const std::string& Failure() const { return m_failure; }
+  // How many lines were read before the run (PasswordOptions::lines); 0 when none were.
+  std::size_t LinesRead() const { return m_options.lines ? m_options.lines->size() : 0; }
+  // Every line of the given source, at most `most` of them; nullopt (Failure() set) when it
+  // cannot be read, is empty or has more lines.
+  std::optional<std::vector<crypto::SecretString>> AllLines(std::size_t most);
   bool Interrupted() const { return m_interrupted; }
 
  private:
-  bool Given() const { return !m_options.file.empty() || m_options.fdGiven || !m_options.env.empty(); }
+  bool Given() const {
+    return m_options.lines || !m_options.file.empty() || m_options.fdGiven || !m_options.env.empty();
+  }
   // The descriptor the lines are read from; -1 (Failure() set) when it cannot be had.
   int LineSource();
   std::optional<crypto::SecretString> NextLine();

@@ -42,7 +42,7 @@ app::Button TerminalInteraction::Message(const app::MessageRequest& request) {
     // on the terminal, and kept where there is none.
     ControllingTerminal terminal;
     if (terminal.Usable()) return AskOnTerminal(terminal, request);
-    if (!m_report.Output().quiet) std::fprintf(stderr, "%s\n", AsLines(request.text + " Not overwritten.").c_str());
+    if (!m_report.Output().quiet) m_report.ToStderr(AsLines(request.text + " Not overwritten."));
     return app::Button::No;
   }
   if (request.id == app::MessageId::VerifySignatureQuestion && !m_keyDialogs.Keys().noVerify) return app::Button::Yes;

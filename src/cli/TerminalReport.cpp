@@ -88,22 +88,36 @@ void TerminalReport::Fail(app::Error error) {
   const std::string text = error.id == app::MessageId::Unspecified
                                ? Diagnostic(error.message)
                                : ErrorText(error.id, error.message, error.systemError);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  ToStderr(text);
   if (!m_failure) m_failure = std::move(error);
 }
 
 void TerminalReport::Tell(const std::string& text) {
   m_progressLine.Clear();
-  std::fprintf(stderr, "%s\n", Diagnostic(text).c_str());
+  ToStderr(Diagnostic(text));
 }
 
 void TerminalReport::ShowResult(const std::string& text) {
   if (m_output.quiet) return;
   m_progressLine.Clear();
   if (messagesToStderr)
-    std::fprintf(stderr, "%s\n", AsLines(text).c_str());
+    ToStderr(AsLines(text));
   else
-    WriteOut(AsLines(text) + '\n');
+    ToStdout(AsLines(text));
+}
+
+void TerminalReport::ToStderr(const std::string& line) const {
+  if (transcript != nullptr)
+    transcript->err += line + '\n';
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void TerminalReport::ToStdout(const std::string& line) const {
+  if (transcript != nullptr)
+    transcript->out += line + '\n';
+  else
+    WriteOut(line + '\n');
 }
 
 void TerminalReport::ReleaseSuccessLine() {
@@ -118,12 +132,14 @@ std::optional<app::Button> TerminalReport::Show(const app::MessageRequest& reque
       if (dataOnStdout && request.id == app::MessageId::WriteFailed) return request.buttons.front();
       // A read that gave up for a stop signal: the stop is told once, at the end.
       if (Interrupted() && request.systemError == EINTR) return request.buttons.front();
-      std::fprintf(stderr, "%s\n", ErrorText(request.id, request.text, request.systemError).c_str());
+      if (wrongTriesUntold &&
+          (request.id == app::MessageId::PasswordIncorrect || request.id == app::MessageId::TrusteePasswordIncorrect))
+        return request.buttons.front();
+      ToStderr(ErrorText(request.id, request.text, request.systemError));
       return request.buttons.front();
     case app::MessageKind::Warning:
       // A CRC-32 failure is a warning in a window, but a failed check for the exit status.
-      if (!m_output.quiet || request.id == app::MessageId::CrcFailure)
-        std::fprintf(stderr, "%s\n", TerminalText(request.id, request.text).c_str());
+      if (!m_output.quiet || request.id == app::MessageId::CrcFailure) ToStderr(TerminalText(request.id, request.text));
       return request.buttons.front();
     case app::MessageKind::Information:
       // "OK to go on": running the command with its arguments was the OK.

@@ -21,6 +21,13 @@ struct OutputOptions {
   bool progress = true;  // false with --no-progress
 };
 
+// What a report said, kept instead of printed: one run among several whose reports are told
+// one after the other.
+struct Transcript {
+  std::string out;
+  std::string err;
+};
+
 class TerminalReport {
  public:
   // line: the progress line, cleared before anything is said.
@@ -35,6 +42,11 @@ class TerminalReport {
   // may only follow the data.
   bool holdSuccessLine = false;
   void ReleaseSuccessLine();
+  // When set, every line goes here instead of to standard output or standard error.
+  Transcript* transcript = nullptr;
+  // The passwords are lines tried in turn: a wrong one is not told, the run's end says it.
+  bool wrongTriesUntold = false;
+  void ToStderr(const std::string& line) const;
 
   // The file a failure of this kind is about, as the user named it (for creating and writing
   // the outputs of a run, their directory). A failure of the system with an errno is then told
@@ -61,6 +73,7 @@ class TerminalReport {
   std::string ErrorText(app::MessageId id, const std::string& text, int systemError) const;
   // A result line: on standard output, or standard error when that carries data.
   void ShowResult(const std::string& text);
+  void ToStdout(const std::string& line) const;
 
   OutputOptions m_output;
   ProgressLine& m_progressLine;

@@ -48,6 +48,7 @@ void ContainerReader::ResetState() {
   m_position = kNeedLine;
   m_lineCounter = 1;
   m_beginLine = 0;
+  m_armorFrom = 0;
 }
 
 namespace {
@@ -117,7 +118,7 @@ ContainerReader::ArmorStart ContainerReader::FindArmor() {
   m_form = ReaderForm::Armor;
   m_lineCounter = 1;
   m_position = kNeedLine;
-  if (m_source == Source::File) m_file.Seek(0);
+  if (m_source == Source::File) m_file.Seek(m_armorFrom);
   ArmorStart start;
   for (int read = 0; read < kArmorSearchLines && !SourceExhausted(); ++read) {
     if (!ReadLine()) break;

@@ -80,9 +80,13 @@ class ContainerReader {
     int formatCode = 0;  // two hexadecimal digits after "Begin TMRX"; 0 when they are not
   };
   // Armor form: finds the "Begin TMRX" line among the first 100 lines, from the start of
-  // the file or text, and records its line number. Not finding it is no failure; a stream that
-  // could not be read or kept fails the reader (Failure()).
+  // the file or text (or from the armor search start), and records its line number. Not finding it is no failure; a
+  // stream that could not be read or kept fails the reader (Failure()).
   ArmorStart FindArmor();
+  // A file's armor search begins at this byte offset, the start of a line, instead of at 0:
+  // an armor block deep inside a larger text (a saved e-mail). Line offsets count from its
+  // "Begin TMRX" line wherever that is. Kept until the next Open.
+  void SetArmorSearchStart(std::uint64_t offset) { m_armorFrom = offset; }
 
   // Binary: up to n bytes, fewer at the end of the file (out[count..n) left as it was).
   // Armor: n bytes, always reported as n; after a failure the rest of
@@ -171,6 +175,7 @@ class ContainerReader {
   int m_position = kNeedLine;
   std::uint64_t m_lineCounter = 1;
   std::uint64_t m_beginLine = 0;
+  std::uint64_t m_armorFrom = 0;
 };
 
 }  // namespace tamrel::container

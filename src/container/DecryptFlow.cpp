@@ -201,7 +201,9 @@ app::Status DecryptFlow::OpenContainer(Source source) {
     const auto read = c.reader.ReadHead(head.data(), head.size());
     if (!read) return Fail(read.error());
     m_destination = c.path.parent_path().string();
-    if (*read == 5 && std::equal(head.begin(), head.begin() + 4, "TMRX")) {
+    if (input && input->armorFrom) {
+      c.reader.SetArmorSearchStart(*input->armorFrom);
+    } else if (*read == 5 && std::equal(head.begin(), head.begin() + 4, "TMRX")) {
       c.reader.SetBinary(5);
       formatCode = head[4];
       binary = true;

@@ -31,6 +31,9 @@ struct ContainerInput {
   int descriptor = -1;
   std::string displayName;       // for a descriptor
   bool keepForRereading = true;  // a stream is kept in an unlinked spool so files can be decrypted after listing
+  // A path only: the armor is looked for from this byte offset (a line's start) on, and the
+  // file is not taken for a binary container: a block found inside a larger text.
+  std::optional<std::uint64_t> armorFrom;
 };
 
 class DecryptFlow {

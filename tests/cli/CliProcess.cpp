@@ -76,7 +76,7 @@ CliProcess::CliProcess(const CliCall& call) {
       if (::ioctl(m_terminal, TIOCSWINSZ, &size) != 0) throw std::runtime_error("terminal size");
     }
   }
-  std::vector<std::string> argv{TAMREL_CLI_PATH};
+  std::vector<std::string> argv{call.program.empty() ? std::string(TAMREL_CLI_PATH) : call.program.string()};
   argv.insert(argv.end(), call.args.begin(), call.args.end());
 
   // posix_spawn, not fork: copying a sanitizer build's address space for every run is slow.

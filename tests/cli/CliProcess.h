@@ -17,6 +17,8 @@
 namespace tamrel::test {
 
 struct CliCall {
+  // What runs: empty for the tool itself, or a program that starts it (args then name the tool).
+  std::filesystem::path program;
   std::vector<std::string> args;
   std::string stdinText;   // fed from a file; empty: /dev/null-like empty input
   bool stdinPipe = false;  // feed stdinText through a pipe instead, as `cat x |` does

@@ -67,7 +67,7 @@ valued_options() {
   { "$cli" --help && "$cli" "$@" --help; } | sed -nE 's/^ +(-[a-zA-Z],)?(--[a-z-]+) [^ ].*/\2/p'
 }
 commands=$(subcommands)
-expect "the tool's commands" "$commands" "$(printf '%s\n' decrypt keys list mount test verify)"
+expect "the tool's commands" "$commands" "$(printf '%s\n' decrypt keys list mount scan test verify)"
 command_paths=()
 for command in $commands; do
   command_paths+=("$command")
