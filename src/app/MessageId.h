@@ -64,7 +64,8 @@ enum class MessageId {
   RunCancelled,              // [n + " files decrypted.\r"] + "Decryption was cancelled."
   VerificationNotPerformed,  // "Signature verification was not performed\rbecause not all of the files were decrypted."
   SignatureNotVerified,
-  CrcFailuresKept,           // after the count: n + " of " + m + " files failed the CRC-32 check" ...      // a check the user asked for had no signer's key: "The signature was not verified: ..."
+  CrcFailuresKept,  // after the count: n + " of " + m + " files failed the CRC-32 check" ...      // a check the user
+                    // asked for had no signer's key: "The signature was not verified: ..."
 
   // Signatures.
   SignatureAuthentic,      // "VERIFIED: Signature is authentic."

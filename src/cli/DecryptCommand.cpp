@@ -388,7 +388,8 @@ class DecryptCommand final : public Command {
     for (const std::string& container : m_operands)
       if (container == kStandardStream) return "standard input can be one container only, not one of several";
     if (m_options.toStdout) return "--stdout writes one file: it cannot take several containers";
-    if (!m_options.archive.place.empty()) return "--archive writes one container's files: it cannot take several containers";
+    if (!m_options.archive.place.empty())
+      return "--archive writes one container's files: it cannot take several containers";
     const PasswordOptions& p = common.passwords;
     const bool passwordSource = !p.file.empty() || p.fdGiven || !p.env.empty();
     if (m_jobs > 1 && !passwordSource)

@@ -87,8 +87,8 @@ app::Status ReadInput(const std::string& input, app::TextBuffer& editor, Termina
   const app::Error& failure = read.error();
   switch (failure.id) {
     case app::MessageId::TextFileOpenFailed:
-      return fail(app::Error::Make(app::ErrorCode::Io, "cannot open " + name + ": " + failure.message,
-                                   failure.systemError));
+      return fail(
+          app::Error::Make(app::ErrorCode::Io, "cannot open " + name + ": " + failure.message, failure.systemError));
     case app::MessageId::TextFileTooLarge:
       return fail(app::Error::Make(
           app::ErrorCode::LimitExceeded,

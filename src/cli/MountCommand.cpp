@@ -98,8 +98,8 @@ int OnRead(const char* /*path*/, char* buffer, std::size_t size, off_t offset, f
   if (offset < 0) return -EINVAL;
   Served& served = Current();
   const std::size_t index = static_cast<std::size_t>(info->fh);
-  const app::Result<std::size_t> got = served.files.Read(index, static_cast<std::uint64_t>(offset),
-                                                         reinterpret_cast<std::uint8_t*>(buffer), size);
+  const app::Result<std::size_t> got =
+      served.files.Read(index, static_cast<std::uint64_t>(offset), reinterpret_cast<std::uint8_t*>(buffer), size);
   if (got) return static_cast<int>(*got);
   // Said once per file: a tool that retries does not flood the log.
   if (served.reported.insert(index).second) std::fprintf(stderr, "t3decrypt-cli: %s\n", got.error().message.c_str());
@@ -210,9 +210,7 @@ class MountCommand final : public Command {
   void Declare(CLI::App& app, CommonOptions& common) override {
     m_command = app.add_subcommand("mount", "Mount a container's files read-only (FUSE)");
     m_command->add_option("CONTAINER", m_options.container, kContainerHelp)->type_name("")->required();
-    m_command->add_option("MOUNTPOINT", m_options.mountPoint, "Empty directory to mount on")
-        ->type_name("")
-        ->required();
+    m_command->add_option("MOUNTPOINT", m_options.mountPoint, "Empty directory to mount on")->type_name("")->required();
     m_command->add_flag("-f,--foreground", m_options.foreground, "Stay in the foreground until unmounted");
     m_command->add_flag("--fuse-debug", m_options.debug, "Let FUSE trace every request on standard error");
     AddPasswordOptions(*m_command, common.passwords);

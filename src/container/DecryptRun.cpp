@@ -145,7 +145,8 @@ void DecryptRun::TellCrcFailures() {
   }
   if (failed == 0) return;
   // The count above reads like success: the failures are counted where the run ends.
-  std::string text = std::to_string(failed) + " of " + app::CountText(static_cast<long long>(m_outcome.files.size()), "file") +
+  std::string text = std::to_string(failed) + " of " +
+                     app::CountText(static_cast<long long>(m_outcome.files.size()), "file") +
                      " failed the CRC-32 check";
   if (m_plan.target == Target::DiskFiles) {
     text += failed == 1 ? " and was kept as " + app::EscapeControls(last->outputName)
@@ -366,8 +367,8 @@ bool DecryptRun::KeepOutput(const LocalHeader& header, FileOutcome& file, bool r
   if (file.status != FileStatus::UnsupportedMethod)
     file.status = crcFailed ? FileStatus::CrcFailure : FileStatus::Decrypted;
   if (*file.crcFound != header.crc) {
-    const app::Error crcFailure = app::Error::Make(app::ErrorCode::CrcMismatch, app::MessageId::CrcFailure,
-                                                   "CRC-32 failure for " + goodName);
+    const app::Error crcFailure =
+        app::Error::Make(app::ErrorCode::CrcMismatch, app::MessageId::CrcFailure, "CRC-32 failure for " + goodName);
     if (!file.error) file.error = crcFailure;
     m_services.ui.ShowWarning(crcFailure.id, crcFailure.message);
   }

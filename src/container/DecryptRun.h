@@ -40,7 +40,7 @@ struct RunPlan {
   int outputDescriptor = -1;   // Stream
   OutputSink* sink = nullptr;  // Archive: the caller's
   DecipherOptions decipher;
-  bool verifySignature = false;  // the user chose the signer's key
+  bool verifySignature = false;     // the user chose the signer's key
   bool signatureUnchecked = false;  // the user asked for the check but picked no key: said at the end
 };
 

@@ -18,8 +18,7 @@ constexpr std::uint64_t kReadOnWithin = 4 * EntryCache::kBlockSize;
 
 }  // namespace
 
-EntryCache::EntryCache(Container& container, std::size_t bound)
-    : m_c(container), m_bound(std::max(bound, kBlockSize)) {
+EntryCache::EntryCache(Container& container, std::size_t bound) : m_c(container), m_bound(std::max(bound, kBlockSize)) {
   for (std::size_t row = 0; row < m_c.files.size(); ++row) {
     const LocalHeader& header = m_c.files[row].header;
     const std::string shown = app::EscapeControls(header.Name());
@@ -79,8 +78,8 @@ const EntryCache::Block* EntryCache::Load(std::size_t index, std::uint64_t block
   }
   const LocalHeader& header = m_c.files[m_files[index].row].header;
   const bool enterable = header.method == 0 && m_c.cipher.IsBlockCipher() && m_c.reader.Form() == ReaderForm::Binary;
-  const bool readOn = m_reader && m_readerFile == index && m_readerAt <= start &&
-                      (!enterable || start - m_readerAt <= kReadOnWithin);
+  const bool readOn =
+      m_reader && m_readerFile == index && m_readerAt <= start && (!enterable || start - m_readerAt <= kReadOnWithin);
   if (!readOn && !Seek(index, start)) return nullptr;
   if (!Advance(std::min(start + kBlockSize, m_files[index].size))) return nullptr;
   if (const auto found = m_cached.find(key); found != m_cached.end()) return &found->second;

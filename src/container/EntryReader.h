@@ -33,8 +33,8 @@ class EntryReader {
   // (CBC needs only the ciphertext block before it), costing no more than the bytes read; any
   // other file starts at 0. StartOffset() tells where it started. A reader that did not start
   // at 0 cannot check the CRC-32: it ends without a verdict.
-  static app::Result<std::unique_ptr<EntryReader>> OpenAt(Container& container, std::size_t row,
-                                                          std::uint64_t offset, const DecipherOptions& options = {});
+  static app::Result<std::unique_ptr<EntryReader>> OpenAt(Container& container, std::size_t row, std::uint64_t offset,
+                                                          const DecipherOptions& options = {});
   ~EntryReader();
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;

@@ -455,7 +455,8 @@ TEST_F(TextBufferFiles, LoadWithinLimitsRefusesOneLineOrByteMore) {
     TextFile file;
     ASSERT_TRUE(file.Open(Write("t.txt", text)).ok());
     EXPECT_EQ(BufferFailure(buffer.Load(file, c.limits)), c.failure);
-    EXPECT_EQ(ParagraphsOf(buffer), c.failure == MessageId::Unspecified ? (Lines{"one", "two", "three"}) : (Lines{"old"}));
+    EXPECT_EQ(ParagraphsOf(buffer),
+              c.failure == MessageId::Unspecified ? (Lines{"one", "two", "three"}) : (Lines{"old"}));
   }
 }
 

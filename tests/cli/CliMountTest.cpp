@@ -92,18 +92,18 @@ struct CliMount : CliFixture {
   }
 };
 
-#define SKIP_WITHOUT_FUSE()                                                \
-  do {                                                                     \
-    if (const auto why = MountUnavailable()) GTEST_SKIP() << *why;         \
+#define SKIP_WITHOUT_FUSE()                                        \
+  do {                                                             \
+    if (const auto why = MountUnavailable()) GTEST_SKIP() << *why; \
   } while (false)
 
 TEST_F(CliMount, FilesReadBackAsTheyWereStoredAndSigtermUnmounts) {
   SKIP_WITHOUT_FUSE();
   const std::string packed = forge::PseudoRandomText(300000, 11);
   const std::string stored = forge::PseudoRandomText(700000, 12);
-  forge::ContainerOptions options = PasswordContainer(
-      {SampleFile("packed.txt", "PACKED.TXT", packed, 1), SampleFile("stored.bin", "STORED.BIN", stored, 0),
-       SampleFile("..", "DOTDOT", "x", 0)});
+  forge::ContainerOptions options =
+      PasswordContainer({SampleFile("packed.txt", "PACKED.TXT", packed, 1),
+                         SampleFile("stored.bin", "STORED.BIN", stored, 0), SampleFile("..", "DOTDOT", "x", 0)});
   options.files[0].fileDate = forge::DosDate(2001, 2, 3, 4, 5, 6);
   std::string why;
   ASSERT_TRUE(Mount(Make(options), why)) << why;
@@ -120,8 +120,8 @@ TEST_F(CliMount, FilesReadBackAsTheyWereStoredAndSigtermUnmounts) {
   std::tm local{};
   const std::time_t modified = st.st_mtime;
   ::localtime_r(&modified, &local);
-  EXPECT_EQ(std::vector<int>({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                              local.tm_sec}),
+  EXPECT_EQ(std::vector<int>(
+                {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec}),
             std::vector<int>({2001, 2, 3, 4, 5, 6}));
 
   EXPECT_EQ(ReadWhole(point / "packed.txt"), packed);

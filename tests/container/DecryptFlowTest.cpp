@@ -545,8 +545,10 @@ bool IsDefinedOutcome(const std::string& entry, const std::string& container) {
            entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0;
   };
   return between("Information: ", " files decrypted.") || between("Warning: CRC-32 failure for ", "") ||
-         (between("Warning: ", ".crc-failed.") && entry.find(" failed the CRC-32 check and was kept as ") != entry.npos) ||
-         (between("Warning: ", " files failed the CRC-32 check and were kept with \".crc-failed\" added to their names.")) ||
+         (between("Warning: ", ".crc-failed.") &&
+          entry.find(" failed the CRC-32 check and was kept as ") != entry.npos) ||
+         (between("Warning: ",
+                  " files failed the CRC-32 check and were kept with \".crc-failed\" added to their names.")) ||
          between("Error: Unknown compression method for ", "") || between("Error: Error creating ", "") ||
          between("Confirmation: ", " already exists.  Overwrite?");
 }

@@ -104,23 +104,41 @@ void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 const Mode kModes[] = {
     {"BlowfishStandardTables", false, [](KeyedState& s) { s.SetBlowfishKey(s.blowfishKey, BlowfishStandardTables); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC({b, n}); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC({b, n}); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.BlowfishEncryptCBC({b, n});
+     },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.BlowfishDecryptCBC({b, n});
+     },
      ExpectBlowfishStandard},
     {"BlowfishGeneratedTables", true, [](KeyedState& s) { s.SetBlowfishKey(s.blowfishKey, BlowfishGeneratedTables); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishEncryptCBC({b, n}); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.BlowfishDecryptCBC({b, n}); },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.BlowfishEncryptCBC({b, n});
+     },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.BlowfishDecryptCBC({b, n});
+     },
      ExpectBlowfishGenerated},
     {"Cast", false, [](KeyedState& s) { s.SetCastKey(s.castKey); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastEncryptCBC({b, n}); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CastDecryptCBC({b, n}); }, ExpectCast},
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.CastEncryptCBC({b, n});
+     },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.CastDecryptCBC({b, n});
+     },
+     ExpectCast},
     {"Cascade", false,
      [](KeyedState& s) {
        s.SetBlowfishKey(s.blowfishKey, BlowfishStandardTables);
        s.SetCastKey(s.castKey);
      },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeEncryptCBC({b, n}); },
-     [](BfCast& s, std::size_t n, std::uint8_t* b) { s.CascadeDecryptCBC({b, n}); }, ExpectCascade},
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.CascadeEncryptCBC({b, n});
+     },
+     [](BfCast& s, std::size_t n, std::uint8_t* b) {
+       s.CascadeDecryptCBC({b, n});
+     },
+     ExpectCascade},
 };
 
 class BfCastMode : public ::testing::TestWithParam<Mode> {

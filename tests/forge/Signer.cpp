@@ -55,7 +55,8 @@ SignaturePair SignDigest(const ForgedKey& key, const crypto::ShaDigestBytes& dig
 }
 
 SignaturePair SignBytes(const ForgedKey& key, std::string_view bytes, std::uint64_t seed) {
-  return SignDigest(key, crypto::Sha::Digest({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}), seed);
+  return SignDigest(key, crypto::Sha::Digest({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
+                    seed);
 }
 
 std::string DataLine(const SignaturePair& pair) {
