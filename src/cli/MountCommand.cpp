@@ -165,6 +165,7 @@ int RunMount(const CommonOptions& options, const MountOptions& mount) {
   std::vector<std::string> words = {"t3decrypt-cli", "-o", "ro,default_permissions,subtype=t3decrypt," + fsName};
   if (mount.debug) words.emplace_back("-d");
   std::vector<char*> argv;
+  argv.reserve(words.size());
   for (std::string& w : words) argv.push_back(w.data());
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
 

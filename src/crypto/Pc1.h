@@ -26,7 +26,7 @@ class Pc1 {
   void SetKey(std::span<const std::uint8_t, KeySize> key);
   std::uint8_t NextByte();
   // XORs the next keystream bytes into the buffer, in order.
-  void Crypt(std::span<std::uint8_t> buffer);
+  void Crypt(std::span<std::uint8_t> bytes);
 
  private:
   std::uint8_t m_s[256] = {};

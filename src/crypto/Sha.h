@@ -26,7 +26,7 @@ class Sha {
   // Drops what was fed and starts a new digest (`ShaInit`).
   void Clear();
   // Feeds bytes (`ShaUpdate`); any split of a message gives the same digest as feeding it at once.
-  void Update(std::span<const std::uint8_t> data);
+  void Update(std::span<const std::uint8_t> bytes);
   // Pads and compresses the last block(s) (`ShaFinal`), returns the digest and starts a new one.
   [[nodiscard]] ShaDigestBytes Final();
 
