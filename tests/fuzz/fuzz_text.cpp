@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file loader against the same bytes read from memory in pieces.
   const std::filesystem::path path = tamrel::fuzz::WriteScratchFile("text.txt", bytes);
   TextBuffer text;
-  Check(text.LoadFromFile(path).Ok(), "loading the scratch file failed");
+  Check(text.LoadFromFile(path).ok(), "loading the scratch file failed");
   const std::vector<std::string> lines = ReadLines(bytes, kMaxParagraphLength, choices);
   Check(lines.size() == text.ParagraphCount(), "the loader and the line reader count different lines");
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Save, then load: the same paragraphs, less a last empty one.
   const std::vector<std::string> loaded = Paragraphs(text);
-  Check(text.SaveToFile(path).Ok() && !text.Modified(), "saving failed");
+  Check(text.SaveToFile(path).ok() && !text.Modified(), "saving failed");
   TextBuffer reloaded;
-  Check(reloaded.LoadFromFile(path).Ok(), "loading the saved file failed");
+  Check(reloaded.LoadFromFile(path).ok(), "loading the saved file failed");
   std::vector<std::string> expected = loaded;
   if (!expected.empty() && expected.back().empty()) expected.pop_back();
   Check(Paragraphs(reloaded) == expected, "save then load changed the text");
