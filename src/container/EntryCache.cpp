@@ -77,7 +77,7 @@ const EntryCache::Block* EntryCache::Load(std::size_t index, std::uint64_t block
     if (const Block* cached = Cached(key)) return cached;
   }
   const LocalHeader& header = m_c.files[m_files[index].row].header;
-  const bool enterable = header.method == 0 && m_c.cipher.IsBlockCipher() && m_c.reader.Form() == ReaderForm::Binary;
+  const bool enterable = EntryReader::CanEnterMidway(m_c, header);
   const bool readOn =
       m_reader && m_readerFile == index && m_readerAt <= start && (!enterable || start - m_readerAt <= kReadOnWithin);
   if (!readOn && !Seek(index, start)) return nullptr;

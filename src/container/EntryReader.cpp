@@ -43,8 +43,7 @@ app::Result<std::unique_ptr<EntryReader>> EntryReader::OpenAt(Container& c, std:
 
   const std::uint64_t stored = header.storedSize > 0 ? static_cast<std::uint64_t>(header.storedSize) : 0;
   const std::uint64_t block = offset / 8;
-  if (block > 0 && offset < stored && header.method == 0 && c.cipher.IsBlockCipher() &&
-      c.reader.Form() == ReaderForm::Binary) {
+  if (block > 0 && offset < stored && CanEnterMidway(c, header)) {
     // The block before the one holding the offset chains into it.
     const ReaderPosition data = c.reader.Position();
     c.reader.SetPosition({data.value + 8 * (block - 1), data.part, data.line});
@@ -54,6 +53,10 @@ app::Result<std::unique_ptr<EntryReader>> EntryReader::OpenAt(Container& c, std:
     return std::unique_ptr<EntryReader>(new EntryReader(c, header, iv, 8 * block, options));
   }
   return std::unique_ptr<EntryReader>(new EntryReader(c, header, iv, 0, options));
+}
+
+bool EntryReader::CanEnterMidway(const Container& c, const LocalHeader& header) {
+  return header.method == 0 && c.cipher.IsBlockCipher() && c.reader.Form() == ReaderForm::Binary;
 }
 
 EntryReader::EntryReader(Container& container, const LocalHeader& header, const std::array<std::uint8_t, 8>& iv,

@@ -35,6 +35,8 @@ class EntryReader {
   // at 0 cannot check the CRC-32: it ends without a verdict.
   static app::Result<std::unique_ptr<EntryReader>> OpenAt(Container& container, std::size_t row, std::uint64_t offset,
                                                           const DecipherOptions& options = {});
+  // Whether OpenAt can enter this file's data midway: stored, binary form, a block cipher.
+  static bool CanEnterMidway(const Container& container, const LocalHeader& header);
   ~EntryReader();
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
